@@ -1,0 +1,14 @@
+import { bridge, type BridgeEvent } from './types';
+
+export type Unlisten = () => void;
+
+// Subscribes to a native event from any source; the answer drops the subscription.
+export async function listen<T>(event: string, handler: (e: BridgeEvent<T>) => void): Promise<Unlisten> {
+  const b = bridge();
+  const handlerId = b.transformCallback((data) => handler(data as BridgeEvent<T>));
+  const eventId = await b.invoke('plugin:event|listen', { event, target: { kind: 'Any' }, handler: handlerId });
+  return () => {
+    b.unregisterCallback(handlerId);
+    void b.invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
+  };
+}

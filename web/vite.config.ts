@@ -1,0 +1,37 @@
+import { readFileSync, readdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+
+// Files served as they are, at the same paths, beside the bundle.
+const staticFiles = ['boot.js', 'sw.js', 'manifest.webmanifest', ...readdirSync(`${here}icons`).filter((f) => f.endsWith('.png')).map((f) => `icons/${f}`)];
+
+function copyStaticFiles(): Plugin {
+  return {
+    name: 'marn-static-files',
+    generateBundle() {
+      for (const fileName of staticFiles) this.emitFile({ type: 'asset', fileName, source: readFileSync(`${here}${fileName}`) });
+    },
+  };
+}
+
+export default defineConfig({
+  root: here,
+  publicDir: false,
+  envPrefix: 'MARN_',
+  plugins: [copyStaticFiles()],
+  server: { host: '127.0.0.1', port: 5190, strictPort: true },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**'],
+  },
+});
