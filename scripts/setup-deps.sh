@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev googletest
-  brotli xvfb xauth webkit2gtk-driver minisign chromium
+  brotli curl xvfb xauth webkit2gtk-driver minisign chromium
   fonts-dejavu-core
 )
 

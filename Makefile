@@ -1,0 +1,71 @@
+# Ulvarion Marn — build, run and test. `make run` and `make test` work on a fresh Debian 12 machine.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+# Development and test builds talk to the dev cloud; `make release` uses settings.env as it stands.
+MARN_CLOUD_URL ?= http://127.0.0.1:8787
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
+
+npm_packages := web devcloud tests/e2e
+npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
+
+.PHONY: setup deps web build release cloud run test test-native test-web test-cloud test-e2e bench clean
+
+setup: deps $(npm_stamps)
+
+deps:
+	@bash scripts/setup-deps.sh
+
+# npm ci only when the lock file changed since the last install.
+%/node_modules/.package-lock.json: %/package-lock.json
+	npm ci --prefix $* --no-audit --no-fund
+	@touch $@
+
+web: setup
+	MARN_CLOUD_URL=$(MARN_CLOUD_URL) npm --prefix web run build
+
+build: web
+	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON >/dev/null
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+release: setup
+	set -a && . ./settings.env && set +a && npm --prefix web run build
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
+	cmake --build build-release -j$(JOBS)
+
+cloud: setup
+	MARN_CLOUD_PORT=$(CLOUD_PORT) npm --prefix devcloud start
+
+# Starts the dev cloud in the background unless one already answers, then opens the window.
+run: build
+	@if ! curl -fs -o /dev/null http://127.0.0.1:$(CLOUD_PORT)/auth/config; then \
+	  echo "starting the dev cloud on port $(CLOUD_PORT) (log: $(BUILD_DIR)/devcloud.log)"; \
+	  MARN_CLOUD_PORT=$(CLOUD_PORT) nohup npm --prefix devcloud start >$(BUILD_DIR)/devcloud.log 2>&1 & \
+	  for i in $$(seq 50); do curl -fs -o /dev/null http://127.0.0.1:$(CLOUD_PORT)/auth/config && break; sleep 0.2; done; \
+	fi
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD_DIR)/ulvarion-marn; \
+	else exec $(BUILD_DIR)/ulvarion-marn; fi
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-web test-cloud test-e2e
+
+test-native:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+test-web:
+	npm --prefix web test
+
+test-cloud:
+	npm --prefix devcloud test
+
+# Desktop tests need a display: each run gets its own Xvfb.
+test-e2e:
+	MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" npm --prefix tests/e2e test
+
+bench: build
+	@for b in bench/*/run; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD_DIR) build-release web/dist

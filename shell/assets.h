@@ -1,0 +1,29 @@
+#pragma once
+// Serving the embedded front end: path lookup with the single-page fallbacks, content types, decompression.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/embedded.h"
+
+namespace marn {
+
+struct Asset {
+  std::string path;  // the table entry that answered
+  std::string body;  // decompressed
+  std::string_view content_type;
+  bool is_html() const { return path.ends_with(".html"); }
+};
+
+std::string_view content_type_for(std::string_view path);
+
+// Brotli-decodes one embedded file; nullopt when the bytes are corrupt.
+std::optional<std::string> decompress(const EmbeddedFile& file);
+
+// Every path gets an answer as long as the table holds `/index.html`: unknown paths
+// are front-end routes and get the page. Nullopt only for a broken table.
+std::optional<Asset> resolve_asset(std::span<const EmbeddedFile> table, std::string_view path);
+
+}  // namespace marn

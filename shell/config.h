@@ -1,0 +1,31 @@
+#pragma once
+// Everything the window is built from, assembled once at start-up.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/embedded.h"
+
+namespace marn {
+
+struct ShellConfig {
+  std::string label = "main";
+  std::string title;
+  int width = 1280, height = 820;
+  int min_width = 420, min_height = 600;
+  std::string background = "#0b0a09";
+  std::string start_url;      // the embedded page, or the development server
+  std::string allowed_origin; // the only origin whose pages may use the bridge
+  std::string csp;
+  std::vector<std::string> injected_scripts;
+  std::span<const EmbeddedFile> assets;
+  std::vector<std::uint8_t> icon_rgba;
+};
+
+// Answers the configuration, or a text saying what is broken in the embedded files.
+std::optional<ShellConfig> build_config(std::string& error);
+
+}  // namespace marn

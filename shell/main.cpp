@@ -1,0 +1,69 @@
+// Start-up: environment, state and commands, the configuration on a roomy thread, then the window.
+
+#include <pthread.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+
+#include "shell/config.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "shell/window.h"
+
+namespace {
+
+struct ConfigJob {
+  std::optional<marn::ShellConfig> config;
+  std::string error;
+};
+
+// The configuration is a large structure; it is built on a thread with an 8 MiB stack.
+marn::ShellConfig build_config_on_thread() {
+  ConfigJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  int failed = pthread_create(
+      &thread, &attr,
+      [](void* data) -> void* {
+        auto* job = static_cast<ConfigJob*>(data);
+        job->config = marn::build_config(job->error);
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (failed) marn::fatal(std::string("cannot start the configuration thread: ") + std::strerror(failed));
+  pthread_join(thread, nullptr);
+  if (!job.config) marn::fatal("creating the configuration failed: " + job.error);
+  return std::move(*job.config);
+}
+
+// Test builds accept the flag WebKitWebDriver passes; other builds take no arguments at all.
+bool automation_requested(int argc, char** argv) {
+  if constexpr (!marn::settings::automation) return false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!marn::apply_webkit_environment()) marn::fatal("cannot set WEBKIT_DISABLE_DMABUF_RENDERER");
+  const bool automation = automation_requested(argc, argv);
+
+  marn::Pending pending;
+  auto commands = marn::command_table(pending);
+  marn::ShellConfig config = build_config_on_thread();
+
+  if (!gtk_init_check(nullptr, nullptr)) marn::fatal("building the application failed: cannot open the display");
+  marn::MainWindow window(std::move(config), std::move(commands), automation);
+  window.show();
+  gtk_main();
+  return 0;
+}

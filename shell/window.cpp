@@ -1,0 +1,181 @@
+#include "shell/window.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include "shell/assets.h"
+#include "shell/icon.h"
+#include "shell/policy.h"
+#include "shell/settings.h"
+
+namespace marn {
+
+namespace {
+
+// Opens an address with the desktop's default handler; never through a shell.
+std::optional<std::string> open_with_desktop(const std::string& url) {
+  g_autoptr(GError) error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
+  return std::string("cannot open ") + url + ": " + (error ? error->message : "unknown error");
+}
+
+GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
+  g_autoptr(GBytes) bytes = g_bytes_new(rgba.data(), rgba.size());
+  return gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, window_icon_size, window_icon_size,
+                                   window_icon_size * 4);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool automation)
+    : config_(std::move(config)) {
+  bridge_ = std::make_unique<Bridge>(std::move(commands), events_, runtime_, *this, open_with_desktop);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), serve_asset, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page_scheme).c_str());
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& source : config_.injected_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content, "script-message-with-reply-received::marn", G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "marn", nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(context);
+  g_object_unref(content);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+
+  GdkRGBA background;
+  gdk_rgba_parse(&background, config_.background.c_str());
+  webkit_web_view_set_background_color(view_, &background);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
+  GdkGeometry limits{};
+  limits.min_width = config_.min_width;
+  limits.min_height = config_.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  g_autoptr(GdkPixbuf) icon = icon_pixbuf(config_.icon_rgba);
+  gtk_window_set_icon(GTK_WINDOW(window_), icon);
+
+  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
+  std::string rule = "window { background-color: " + config_.background + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::show() {
+  webkit_web_view_load_uri(view_, config_.start_url.c_str());
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void MainWindow::emit(const std::string& event, const json& payload) {
+  on_gui_thread([this, event, payload_json = payload.dump()] {
+    if (auto script = events_.delivery_script(event, payload_json))
+      webkit_web_view_evaluate_javascript(view_, script->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void MainWindow::raise_main_window() {
+  on_gui_thread([this] {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_));
+  });
+}
+
+std::filesystem::path MainWindow::resource_dir() const {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  auto beside = exe.parent_path() / "resources";
+  if (!ec && std::filesystem::is_directory(beside, ec)) return beside;
+  return exe.parent_path().parent_path() / "share" / settings::package_name;
+}
+
+void MainWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  auto asset = resolve_asset(window->config_.assets, webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "embedded front end is corrupt");
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
+  auto* body = new std::string(std::move(asset->body));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, std::string(asset->content_type).c_str());
+  if (asset->is_html()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", window->config_.csp.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// Only the front end's own page may call commands; a page the webview navigated to may not.
+bool MainWindow::sender_allowed() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri && url_origin(uri) == config_.allowed_origin;
+}
+
+gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                       gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  JSCContext* js = jsc_value_get_context(message);
+  g_object_ref(js);
+  webkit_script_message_reply_ref(reply);
+  auto answer = [js, reply](const Outcome& outcome) {
+    g_autoptr(JSCValue) text = jsc_value_new_string(js, Bridge::envelope(outcome).c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  };
+  if (!window->sender_allowed() || !jsc_value_is_string(message)) {
+    answer(Outcome::error("command not allowed from this page"));
+    return TRUE;
+  }
+  g_autofree char* request = jsc_value_to_string(message);
+  window->bridge_->call(request, answer);
+  return TRUE;
+}
+
+void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<MainWindow*>(self)->events_.clear();
+}
+
+WebKitWebView* MainWindow::on_automation_web_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->view_;
+}
+
+void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(settings::package_name).c_str());
+  webkit_automation_session_set_application_info(session, info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), self);
+}
+
+}  // namespace marn

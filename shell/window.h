@@ -1,0 +1,48 @@
+#pragma once
+// The one main window: a GTK window holding the webview that shows the front end.
+
+#include <memory>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/bridge.h"
+#include "shell/command.h"
+#include "shell/config.h"
+#include "shell/events.h"
+#include "shell/runtime.h"
+
+namespace marn {
+
+class MainWindow final : public App {
+ public:
+  MainWindow(ShellConfig config, std::vector<Command> commands, bool automation);
+  ~MainWindow() override;
+
+  // Shows the window and loads the front end.
+  void show();
+
+  void emit(const std::string& event, const json& payload) override;
+  void raise_main_window() override;
+  std::filesystem::path resource_dir() const override;
+
+ private:
+  static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  bool sender_allowed() const;
+
+  ShellConfig config_;
+  EventHub events_;
+  Runtime runtime_;
+  std::unique_ptr<Bridge> bridge_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace marn

@@ -1,0 +1,233 @@
+#include "signin/login_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace marn {
+
+namespace {
+
+// The page is 578 bytes; its length is part of the header below.
+#define MARN_CALLBACK_PAGE                                                                                \
+  "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>Ulvarion Marn</title>"            \
+  "<style>body{margin:0;min-height:100vh;display:grid;place-items:center;background:#0b0a09;"              \
+  "color:#f3efe8;font:16px/1.5 system-ui,sans-serif}main{max-width:26rem;padding:2rem;text-align:center}"  \
+  "h1{font-size:1.25rem;margin:0 0 .5rem}p{color:#b8b0a4;margin:0}</style></head><body><main>"             \
+  "<h1>Zur\xC3\xBC" "ck zur App</h1><p>Du kannst dieses Fenster schlie\xC3\x9F" "en. Ulvarion Marn macht weiter.</p>" \
+  "<p lang=\"en\" style=\"margin-top:1rem\">You can close this window and return to Ulvarion Marn.</p>"      \
+  "</main></body></html>"
+
+static_assert(std::string_view(MARN_CALLBACK_PAGE).size() == 578);
+
+constexpr std::string_view callback_response_text =
+    "HTTP/1.1 200 OK\r\n"
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "Content-Length: 578\r\n"
+    "Cache-Control: no-store\r\n"
+    "Referrer-Policy: no-referrer\r\n"
+    "Connection: close\r\n"
+    "\r\n" MARN_CALLBACK_PAGE;
+
+constexpr std::string_view not_found_text = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+static_assert(not_found_text.size() == 64);
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '%' && i + 2 < raw.size()) {
+      int hi = hex_value(raw[i + 1]);
+      int lo = hex_value(raw[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(c == '+' ? ' ' : c);
+  }
+  return out;
+}
+
+// Replaces every invalid UTF-8 sequence with U+FFFD.
+std::string valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool ok = len > 0 && i + len <= bytes.size();
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    if (ok && len > 1) {
+      // Reject overlong forms, surrogates and values past U+10FFFF.
+      unsigned cp = b & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      constexpr unsigned min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= min_for_len[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (ok) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> system_error(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Reads bytes up to and including the first line feed, within the bound. Whatever
+// follows the line (headers, body) is never looked at.
+std::optional<std::string> read_request_line(int fd) {
+  std::string line;
+  char buf[8192];
+  while (line.size() < login_max_request_line) {
+    ssize_t n = ::recv(fd, buf, std::min(sizeof buf, login_max_request_line - line.size()), 0);
+    if (n <= 0) return std::nullopt;
+    auto chunk = std::string_view(buf, static_cast<std::size_t>(n));
+    auto lf = chunk.find('\n');
+    if (lf != std::string_view::npos) return line.append(chunk.substr(0, lf + 1));
+    line.append(chunk);
+  }
+  return std::nullopt;
+}
+
+void write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void serve(int listen_fd, App& app, std::chrono::milliseconds lifetime) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < lifetime) {
+    int fd = ::accept(listen_fd, nullptr, nullptr);
+    if (fd < 0) {
+      std::this_thread::sleep_for(login_accept_poll);
+      continue;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    timeval timeout{static_cast<time_t>(login_read_timeout.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    auto line = read_request_line(fd);
+    if (!line) {
+      ::close(fd);
+      continue;
+    }
+    auto answer = answer_request_line(*line);
+    write_all(fd, answer.response);
+    if (answer.login) {
+      app.emit("marn://login", to_json(*answer.login));
+      app.raise_main_window();
+      ::close(fd);
+      break;
+    }
+    ::close(fd);
+  }
+  ::close(listen_fd);
+}
+
+}  // namespace
+
+const std::string_view callback_response = callback_response_text;
+const std::string_view not_found_response = not_found_text;
+
+json to_json(const LoginReturn& r) {
+  auto value = [](const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); };
+  return json{{"code", value(r.code)}, {"state", value(r.state)}, {"error", value(r.error)}};
+}
+
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
+  while (true) {
+    auto amp = query.find('&');
+    auto piece = query.substr(0, amp);
+    auto eq = piece.find('=');
+    auto key = piece.substr(0, eq);
+    if (key == name) {
+      auto raw = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
+      std::string value = valid_utf8(percent_decode(raw));
+      if (!value.empty() && value.size() <= login_max_param_bytes) return value;
+    }
+    if (amp == std::string_view::npos) return std::nullopt;
+    query.remove_prefix(amp + 1);
+  }
+}
+
+CallbackAnswer answer_request_line(std::string_view line) {
+  // Pieces separated by runs of whitespace; the target is the second.
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  std::string_view target;
+  std::size_t i = 0;
+  for (int piece = 0; piece < 2; ++piece) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    std::size_t begin = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    target = line.substr(begin, i - begin);
+  }
+  auto question = target.find('?');
+  auto path = target.substr(0, question);
+  auto query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+
+  if (!line.starts_with("GET ") || path != "/callback") return {not_found_response, std::nullopt};
+  return {callback_response,
+          LoginReturn{query_param(query, "code"), query_param(query, "state"), query_param(query, "error")}};
+}
+
+std::variant<int, std::string> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return *system_error("cannot create socket");
+
+  auto fail = [fd](const char* what) {
+    auto text = *system_error(what);
+    ::close(fd);
+    return text;
+  };
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind 127.0.0.1");
+  if (::listen(fd, 8) != 0) return fail("cannot listen");
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return fail("cannot read the bound address");
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail("cannot make the socket non-blocking");
+
+  std::thread(serve, fd, std::ref(app), lifetime).detach();
+  return static_cast<int>(ntohs(addr.sin_port));
+}
+
+Command start_login_listener_command() {
+  return {"start_login_listener", {}, RunsOn::main_thread, [](const Args&, App& app) {
+            auto started = start_login_listener(app);
+            if (auto* port = std::get_if<int>(&started)) return Outcome::success(*port);
+            return Outcome::error(std::get<std::string>(started));
+          }};
+}
+
+}  // namespace marn

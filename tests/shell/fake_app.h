@@ -1,0 +1,55 @@
+#pragma once
+// An App that records what commands emit, for tests without a window.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/command.h"
+
+namespace marn::testing {
+
+class FakeApp : public App {
+ public:
+  struct Emitted {
+    std::string event;
+    json payload;
+  };
+
+  void emit(const std::string& event, const json& payload) override {
+    std::lock_guard lock(mutex_);
+    emitted_.push_back({event, payload});
+    changed_.notify_all();
+  }
+  void raise_main_window() override {
+    std::lock_guard lock(mutex_);
+    ++raised_;
+    changed_.notify_all();
+  }
+  std::filesystem::path resource_dir() const override { return "/nonexistent"; }
+
+  // Waits until `count` events were emitted; answers a copy of them.
+  std::vector<Emitted> wait_for(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return emitted_.size() >= count; });
+    return emitted_;
+  }
+  std::vector<Emitted> emitted() {
+    std::lock_guard lock(mutex_);
+    return emitted_;
+  }
+  int raised() {
+    std::lock_guard lock(mutex_);
+    return raised_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Emitted> emitted_;
+  int raised_ = 0;
+};
+
+}  // namespace marn::testing
