@@ -1,0 +1,104 @@
+// The one request function for the cloud: identity headers, JSON decoding and ApiError.
+import { cloudUrl } from './config';
+import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
+
+/** The one error of every cloud call. `message` falls back to the code. */
+export class ApiError extends Error {
+  readonly code: string;
+  readonly status: number;
+  readonly reason?: string;
+
+  constructor(code: string, status: number, message?: string, reason?: string) {
+    super(message || code);
+    this.name = 'ApiError';
+    this.code = code;
+    this.status = status;
+    if (reason !== undefined) this.reason = reason;
+  }
+}
+
+export interface RequestOptions {
+  method?: string;
+  body?: BodyInit;
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+}
+
+let sessionExpiredHook: () => void = () => {};
+
+/** Installs the callback that runs when the cloud has refused the stored session. */
+export function onSessionExpired(hook: () => void): void {
+  sessionExpiredHook = hook;
+}
+
+/** Forgets the refused session and tells the store. */
+export function expireSession(): void {
+  local.remove(SESSION_KEY);
+  sessionExpiredHook();
+}
+
+/** Token and workspace as stored right now; read per request, never cached. */
+export function readIdentity(): { token: string | null; workspace: string | null } {
+  return { token: local.get(SESSION_KEY), workspace: local.get(WORKSPACE_KEY) };
+}
+
+/** Headers of the two reads that bypass `apiRequest`: the event stream and the browser frame. */
+export function identityHeaders(): Record<string, string> {
+  const { token, workspace } = readIdentity();
+  const headers: Record<string, string> = { authorization: `Bearer ${token ?? ''}` };
+  if (workspace) headers['x-marn-workspace'] = workspace;
+  return headers;
+}
+
+/** Options for a JSON call: a body (and so a content type) only when a value is given. */
+export function jsonOptions(method: string, value?: unknown): RequestOptions {
+  return value === undefined ? { method } : { method, body: JSON.stringify(value) };
+}
+
+/** Escapes an id or key so it stays one path segment. */
+export const seg = encodeURIComponent;
+
+function decode(text: string): unknown {
+  try {
+    return text ? JSON.parse(text) : null;
+  } catch {
+    return null;
+  }
+}
+
+function field(body: unknown, name: string): unknown {
+  return typeof body === 'object' && body !== null ? (body as Record<string, unknown>)[name] : undefined;
+}
+
+export async function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T | null> {
+  const { token, workspace } = readIdentity();
+  const headers: Record<string, string> = {};
+  if (options.body !== undefined) headers['content-type'] = 'application/json';
+  if (token) headers.authorization = `Bearer ${token}`;
+  if (workspace) headers['x-marn-workspace'] = workspace;
+  Object.assign(headers, options.headers);
+
+  let response: Response;
+  let text: string;
+  try {
+    response = await fetch(cloudUrl + path, { method: options.method ?? 'GET', body: options.body, headers, signal: options.signal });
+    text = await response.text();
+  } catch {
+    throw new ApiError('unreachable', 0);
+  }
+  const body = decode(text);
+
+  if (response.status === 401 && token) expireSession();
+  if (response.status < 200 || response.status > 299) {
+    const code = field(body, 'error');
+    const message = field(body, 'message');
+    const reason = field(body, 'reason');
+    throw new ApiError(
+      typeof code === 'string' && code ? code : 'failed',
+      response.status,
+      typeof message === 'string' ? message : undefined,
+      typeof reason === 'string' ? reason : undefined,
+    );
+  }
+  return body as T | null;
+}

@@ -1,0 +1,107 @@
+// One function per cloud call. Ids and keys are escaped into their path segment,
+// except integration keys, which the cloud gives in path form.
+import { apiRequest, identityHeaders, jsonOptions, seg, type RequestOptions } from './api';
+import { cloudUrl } from './config';
+import type { BootstrapRecord, BotRecord, Call, ChatRecord, Computer, Followup, Memory, Message, Routine, VaultEntry, WorkspaceRecord } from './types';
+
+type Fields = Record<string, unknown>;
+
+const get = <T>(path: string, signal?: AbortSignal) => apiRequest<T>(path, { signal });
+const send = <T>(method: string, path: string, value?: unknown) => apiRequest<T>(path, jsonOptions(method, value));
+
+export const getBootstrap = (signal?: AbortSignal) => get<BootstrapRecord>('/api/bootstrap', signal);
+
+export const postMessage = (chatId: string, text: string) => send<{ message: Message }>('POST', `/api/chats/${seg(chatId)}/messages`, { text });
+export const getOlderMessages = (chatId: string, before: string) =>
+  get<{ messages: Message[] }>(`/api/chats/${seg(chatId)}/messages?before=${seg(before)}`);
+export const postChat = (title: string, bots: string[], topic: string) =>
+  send<{ chat: ChatRecord }>('POST', '/api/chats', topic ? { title, bots, topic } : { title, bots });
+export const patchChat = (chatId: string, title: string, topic: string, bots: string[]) =>
+  send<{ chat: ChatRecord }>('PATCH', `/api/chats/${seg(chatId)}`, { title, topic, bots });
+export const deleteChat = (chatId: string) => send('DELETE', `/api/chats/${seg(chatId)}`);
+export const postApproval = (approvalId: string, decision: 'approve' | 'decline') =>
+  send('POST', `/api/approvals/${seg(approvalId)}`, { decision });
+
+export const postBotChat = (botId: string) => send<{ chat: ChatRecord }>('POST', `/api/bots/${seg(botId)}/chat`);
+export const postBot = (fields: Fields, lang: string) => send<{ bot: BotRecord; chat?: ChatRecord }>('POST', '/api/bots', { ...fields, lang });
+export const patchBot = (botId: string, changes: Fields) => send<{ bot: BotRecord }>('PATCH', `/api/bots/${seg(botId)}`, changes);
+export const deleteBot = (botId: string) => send('DELETE', `/api/bots/${seg(botId)}`);
+export const getMemories = (botId: string) => get<{ memories: Memory[] }>(`/api/bots/${seg(botId)}/memories`);
+export const postMemory = (botId: string, text: string, isPrivate: boolean) =>
+  send<{ memory: Memory }>('POST', `/api/bots/${seg(botId)}/memories`, { text, private: isPrivate });
+export const deleteMemory = (memoryId: string) => send('DELETE', `/api/memories/${seg(memoryId)}`);
+export const getFollowups = (botId: string) => get<{ followups: Followup[] }>(`/api/bots/${seg(botId)}/followups`);
+export const deleteFollowup = (followupId: string) => send('DELETE', `/api/followups/${seg(followupId)}`);
+export const getPhoneNumbers = () => get<Fields>('/api/phone/numbers');
+export const postBotPhone = (botId: string, numberId: string) => send<{ bot: BotRecord }>('POST', `/api/bots/${seg(botId)}/phone`, { numberId });
+export const patchBotPhone = (botId: string, changes: Fields) => send<{ bot: BotRecord }>('PATCH', `/api/bots/${seg(botId)}/phone`, changes);
+export const deleteBotPhone = (botId: string) => send<{ bot: BotRecord }>('DELETE', `/api/bots/${seg(botId)}/phone`);
+
+export const getCall = (callId: string) => get<{ call: Call }>(`/api/calls/${seg(callId)}`);
+
+/** Sends a recording as it is, typed by its media type without parameters. */
+export function postTranscribe(lang: 'de' | 'en', recording: Blob) {
+  const options: RequestOptions = {
+    method: 'POST',
+    body: recording,
+    headers: { 'content-type': recording.type.split(';')[0] || 'audio/webm' },
+  };
+  return apiRequest<Fields>(`/api/transcribe?lang=${lang}`, options);
+}
+
+export const putKey = (provider: string, key: string, baseUrl?: string) =>
+  send<Fields>('PUT', `/api/keys/${seg(provider)}`, baseUrl ? { key, baseUrl } : { key });
+export const deleteKey = (provider: string) => send('DELETE', `/api/keys/${seg(provider)}`);
+export const getSpend = () => get<{ eur: number; limitEur?: number }>('/api/spend');
+export const getUlvarionAi = () => get<Fields>('/api/ulvarion-ai');
+export const getUlvarionModels = () => get<{ models: Fields[] }>('/api/ulvarion-ai/models');
+
+export const getIntegrations = () => get<Fields>('/api/integrations');
+export const getIntegrationActions = (key: string) => get<Fields>(`/api/integrations/${key}/actions`);
+export const getIntegrationPermissions = (key: string) => get<Fields>(`/api/integrations/${key}/permissions`);
+export const putIntegrationPermissions = (key: string, preset: string) =>
+  send<Fields>('PUT', `/api/integrations/${key}/permissions`, { preset });
+export const postIntegrationTest = (key: string) => send<Fields>('POST', `/api/integrations/${key}/test`);
+export const deleteIntegration = (key: string) => send('DELETE', `/api/integrations/${key}`);
+
+export const getVault = () => get<{ entries: VaultEntry[] }>('/api/vault');
+export const postVaultEntry = (entry: Fields) => send<{ entry: VaultEntry }>('POST', '/api/vault', entry);
+export const patchVaultEntry = (entryId: string, changes: Fields) => send<{ entry: VaultEntry }>('PATCH', `/api/vault/${seg(entryId)}`, changes);
+export const deleteVaultEntry = (entryId: string) => send('DELETE', `/api/vault/${seg(entryId)}`);
+
+export const postInvite = (role: string) => send<Fields>('POST', '/api/invites', { role });
+export const deleteInvite = (inviteId: string) => send('DELETE', `/api/invites/${seg(inviteId)}`);
+export const postJoin = (code: string) => send<{ workspace: WorkspaceRecord }>('POST', '/api/invites/join', { code });
+export const patchMember = (personId: string, role: string) => send('PATCH', `/api/members/${seg(personId)}`, { role });
+export const deleteMember = (personId: string) => send('DELETE', `/api/members/${seg(personId)}`);
+export const patchWorkspace = (changes: Fields) => send('PATCH', '/api/workspace', changes);
+export const patchMe = (changes: Fields) => send('PATCH', '/api/me', changes);
+
+export const postRoutine = (routine: Fields) => send<{ routine: Routine }>('POST', '/api/routines', routine);
+export const patchRoutine = (routineId: string, changes: Fields) => send<{ routine: Routine }>('PATCH', `/api/routines/${seg(routineId)}`, changes);
+export const postRoutineRun = (routineId: string) => send('POST', `/api/routines/${seg(routineId)}/run`);
+export const deleteRoutine = (routineId: string) => send('DELETE', `/api/routines/${seg(routineId)}`);
+
+export const postComputer = (name: string) => send<{ computer: Computer } & Fields>('POST', '/api/computers', { name });
+export const postComputerToken = (computerId: string) => send<Fields>('POST', `/api/computers/${seg(computerId)}/token`);
+export const patchComputer = (computerId: string, name: string) => send('PATCH', `/api/computers/${seg(computerId)}`, { name });
+export const deleteComputer = (computerId: string) => send('DELETE', `/api/computers/${seg(computerId)}`);
+/** The remote browser's picture as a local object address, or null on any failure. */
+export async function getBrowserFrame(computerId: string): Promise<string | null> {
+  try {
+    const response = await fetch(`${cloudUrl}/api/computers/${seg(computerId)}/browser/frame`, { headers: identityHeaders() });
+    return response.ok ? URL.createObjectURL(await response.blob()) : null;
+  } catch {
+    return null;
+  }
+}
+export const getBrowser = (computerId: string) => get<Fields>(`/api/computers/${seg(computerId)}/browser`);
+export const postBrowserControl = (computerId: string, take: boolean) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/control`, { take });
+export const postBrowserAct = (computerId: string, action: Fields) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/act`, action);
+
+export const getAuthConfig = () => get<{ hubUrl: string; registerUrl: string }>('/auth/config');
+export const postLoginStart = (challenge: string, returnTo: string, signal?: AbortSignal) =>
+  apiRequest<{ loginId: string; loginUrl: string }>('/auth/desktop/start', { ...jsonOptions('POST', { challenge, returnTo }), signal });
+export const postLoginExchange = (body: { loginId: string; code: string; secret: string; device: string }, signal?: AbortSignal) =>
+  apiRequest<{ token: string }>('/auth/desktop/exchange', { ...jsonOptions('POST', body), signal });
+export const postLogout = () => send('POST', '/auth/logout');

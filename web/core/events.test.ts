@@ -1,0 +1,132 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { onSessionExpired } from './api';
+import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks, type LiveEvent } from './events';
+import { fakeCloud, json, type FakeCloud } from './test-cloud';
+
+describe('block parser', () => {
+  it.each([
+    ['two data lines', 'event: marn\ndata: {"type":\ndata: "x"}', { name: 'marn', data: '{"type":\n"x"}' }],
+    ['comments, ids and retry hints', ': ping\nid: 7\nretry: 100\nevent: marn\ndata: {}', { name: 'marn', data: '{}' }],
+    ['the first event line wins', 'event: other\nevent: marn\ndata: 1', { name: 'other', data: '1' }],
+    ['no event line', 'data: {}', { name: '', data: '{}' }],
+    ['prefixes without their space', 'event:marn\ndata:{}', { name: '', data: '' }],
+  ])('%s', (_name, block, expected) => {
+    expect(parseBlock(block)).toEqual(expected);
+  });
+
+  it.each([
+    ['a marn event', 'event: marn\ndata: {"type":"refresh"}', { type: 'refresh' }],
+    ['another name', 'event: ping\ndata: {"type":"refresh"}', null],
+    ['no data', 'event: marn', null],
+  ])('%s', (_name, block, expected) => {
+    expect(eventOf(block)).toEqual(expected);
+  });
+
+  it('keeps an unfinished block for the next piece of text', () => {
+    expect(takeBlocks('event: marn\ndata: 1\n\nevent: ma')).toEqual({ blocks: ['event: marn\ndata: 1'], rest: 'event: ma' });
+    expect(takeBlocks('')).toEqual({ blocks: [], rest: '' });
+  });
+
+  it('waits 1, 2, 4, 8 s and then 15 s', () => {
+    expect([1, 2, 3, 4, 5, 6, 20].map(retryDelay)).toEqual([1000, 2000, 4000, 8000, 15000, 15000, 15000]);
+  });
+});
+
+describe('stream loop', () => {
+  let cloud: FakeCloud;
+  let stop: () => void = () => {};
+  const events: LiveEvent[] = [];
+  const links: boolean[] = [];
+  const reconnected = vi.fn();
+
+  function open() {
+    stop = openEventStream({ onEvent: (e) => events.push(e), onReconnected: reconnected, onConnection: (up) => links.push(up) });
+  }
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+    events.length = 0;
+    links.length = 0;
+    reconnected.mockReset();
+    cloud = fakeCloud();
+    vi.stubGlobal('fetch', cloud.fetch);
+  });
+  afterEach(() => {
+    stop();
+    onSessionExpired(() => {});
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it('sends the identity headers, an empty bearer when signed out', async () => {
+    localStorage.setItem('marn.workspace', 'w1');
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(cloud.fetch.mock.calls[0][1]?.headers).toEqual({ authorization: 'Bearer ', 'x-marn-workspace': 'w1' });
+  });
+
+  it('delivers events split over pieces, drops malformed ones and goes on', async () => {
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    cloud.push('event: marn\ndata: {"type":"a"}\n\nevent: marn\nda');
+    cloud.push('ta: {"type":"b"}\n\nevent: marn\ndata: {broken\n\n: keep-alive\n\n');
+    cloud.push('event: marn\ndata: {"type":"c","t":"ü"}\n\n');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(events).toEqual([{ type: 'a' }, { type: 'b' }, { type: 'c', t: 'ü' }]);
+    expect(links).toEqual([true]);
+  });
+
+  it('backs off 1, 2, 4, 8, 15, 15 s, and a success resets it with one reconnection', async () => {
+    const opened: number[] = [];
+    let failing = true;
+    cloud.on('GET', '/api/events', () => {
+      opened.push(Date.now());
+      return failing ? json({}, 503) : new Response(new ReadableStream());
+    });
+    const start = Date.now();
+    open();
+    await vi.advanceTimersByTimeAsync(1000 + 2000 + 4000 + 8000 + 15000 + 15000);
+    expect(opened.map((t) => t - start)).toEqual([0, 1000, 3000, 7000, 15000, 30000, 45000]);
+    expect(reconnected).not.toHaveBeenCalled();
+    failing = false;
+    await vi.advanceTimersByTimeAsync(15000);
+    expect(reconnected).toHaveBeenCalledTimes(1);
+    expect(links.slice(-2)).toEqual([false, true]);
+  });
+
+  it('reopens a cleanly closed stream after 1 s and asks for a reconnection; the first open asks for none', async () => {
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(reconnected).not.toHaveBeenCalled();
+    cloud.close();
+    await vi.advanceTimersByTimeAsync(999);
+    expect(links).toEqual([true, false]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(links).toEqual([true, false, true]);
+    expect(reconnected).toHaveBeenCalledTimes(1);
+  });
+
+  it('ends for good on a 401, removing the session', async () => {
+    localStorage.setItem('marn.session', 'tok');
+    const expired = vi.fn();
+    onSessionExpired(expired);
+    cloud.on('GET', '/api/events', () => json({}, 401));
+    open();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(cloud.fetch).toHaveBeenCalledTimes(1);
+    expect(expired).toHaveBeenCalledTimes(1);
+    expect(localStorage.getItem('marn.session')).toBeNull();
+    expect(links).toEqual([]);
+  });
+
+  it('stops at once, also while waiting to retry', async () => {
+    cloud.on('GET', '/api/events', () => Promise.reject(new TypeError('offline')));
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    stop();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(cloud.fetch).toHaveBeenCalledTimes(1);
+    expect(links).toEqual([false]);
+  });
+});

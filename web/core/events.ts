@@ -1,0 +1,111 @@
+// The live event stream: a fetch with a streamed body (it must carry the identity
+// headers, which EventSource cannot), cut into blocks, retried with backoff.
+import { expireSession, identityHeaders } from './api';
+import { cloudUrl } from './config';
+
+export interface LiveEvent {
+  type: string;
+  [field: string]: unknown;
+}
+
+export interface StreamCallbacks {
+  onEvent(event: LiveEvent): void;
+  /** A connection opened after one or more failed or ended ones. */
+  onReconnected(): void;
+  onConnection(up: boolean): void;
+}
+
+/** Name and data of one block; data lines are joined by line breaks. */
+export function parseBlock(block: string): { name: string; data: string } {
+  let name = '';
+  const data: string[] = [];
+  for (const line of block.split('\n')) {
+    if (line.startsWith('event: ') && !name) name = line.slice(7);
+    else if (line.startsWith('data: ')) data.push(line.slice(6));
+  }
+  return { name, data: data.join('\n') };
+}
+
+/** Cuts complete blocks off the buffer; answers them and the unfinished rest. */
+export function takeBlocks(buffer: string): { blocks: string[]; rest: string } {
+  const blocks = buffer.split('\n\n');
+  const rest = blocks.pop() ?? '';
+  return { blocks, rest };
+}
+
+/** The payload of a block when it is a `marn` event with data, else null. */
+export function eventOf(block: string): LiveEvent | null {
+  const { name, data } = parseBlock(block);
+  return name === 'marn' && data ? (JSON.parse(data) as LiveEvent) : null;
+}
+
+/** 1, 2, 4, 8 s, then 15 s for every further attempt. */
+export function retryDelay(attempt: number): number {
+  return Math.min(15_000, 500 * 2 ** attempt);
+}
+
+function sleep(ms: number, signal: AbortSignal): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      signal.removeEventListener('abort', done);
+      resolve();
+    }
+    signal.addEventListener('abort', done);
+  });
+}
+
+async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  let buffer = '';
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return;
+    const { blocks, rest } = takeBlocks(buffer + decoder.decode(value, { stream: true }));
+    buffer = rest;
+    for (const block of blocks) {
+      try {
+        const event = eventOf(block);
+        if (event) onEvent(event);
+      } catch {
+        // A malformed event is dropped; the stream goes on.
+      }
+    }
+  }
+}
+
+async function run(callbacks: StreamCallbacks, signal: AbortSignal): Promise<void> {
+  let attempts = 0;
+  while (!signal.aborted) {
+    try {
+      const response = await fetch(`${cloudUrl}/api/events`, { headers: identityHeaders(), signal });
+      if (response.status === 401) {
+        expireSession();
+        return;
+      }
+      if (response.ok && response.body) {
+        callbacks.onConnection(true);
+        if (attempts > 0) callbacks.onReconnected();
+        attempts = 0;
+        await readEvents(response.body, callbacks.onEvent);
+      } else {
+        void response.body?.cancel();
+      }
+    } catch {
+      // Network failure or stop; told apart below.
+    }
+    if (signal.aborted) return;
+    callbacks.onConnection(false);
+    attempts += 1;
+    await sleep(retryDelay(attempts), signal);
+  }
+}
+
+/** Opens the stream and keeps it open until the answered stop function is called or a 401 ends it. */
+export function openEventStream(callbacks: StreamCallbacks): () => void {
+  const controller = new AbortController();
+  void run(callbacks, controller.signal);
+  return () => controller.abort();
+}

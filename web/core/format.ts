@@ -1,0 +1,85 @@
+// Shared formatting rules. German uses the de-DE locale, English en-GB; clock times
+// are written the German way in both languages.
+import type { Lang, TextPair } from './types';
+
+type Stamp = string | number | Date;
+
+const LOCALES: Record<Lang, string> = { de: 'de-DE', en: 'en-GB' };
+const CLOCK: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' };
+
+// Building an Intl formatter is slow, so each one is made once.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+function dateFormat(locale: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = locale + JSON.stringify(options);
+  let format = formatters.get(key);
+  if (!format) formatters.set(key, (format = new Intl.DateTimeFormat(locale, options)));
+  return format;
+}
+
+function toDate(stamp: Stamp): Date {
+  return stamp instanceof Date ? stamp : new Date(stamp);
+}
+
+function formatDate(stamp: Stamp, locale: string, options: Intl.DateTimeFormatOptions): string {
+  const date = toDate(stamp);
+  return Number.isNaN(date.getTime()) ? '' : dateFormat(locale, options).format(date);
+}
+
+/** 07:30 */
+export function clockTime(stamp: Stamp): string {
+  return formatDate(stamp, 'de-DE', CLOCK);
+}
+
+/** Whole minutes (at least two digits) and seconds: 65 gives 01:05, 6000 gives 100:00. */
+export function duration(seconds: number): string {
+  const whole = Math.max(0, Math.floor(seconds));
+  return `${String(Math.floor(whole / 60)).padStart(2, '0')}:${String(whole % 60).padStart(2, '0')}`;
+}
+
+/** Short weekday, day, short month and clock time, for due dates. */
+export function dateTime(stamp: Stamp, lang: Lang): string {
+  return formatDate(stamp, LOCALES[lang], { weekday: 'short', day: 'numeric', month: 'short', ...CLOCK });
+}
+
+function calendarDay(date: Date): number {
+  return Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / 86_400_000;
+}
+
+function daysAgo(stamp: Stamp, now: Date): number {
+  return calendarDay(now) - calendarDay(toDate(stamp));
+}
+
+export function isToday(stamp: Stamp, now = new Date()): boolean {
+  return daysAgo(stamp, now) === 0;
+}
+
+/** "heute 09:05", "gestern 09:05", else "3. März 09:05", for lists of calls. */
+export function dayTime(stamp: Stamp, lang: Lang, now = new Date()): string {
+  const time = clockTime(stamp);
+  const days = daysAgo(stamp, now);
+  if (days === 0) return `${lang === 'de' ? 'heute' : 'today'} ${time}`;
+  if (days === 1) return `${lang === 'de' ? 'gestern' : 'yesterday'} ${time}`;
+  return `${formatDate(stamp, LOCALES[lang], { day: 'numeric', month: 'short' })} ${time}`;
+}
+
+const moneyFormats: Partial<Record<Lang, Intl.NumberFormat>> = {};
+export function money(eur: number, lang: Lang): string {
+  const format = (moneyFormats[lang] ??= new Intl.NumberFormat(LOCALES[lang], { style: 'currency', currency: 'EUR' }));
+  return format.format(eur);
+}
+
+/** Quotation marks around spoken words. */
+export function quote(text: string, lang: Lang): string {
+  return lang === 'de' ? `„${text}“` : `“${text}”`;
+}
+
+const ROLE_LABELS: Record<string, TextPair> = {
+  owner: { de: 'Inhaber', en: 'Owner' },
+  admin: { de: 'Admin', en: 'Admin' },
+  member: { de: 'Mitglied', en: 'Member' },
+};
+
+/** A role without a label of its own reads as member. */
+export function roleLabel(role: string): TextPair {
+  return ROLE_LABELS[role] ?? ROLE_LABELS.member;
+}

@@ -1,0 +1,157 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applyEvent } from './live';
+import { withStatusText } from './records';
+import { getState, initialState, replaceState, update } from './store';
+import { resetStore } from './session';
+import { bot, bootstrapRecord, chat, text } from './test-fixtures';
+import { fakeCloud, json, type FakeCloud } from './test-cloud';
+
+let cloud: FakeCloud;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+  replaceState(initialState());
+  cloud = fakeCloud();
+  vi.stubGlobal('fetch', cloud.fetch);
+  update(() => ({
+    me: 'p1',
+    workspace: { id: 'w1', name: 'W', timeZone: 'Asia/Tokyo', ownerId: 'p1', role: 'owner' },
+    bots: [withStatusText(bot('b1'))],
+    chats: [{ ...chat('c1', { members: ['b1', 'p1'] }), unread: 0 }],
+    messages: { c1: [text('m1', 'c1', 'Hal'), { ...text('s1', 'c1', 'x'), kind: 'steps' }] },
+  }));
+});
+afterEach(() => {
+  resetStore('signed-out');
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const message = (id: string) => getState().messages.c1.find((m) => m.id === id);
+
+describe('messages', () => {
+  it('grows a text piece by piece and sets the final text in both languages', () => {
+    applyEvent({ type: 'message.delta', id: 'm1', text: 'lo' });
+    applyEvent({ type: 'message.delta', id: 'm1', text: ' Welt' });
+    expect(message('m1')?.text).toEqual({ de: 'Hallo Welt', en: 'Hallo Welt' });
+    applyEvent({ type: 'message.done', id: 'm1', text: 'Hallo, Welt!' });
+    expect(message('m1')?.text).toEqual({ de: 'Hallo, Welt!', en: 'Hallo, Welt!' });
+  });
+
+  it('leaves unknown messages and other kinds alone', () => {
+    const before = getState().messages;
+    applyEvent({ type: 'message.delta', id: 'nope', text: 'x' });
+    applyEvent({ type: 'message.done', id: 's1', text: 'x' });
+    expect(getState().messages.c1).toEqual(before.c1);
+  });
+
+  it('normalises a created message and counts it unread', () => {
+    applyEvent({ type: 'message.created', message: text('m2', 'c1', 'Neu', 'b1', '2025-03-04T09:05:00Z') });
+    expect(message('m2')?.sentAt).toBe('2025-03-04T09:05:00Z');
+    expect(getState().chats[0].unread).toBe(1);
+  });
+});
+
+describe('records', () => {
+  it.each([
+    [{ type: 'bot.status', botId: 'b1', status: 'waiting' }, (s = getState()) => s.bots[0].statusText.de, 'wartet auf dich'],
+    [{ type: 'chat.deleted', chatId: 'c1' }, (s = getState()) => [s.chats.length, s.messages.c1], [0, undefined]],
+    [{ type: 'bot.deleted', botId: 'b1', chatIds: ['c1'] }, (s = getState()) => [s.bots.length, s.chats.length], [0, 0]],
+    [{ type: 'routine.updated', routine: { id: 'r1', botId: 'b1' } }, (s = getState()) => s.routines.length, 1],
+    [{ type: 'computer.updated', computer: { id: 'k1', status: 'online' } }, (s = getState()) => s.computers, [{ id: 'k1', status: 'online' }]],
+    [{ type: 'unknown.thing' }, (s = getState()) => s.bots.length, 1],
+  ])('%o', (event, read, expected) => {
+    applyEvent(event);
+    expect(read()).toEqual(expected);
+  });
+
+  it('removes deleted routines and computers', () => {
+    update(() => ({ routines: [{ id: 'r1', botId: 'b1' }], computers: [{ id: 'k1' }, { id: 'k2' }] }));
+    applyEvent({ type: 'routine.deleted', id: 'r1' });
+    applyEvent({ type: 'computer.deleted', id: 'k1' });
+    expect([getState().routines, getState().computers]).toEqual([[], [{ id: 'k2' }]]);
+  });
+
+  it('keeps the last 400 lines of command output per computer', () => {
+    for (let i = 0; i < 401; i++) applyEvent({ type: 'computer.output', computerId: 'k1', jobId: 'j', stream: 'stdout', data: `line ${i}` });
+    const lines = getState().terminal.k1;
+    expect([lines.length, lines[0].data, lines[399].data]).toEqual([400, 'line 1', 'line 400']);
+  });
+
+  it('sets frame and control only for a browser state the store holds', () => {
+    update(() => ({ browser: { k1: { url: 'https://example.org' } } }));
+    applyEvent({ type: 'browser.frame', computerId: 'k1', frame: 7 });
+    applyEvent({ type: 'browser.control', computerId: 'k1', control: 'person' });
+    applyEvent({ type: 'browser.frame', computerId: 'k2', frame: 8 });
+    expect(getState().browser).toEqual({ k1: { url: 'https://example.org', frame: 7, control: 'person' } });
+  });
+});
+
+describe('reloads', () => {
+  it('ten vault changes within 100 ms make one reload after 150 ms', async () => {
+    cloud.on('GET', '/api/vault', () => json({ entries: [{ id: 'v1' }] }));
+    for (let i = 0; i < 10; i++) {
+      applyEvent({ type: 'vault.changed' });
+      await vi.advanceTimersByTimeAsync(10);
+    }
+    expect(cloud.requests()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(cloud.requests()).toEqual(['GET /api/vault']);
+    expect(getState().vault).toEqual([{ id: 'v1' }]);
+  });
+
+  it('credit changes are gathered over 1000 ms', async () => {
+    cloud.on('GET', '/api/ulvarion-ai', () => json({ credit: 5 }));
+    applyEvent({ type: 'credit.changed' });
+    await vi.advanceTimersByTimeAsync(999);
+    applyEvent({ type: 'credit.changed' });
+    expect(cloud.requests()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(cloud.requests()).toEqual(['GET /api/ulvarion-ai']);
+    expect(getState().ulvarionAi).toEqual({ credit: 5 });
+  });
+
+  it('reloads memories and follow-ups only for bots whose lists are loaded, one timer per bot', async () => {
+    update(() => ({ memories: { b1: [] }, followups: { b2: [] } }));
+    cloud.on('GET', '/api/bots/b1/memories', () => json({ memories: [{ id: 'x' }] }));
+    cloud.on('GET', '/api/bots/b2/followups', () => json({ followups: [{ id: 'y' }] }));
+    for (const botId of ['b1', 'b2', 'b1']) {
+      applyEvent({ type: 'memory.changed', botId });
+      applyEvent({ type: 'followup.changed', botId });
+    }
+    await vi.advanceTimersByTimeAsync(150);
+    expect(cloud.requests().sort()).toEqual(['GET /api/bots/b1/memories', 'GET /api/bots/b2/followups']);
+    expect([getState().memories, getState().followups]).toEqual([{ b1: [{ id: 'x' }] }, { b2: [{ id: 'y' }] }]);
+  });
+
+  it.each([
+    ['owner', 100, 80, { ok: true, eur: 80, limitEur: 100 }],
+    ['owner', 100, 100, { ok: false, eur: 100, limitEur: 100 }],
+    ['admin', undefined, 5, { ok: true, eur: 5, limitEur: undefined }],
+    ['member', 100, 80, null],
+  ])('spend for %s with limit %s and %s spent', async (role, limitEur, eur, expected) => {
+    update((s) => ({ workspace: s.workspace && { ...s.workspace, role } }));
+    cloud.on('GET', '/api/spend', () => json({ eur, limitEur }));
+    applyEvent({ type: 'spend.changed' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(getState().spend).toEqual(expected);
+  });
+
+  it('a failed reload changes nothing', async () => {
+    cloud.on('GET', '/api/vault', () => json({ error: 'boom' }, 500));
+    update(() => ({ vault: [{ id: 'old' }] }));
+    applyEvent({ type: 'vault.changed' });
+    await vi.advanceTimersByTimeAsync(200);
+    expect(getState().vault).toEqual([{ id: 'old' }]);
+  });
+
+  it('refresh runs bootstrap', async () => {
+    localStorage.setItem('marn.session', 'tok');
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord({ role: 'member' })));
+    applyEvent({ type: 'refresh' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(cloud.requests()[0]).toBe('GET /api/bootstrap');
+    expect(getState().phase).toBe('ready');
+  });
+});

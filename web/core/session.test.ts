@@ -1,0 +1,154 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, apiRequest } from './api';
+import { bootstrap, joinWorkspace, resetStore, signOut, watchSessionExpiry } from './session';
+import { getState, initialState, replaceState, update } from './store';
+import { bootstrapRecord, call, chat } from './test-fixtures';
+import { fakeCloud, json, type FakeCloud } from './test-cloud';
+
+let cloud: FakeCloud;
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem('marn.session', 'tok');
+  replaceState(initialState());
+  cloud = fakeCloud();
+  vi.stubGlobal('fetch', cloud.fetch);
+  watchSessionExpiry();
+});
+afterEach(() => {
+  resetStore('signed-out');
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('bootstrap', () => {
+  it('fills the store, names the workspace for later requests and opens the stream', async () => {
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord({ role: 'admin', hubWrite: false, spend: undefined })));
+    await bootstrap();
+    const s = getState();
+    expect(s).toMatchObject({ phase: 'ready', me: 'p1', hubWrite: false, botsUseHub: false, spend: null, vault: [] });
+    expect(s.workspace).toMatchObject({ id: 'w1', role: 'admin' });
+    expect(s.bots[0].statusText.de).toBe('bereit');
+    expect(s.messages.c1[0]).toMatchObject({ id: 'm1', sentAt: '2025-03-04T09:05:00Z' });
+    expect(localStorage.getItem('marn.workspace')).toBe('w1');
+    expect(cloud.requests()).toEqual(['GET /api/bootstrap', 'GET /api/events']);
+  });
+
+  it('keeps unread counts and known transcripts, ignoring counts sent by the cloud', async () => {
+    update(() => ({
+      chats: [{ ...chat('c1'), unread: 3 }],
+      calls: [call('k1', { transcript: ['Guten Tag'] })],
+      memories: { b1: [] },
+    }));
+    cloud.on('GET', '/api/bootstrap', () =>
+      json(
+        bootstrapRecord({
+          chats: [chat('c1', { unread: 9 }), chat('c2', { unread: 5 })],
+          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] })],
+        }),
+      ),
+    );
+    await bootstrap();
+    const s = getState();
+    expect(s.chats.map((c) => c.unread)).toEqual([3, 0]);
+    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu']]);
+    expect(s.memories).toEqual({});
+  });
+
+  it('retries every 5 s while the cloud is away, without leaving loading', async () => {
+    vi.useFakeTimers();
+    update(() => ({ phase: 'loading' }));
+    let up = false;
+    cloud.on('GET', '/api/bootstrap', () => (up ? json(bootstrapRecord()) : Promise.reject(new TypeError('offline'))));
+    await bootstrap();
+    expect(getState()).toMatchObject({ phase: 'loading', link: 'offline' });
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(cloud.requests()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(cloud.requests()).toHaveLength(2);
+    up = true;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(getState().phase).toBe('ready');
+  });
+
+  it('gives up without retry after a 401 and signs out with a toast', async () => {
+    vi.useFakeTimers();
+    update(() => ({ phase: 'loading' }));
+    cloud.on('GET', '/api/bootstrap', () => json({ error: 'unauthorized' }, 401));
+    await bootstrap();
+    expect(getState().phase).toBe('signed-out');
+    expect(getState().toast?.text).toEqual({ de: 'Deine Anmeldung ist abgelaufen. Melde dich bitte erneut an.', en: 'Your session has ended. Please sign in again.' });
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(cloud.requests()).toEqual(['GET /api/bootstrap']);
+  });
+
+  it('drops an answer that arrives after a reset', async () => {
+    let answer: (r: Response) => void = () => {};
+    cloud.on('GET', '/api/bootstrap', () => new Promise((resolve) => (answer = resolve)));
+    const running = bootstrap();
+    await vi.waitFor(() => expect(cloud.requests()).toHaveLength(1));
+    resetStore('signed-out');
+    answer(json(bootstrapRecord()));
+    await running;
+    expect(getState()).toMatchObject({ phase: 'signed-out', bots: [] });
+  });
+
+  it.each([
+    ['an owner away from Berlin', 'owner', 'Europe/Berlin', 'America/New_York', true],
+    ['an owner in Berlin', 'owner', 'Europe/Berlin', 'Europe/Berlin', false],
+    ['an admin', 'admin', 'Europe/Berlin', 'America/New_York', false],
+    ['a zone already chosen', 'owner', 'Asia/Tokyo', 'America/New_York', false],
+  ])('time zone for %s', async (_name, role, workspaceZone, browserZone, adopted) => {
+    vi.spyOn(Intl.DateTimeFormat.prototype, 'resolvedOptions').mockReturnValue({ timeZone: browserZone } as Intl.ResolvedDateTimeFormatOptions);
+    const record = bootstrapRecord({ role });
+    record.workspace.timeZone = workspaceZone;
+    cloud.on('GET', '/api/bootstrap', () => json(record));
+    let patched: unknown;
+    cloud.on('PATCH', '/api/workspace', (init) => {
+      patched = JSON.parse(String(init.body));
+      return json({});
+    });
+    await bootstrap();
+    await vi.waitFor(() => expect(getState().workspace?.timeZone).toBe(adopted ? browserZone : workspaceZone));
+    expect(patched).toEqual(adopted ? { timeZone: browserZone } : undefined);
+  });
+});
+
+describe('session actions', () => {
+  it('sign out ends the session on the cloud even when it fails, and forgets it', async () => {
+    localStorage.setItem('marn.workspace', 'w1');
+    update(() => ({ phase: 'ready' }));
+    cloud.on('POST', '/auth/logout', () => Promise.reject(new TypeError('offline')));
+    await signOut();
+    expect(localStorage.getItem('marn.session')).toBeNull();
+    expect(localStorage.getItem('marn.workspace')).toBeNull();
+    expect(getState()).toMatchObject({ phase: 'signed-out', link: 'connecting' });
+    expect(getState().toast).toBeNull();
+  });
+
+  it('join stores the new workspace, loads it and welcomes the person', async () => {
+    cloud.on('POST', '/api/invites/join', () => json({ workspace: { id: 'w2', name: 'Labor' } }));
+    let named: string | undefined;
+    cloud.on('GET', '/api/bootstrap', (init) => {
+      named = (init.headers as Record<string, string>)['x-marn-workspace'];
+      return json(bootstrapRecord({ workspace: { id: 'w2', name: 'Labor', timeZone: 'Asia/Tokyo', ownerId: 'p9' } }));
+    });
+    await joinWorkspace('ABC');
+    expect(named).toBe('w2');
+    expect(getState().workspace?.name).toBe('Labor');
+    expect(getState().toast?.text).toEqual({ de: 'Willkommen in „Labor“.', en: 'Welcome to "Labor".' });
+  });
+
+  it('join hands a refusal to the caller', async () => {
+    cloud.on('POST', '/api/invites/join', () => json({ error: 'expired' }, 410));
+    await expect(joinWorkspace('OLD')).rejects.toMatchObject({ code: 'expired' });
+  });
+
+  it('a 401 while already signed out shows no toast', async () => {
+    update(() => ({ phase: 'signed-out' }));
+    cloud.on('GET', '/x', () => json({}, 401));
+    await expect(apiRequest('/x')).rejects.toBeInstanceOf(ApiError);
+    expect(getState().toast).toBeNull();
+  });
+});

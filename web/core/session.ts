@@ -1,0 +1,141 @@
+// The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
+import { ApiError, onSessionExpired } from './api';
+import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
+import { openEventStream } from './events';
+import { applyEvent } from './live';
+import { groupByChat, normalizeMessage, withStatusText } from './records';
+import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
+import { emptyWorkspaceData, getState, update, type Phase } from './store';
+import { showToast } from './toast';
+import type { BootstrapRecord } from './types';
+
+const RETRY_MS = 5000;
+const HOME_ZONE = 'Europe/Berlin';
+
+let retryTimer: ReturnType<typeof setTimeout> | undefined;
+let stopStream: (() => void) | null = null;
+// Aborted by every reset, so an answer that belongs to an earlier session is dropped.
+let lifetime = new AbortController();
+
+/** Fills the store from the whole record; keeps unread counts and known transcripts. */
+function applyBootstrap(record: BootstrapRecord): void {
+  update((s) => {
+    const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
+    const transcripts = new Map(s.calls.map((c) => [c.id, c.transcript]));
+    return {
+      phase: 'ready',
+      me: record.me,
+      workspace: { ...record.workspace, role: record.role },
+      workspaces: record.workspaces,
+      keys: record.keys,
+      spend: record.spend ?? null,
+      ulvarionAi: record.ulvarionAi ?? null,
+      hubWrite: record.hubWrite !== false,
+      botsUseHub: record.botsUseHub === true,
+      people: record.people,
+      bots: record.bots.map(withStatusText),
+      chats: record.chats.map((c) => ({ ...c, unread: unread.get(c.id) ?? 0 })),
+      messages: groupByChat(record.messages.map(normalizeMessage)),
+      calls: record.calls.map((c) => (transcripts.get(c.id) ? { ...c, transcript: transcripts.get(c.id) } : c)),
+      routines: record.routines,
+      computers: record.computers,
+      invites: record.invites,
+      vault: record.vault ?? [],
+      memories: {},
+      followups: {},
+    };
+  });
+}
+
+/** An owner whose workspace still has the default zone hands it the browser's own, once. */
+function adoptTimeZone(record: BootstrapRecord): void {
+  const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+  if (record.role !== 'owner' || !zone || zone === HOME_ZONE || record.workspace.timeZone !== HOME_ZONE) return;
+  patchWorkspace({ timeZone: zone }).then(
+    () => update((s) => (s.workspace ? { workspace: { ...s.workspace, timeZone: zone } } : {})),
+    () => {},
+  );
+}
+
+function startStream(): void {
+  update(() => ({ link: 'connecting' }));
+  stopStream = openEventStream({
+    onEvent: applyEvent,
+    onReconnected: () => void bootstrap(),
+    onConnection: (up) => update(() => ({ link: up ? 'online' : 'offline' })),
+  });
+}
+
+/** Loads the whole workspace; while the cloud cannot answer it tries again every 5 s. */
+export async function bootstrap(): Promise<void> {
+  clearTimeout(retryTimer);
+  const { signal } = lifetime;
+  let record: BootstrapRecord | null;
+  try {
+    record = await getBootstrap(signal);
+    if (!record) throw new ApiError('failed', 200);
+  } catch {
+    if (signal.aborted || !local.get(SESSION_KEY)) return;
+    update(() => ({ link: 'offline' }));
+    retryTimer = setTimeout(bootstrap, RETRY_MS);
+    return;
+  }
+  if (signal.aborted) return;
+  local.set(WORKSPACE_KEY, record.workspace.id);
+  applyBootstrap(record);
+  adoptTimeZone(record);
+  if (!stopStream) startStream();
+}
+
+/** Stops the stream and any retry and empties the workspace data. */
+export function resetStore(phase: Phase): void {
+  stopStream?.();
+  stopStream = null;
+  clearTimeout(retryTimer);
+  lifetime.abort();
+  lifetime = new AbortController();
+  update(() => ({ ...emptyWorkspaceData(), phase, link: 'connecting' }));
+}
+
+/** Ends the session on the cloud (whatever it answers) and forgets it here. */
+export async function endSession(): Promise<void> {
+  try {
+    await postLogout();
+  } catch {
+    // The local token goes in any case.
+  }
+  local.remove(SESSION_KEY);
+}
+
+export async function signOut(): Promise<void> {
+  await endSession();
+  local.remove(WORKSPACE_KEY);
+  resetStore('signed-out');
+}
+
+export function switchWorkspace(id: string): void {
+  if (id === getState().workspace?.id) return;
+  local.set(WORKSPACE_KEY, id);
+  resetStore('loading');
+  void bootstrap();
+}
+
+/** Joins by invite code; failures go to the caller. */
+export async function joinWorkspace(code: string): Promise<void> {
+  const answer = await postJoin(code);
+  if (!answer?.workspace) throw new ApiError('failed', 200);
+  const { id, name } = answer.workspace;
+  local.set(WORKSPACE_KEY, id);
+  resetStore('loading');
+  await bootstrap();
+  showToast({ de: `Willkommen in „${name}“.`, en: `Welcome to "${name}".` });
+}
+
+/** Installs the reaction to a refused session: back to sign-in, with a word why. */
+export function watchSessionExpiry(): void {
+  onSessionExpired(() => {
+    if (getState().phase === 'signed-out') return;
+    resetStore('signed-out');
+    showToast({ de: 'Deine Anmeldung ist abgelaufen. Melde dich bitte erneut an.', en: 'Your session has ended. Please sign in again.' });
+  });
+}

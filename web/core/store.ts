@@ -1,0 +1,156 @@
+// The one application state. Every change goes through `update`, which builds a new
+// state object by a shallow merge and then tells every listener.
+import { useEffect, useReducer, useRef } from 'preact/hooks';
+import { LANG_KEY, local, SESSION_KEY, THEME_KEY } from './storage';
+import type {
+  Bot,
+  BrowserState,
+  Call,
+  Chat,
+  Computer,
+  Followup,
+  Invite,
+  Lang,
+  Memory,
+  Message,
+  Person,
+  ProviderKey,
+  Routine,
+  Spend,
+  TerminalLine,
+  TextPair,
+  Theme,
+  VaultEntry,
+  Workspace,
+  WorkspaceSummary,
+} from './types';
+
+export type Phase = 'signed-out' | 'loading' | 'ready';
+export type Link = 'connecting' | 'online' | 'offline';
+
+export type SignIn = { step: 'idle' } | { step: 'starting' } | { step: 'waiting'; url: string } | { step: 'error'; error: string };
+
+export interface Toast {
+  id: number;
+  text: TextPair | string;
+  undo?: () => void;
+}
+
+/** Everything `resetStore` empties. */
+export interface WorkspaceData {
+  workspace: Workspace | null;
+  workspaces: WorkspaceSummary[];
+  keys: ProviderKey[];
+  spend: Spend | null;
+  ulvarionAi: Record<string, unknown> | null;
+  ulvarionModels: Record<string, unknown>[] | null;
+  me: string;
+  people: Person[];
+  bots: Bot[];
+  chats: Chat[];
+  /** Loaded messages by chat id, oldest first within each chat. */
+  messages: Record<string, Message[]>;
+  calls: Call[];
+  routines: Routine[];
+  computers: Computer[];
+  invites: Invite[];
+  vault: VaultEntry[];
+  memories: Record<string, Memory[]>;
+  followups: Record<string, Followup[]>;
+  terminal: Record<string, TerminalLine[]>;
+  browser: Record<string, BrowserState>;
+}
+
+export interface State extends WorkspaceData {
+  theme: Theme;
+  lang: Lang;
+  phase: Phase;
+  link: Link;
+  hubWrite: boolean;
+  botsUseHub: boolean;
+  signIn: SignIn;
+  toast: Toast | null;
+}
+
+export function emptyWorkspaceData(): WorkspaceData {
+  return {
+    workspace: null,
+    workspaces: [],
+    keys: [],
+    spend: null,
+    ulvarionAi: null,
+    ulvarionModels: null,
+    me: '',
+    people: [],
+    bots: [],
+    chats: [],
+    messages: {},
+    calls: [],
+    routines: [],
+    computers: [],
+    invites: [],
+    vault: [],
+    memories: {},
+    followups: {},
+    terminal: {},
+    browser: {},
+  };
+}
+
+/** The state a page starts with, from the stored choices and session. */
+export function initialState(): State {
+  const theme = local.get(THEME_KEY);
+  const lang = local.get(LANG_KEY);
+  return {
+    theme: theme === 'light' || theme === 'dark' ? theme : 'system',
+    lang: lang === 'en' ? 'en' : 'de',
+    phase: local.get(SESSION_KEY) ? 'loading' : 'signed-out',
+    link: 'connecting',
+    hubWrite: true,
+    botsUseHub: false,
+    signIn: { step: 'idle' },
+    toast: null,
+    ...emptyWorkspaceData(),
+  };
+}
+
+let state = initialState();
+const listeners = new Set<() => void>();
+
+export function getState(): State {
+  return state;
+}
+
+export function update(change: (current: State) => Partial<State>): void {
+  state = { ...state, ...change(state) };
+  for (const listener of listeners) listener();
+}
+
+export function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** Starts the state over from storage; for tests and benchmarks. */
+export function replaceState(next: State): void {
+  state = next;
+}
+
+/**
+ * Reads one value of the store and redraws the view only when that value changes
+ * (compared by identity, so select stored values and derive the rest in the view).
+ */
+export function useStore<T>(select: (current: State) => T): T {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const selected = select(state);
+  const latest = useRef({ select, selected });
+  latest.current = { select, selected };
+  useEffect(() => {
+    const check = () => {
+      if (!Object.is(latest.current.select(state), latest.current.selected)) redraw(0);
+    };
+    check(); // an update may have come between drawing and subscribing
+    return subscribe(check);
+  }, []);
+  return selected;
+}
