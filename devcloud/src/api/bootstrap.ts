@@ -1,0 +1,54 @@
+import { asMember, type Member } from "../auth/member.ts";
+import type { Cloud } from "../cloud.ts";
+import { botsOfWorkspace } from "../data/bots.ts";
+import { visibleCalls } from "../data/calls.ts";
+import { chatRecord, visibleChats } from "../data/chats.ts";
+import { computersOfWorkspace, publicComputer } from "../data/computers.ts";
+import { pageOfMessages } from "../data/messages.ts";
+import { peopleOfWorkspace, workspaceRecord, workspacesOf } from "../data/people.ts";
+import type { Db } from "../db.ts";
+import { HANDLED, ok } from "../http/request.ts";
+import type { Router } from "../http/router.ts";
+
+export function sessionRoutes(router: Router, cloud: Cloud): void {
+  router.add(
+    "GET",
+    "/api/bootstrap",
+    asMember(cloud, (_req, member) => ok(bootstrapRecord(cloud.db, member))),
+  );
+
+  router.add(
+    "GET",
+    "/api/events",
+    asMember(cloud, (req, member) => {
+      cloud.events.connect(member.workspaceId, member.person.id, req.res);
+      return HANDLED;
+    }),
+  );
+}
+
+/** The whole workspace as one person sees it, with the newest page of every chat's messages. */
+export function bootstrapRecord(db: Db, member: Member) {
+  const { workspaceId, person } = member;
+  const chats = visibleChats(db, workspaceId, person.id);
+  return {
+    me: person.id,
+    role: member.role,
+    workspace: workspaceRecord(db, workspaceId),
+    workspaces: workspacesOf(db, person.id),
+    keys: [],
+    spend: null,
+    ulvarionAi: null,
+    hubWrite: true,
+    botsUseHub: false,
+    people: peopleOfWorkspace(db, workspaceId),
+    bots: botsOfWorkspace(db, workspaceId),
+    chats: chats.map((chat) => chatRecord(db, chat)),
+    messages: chats.flatMap((chat) => pageOfMessages(db, chat.id)),
+    calls: visibleCalls(db, workspaceId, person.id),
+    routines: [],
+    computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
+    invites: [],
+    vault: [],
+  };
+}

@@ -1,0 +1,39 @@
+import type { Db } from "./db.ts";
+import type { EventHub, LiveEvent } from "./events.ts";
+import type { Tasks } from "./tasks.ts";
+
+export interface Clock {
+  now(): number;
+}
+
+/** Timings of the server's own activity; tests and the benchmark shorten them. */
+export interface Pace {
+  /** Pause between two pieces of a demo bot's reply. */
+  replyMs: number;
+  /** How long a runner may be away between two calls before its computer counts as offline. */
+  runnerGraceMs: number;
+  /** How long a runner's job poll waits for a job before it answers an empty list. */
+  runnerPollMs: number;
+}
+
+export const DEFAULT_PACE: Pace = { replyMs: 60, runnerGraceMs: 5000, runnerPollMs: 25_000 };
+
+/** Everything a route or a demo bot works with. */
+export interface Cloud {
+  db: Db;
+  clock: Clock;
+  events: EventHub;
+  tasks: Tasks;
+  pace: Pace;
+  /** A time stamp text, strictly later than every one handed out before. */
+  stamp(): string;
+  publish(workspaceId: string, event: LiveEvent, personId?: string): void;
+}
+
+export function monotonicStamps(clock: Clock): () => string {
+  let last = 0;
+  return () => {
+    last = Math.max(clock.now(), last + 1);
+    return new Date(last).toISOString();
+  };
+}

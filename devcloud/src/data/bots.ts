@@ -1,0 +1,123 @@
+import type { Db } from "../db.ts";
+import { bool, parsePair, type TextPair } from "./text.ts";
+
+export type BotStatus = "idle" | "working" | "live" | "waiting" | "offline";
+
+interface BotRow {
+  id: string;
+  workspace_id: string;
+  name: string;
+  role: string;
+  instructions: string;
+  shape: string;
+  color: string;
+  model: string;
+  status: BotStatus;
+  computer_id: string | null;
+  ask_commands: number;
+  ask_writes: number;
+  ask_memory: number;
+  always_ask: string;
+  always_on: number;
+  lang: "de" | "en";
+  pinned: number;
+  created_by: string;
+}
+
+export type Bot = ReturnType<typeof botRecord>;
+
+/** Models through the maker's AI are paid by the maker; every other id by a key of the workspace. */
+export const modelSource = (model: string) => (model.startsWith("ulvarion/") ? "ulvarion" : "own-key");
+
+export function botRecord(row: BotRow) {
+  return {
+    id: row.id,
+    name: row.name,
+    role: parsePair(row.role),
+    instructions: parsePair(row.instructions),
+    shape: row.shape,
+    color: row.color,
+    model: { name: row.model, source: modelSource(row.model) },
+    status: row.status,
+    computerId: row.computer_id ?? "",
+    phone: null,
+    askCommands: bool(row.ask_commands),
+    askWrites: bool(row.ask_writes),
+    askMemory: bool(row.ask_memory),
+    alwaysAsk: JSON.parse(row.always_ask) as string[],
+    alwaysOn: bool(row.always_on),
+    lang: row.lang,
+    pinned: bool(row.pinned),
+    createdBy: row.created_by,
+  };
+}
+
+export function getBot(db: Db, workspaceId: string, botId: string): Bot | undefined {
+  const row = db.prepare("SELECT * FROM bots WHERE id = ? AND workspace_id = ?").get(botId, workspaceId);
+  return row ? botRecord(row as BotRow) : undefined;
+}
+
+export function botsOfWorkspace(db: Db, workspaceId: string): Bot[] {
+  const rows = db.prepare("SELECT * FROM bots WHERE workspace_id = ? ORDER BY created_at, rowid").all(workspaceId);
+  return (rows as BotRow[]).map(botRecord);
+}
+
+/** Bot names are unique in a workspace without regard to case (in any script). */
+export function nameTaken(db: Db, workspaceId: string, name: string, exceptBotId = ""): boolean {
+  const lower = name.toLowerCase();
+  return botsOfWorkspace(db, workspaceId).some((bot) => bot.id !== exceptBotId && bot.name.toLowerCase() === lower);
+}
+
+export interface NewBot {
+  id: string;
+  workspaceId: string;
+  name: string;
+  role: TextPair;
+  instructions: TextPair;
+  shape: string;
+  color: string;
+  model: string;
+  lang: "de" | "en";
+  createdBy: string;
+  createdAt: number;
+}
+
+export function insertBot(db: Db, bot: NewBot): void {
+  db.prepare(
+    `INSERT INTO bots (id, workspace_id, name, role, instructions, shape, color, model, lang, created_by, created_at)
+     VALUES (@id, @workspaceId, @name, @role, @instructions, @shape, @color, @model, @lang, @createdBy, @createdAt)`,
+  ).run({ ...bot, role: JSON.stringify(bot.role), instructions: JSON.stringify(bot.instructions) });
+}
+
+/** Column of each field that PATCH may change, with how its value is stored. */
+export const BOT_COLUMNS = {
+  name: ["name", (v: unknown) => v],
+  role: ["role", (v: unknown) => JSON.stringify(v)],
+  instructions: ["instructions", (v: unknown) => JSON.stringify(v)],
+  shape: ["shape", (v: unknown) => v],
+  color: ["color", (v: unknown) => v],
+  model: ["model", (v: unknown) => v],
+  computerId: ["computer_id", (v: unknown) => v || null],
+  askCommands: ["ask_commands", (v: unknown) => (v ? 1 : 0)],
+  askWrites: ["ask_writes", (v: unknown) => (v ? 1 : 0)],
+  askMemory: ["ask_memory", (v: unknown) => (v ? 1 : 0)],
+  alwaysAsk: ["always_ask", (v: unknown) => JSON.stringify(v)],
+  alwaysOn: ["always_on", (v: unknown) => (v ? 1 : 0)],
+  lang: ["lang", (v: unknown) => v],
+  pinned: ["pinned", (v: unknown) => (v ? 1 : 0)],
+} as const;
+
+export type BotChanges = Partial<Record<keyof typeof BOT_COLUMNS, unknown>>;
+
+export function updateBot(db: Db, botId: string, changes: BotChanges): void {
+  const entries = Object.entries(changes) as [keyof typeof BOT_COLUMNS, unknown][];
+  if (entries.length === 0) return;
+  // Column names come from the fixed table above, never from the request.
+  const sets = entries.map(([field]) => `${BOT_COLUMNS[field][0]} = ?`).join(", ");
+  const values = entries.map(([field, value]) => BOT_COLUMNS[field][1](value));
+  db.prepare(`UPDATE bots SET ${sets} WHERE id = ?`).run(...values, botId);
+}
+
+export function setBotStatus(db: Db, botId: string, status: BotStatus): void {
+  db.prepare("UPDATE bots SET status = ? WHERE id = ?").run(status, botId);
+}

@@ -1,0 +1,78 @@
+import type { Db } from "../db.ts";
+import { parsePair, type TextPair } from "./text.ts";
+
+export interface Call {
+  id: string;
+  botId: string;
+  chatId: string;
+  direction: "in" | "out";
+  counterpart: string;
+  number: string;
+  state: "live" | "done";
+  startedAt: number;
+  seconds: number;
+  task: TextPair;
+  result: TextPair;
+  transcript: { who: "bot" | "them"; text: string }[];
+  at: string;
+}
+
+interface CallRow {
+  id: string;
+  bot_id: string;
+  chat_id: string;
+  direction: "in" | "out";
+  counterpart: string;
+  number: string;
+  state: "live" | "done";
+  started_at: number;
+  seconds: number;
+  task: string;
+  result: string;
+  transcript: string;
+  at: string;
+}
+
+const callRecord = (row: CallRow): Call => ({
+  id: row.id,
+  botId: row.bot_id,
+  chatId: row.chat_id,
+  direction: row.direction,
+  counterpart: row.counterpart,
+  number: row.number,
+  state: row.state,
+  startedAt: row.started_at,
+  seconds: row.seconds,
+  task: parsePair(row.task),
+  result: parsePair(row.result),
+  transcript: JSON.parse(row.transcript) as Call["transcript"],
+  at: row.at,
+});
+
+export function saveCall(db: Db, workspaceId: string, call: Call): void {
+  db.prepare(
+    `INSERT INTO calls (id, workspace_id, bot_id, chat_id, direction, counterpart, number, state, started_at,
+                        seconds, task, result, transcript, at)
+     VALUES (@id, @workspaceId, @botId, @chatId, @direction, @counterpart, @number, @state, @startedAt,
+             @seconds, @task, @result, @transcript, @at)
+     ON CONFLICT (id) DO UPDATE SET state = excluded.state, seconds = excluded.seconds,
+       result = excluded.result, transcript = excluded.transcript`,
+  ).run({
+    ...call,
+    workspaceId,
+    task: JSON.stringify(call.task),
+    result: JSON.stringify(call.result),
+    transcript: JSON.stringify(call.transcript),
+  });
+}
+
+/** The calls of the chats this person sees, newest first. */
+export function visibleCalls(db: Db, workspaceId: string, personId: string): Call[] {
+  const rows = db
+    .prepare(
+      `SELECT k.* FROM calls k JOIN chats c ON c.id = k.chat_id
+       WHERE k.workspace_id = ? AND (c.person_id IS NULL OR c.person_id = ?) ORDER BY k.at DESC`,
+    )
+    .all(workspaceId, personId) as CallRow[];
+  return rows.map(callRecord);
+}

@@ -1,0 +1,169 @@
+import type { ServerResponse } from "node:http";
+import type { Cloud } from "../cloud.ts";
+import { randomId } from "../crypto.ts";
+import { getComputer, publicComputer, setPresence, type Computer } from "../data/computers.ts";
+
+export interface Job {
+  id: string;
+  computerId: string;
+  command: string;
+  timeoutMs: number;
+  messageId: string | null;
+}
+
+export interface JobResult {
+  exitCode: number | null;
+  /** The last lines of output, for the chat. */
+  tail: string[];
+}
+
+/** Tells every page of the workspace the computer's current record; answers that record. */
+export function announceComputer(cloud: Cloud, computerId: string) {
+  const computer = getComputer(cloud.db, computerId)!;
+  const record = publicComputer(computer);
+  cloud.publish(computer.workspaceId, { type: "computer.updated", computer: record });
+  return record;
+}
+
+/** A job may run this long on the runner before it is killed there. */
+export const JOB_TIMEOUT_MS = 10 * 60_000;
+const TAIL_LINES = 40;
+
+/**
+ * The cloud side of the runners: which computers are online, their job queues
+ * and the output coming back. A computer is online while one of its runner's
+ * calls is open, and until `runnerGraceMs` after the last one ended.
+ */
+export class RunnerHub {
+  private open = new Map<string, number>();
+  private offlineTimers = new Map<string, NodeJS.Timeout>();
+  private wakers = new Map<string, Set<() => void>>();
+  private tails = new Map<string, string[]>();
+
+  constructor(
+    private cloud: Cloud,
+    private onJobDone: (job: Job, result: JobResult) => void,
+  ) {}
+
+  /** Marks a runner call as begun; answers the function that marks it ended. */
+  begin(computer: Computer): () => void {
+    clearTimeout(this.offlineTimers.get(computer.id));
+    this.offlineTimers.delete(computer.id);
+    this.open.set(computer.id, (this.open.get(computer.id) ?? 0) + 1);
+    this.touch(computer, computer.status === "offline");
+    return () => {
+      const left = (this.open.get(computer.id) ?? 1) - 1;
+      this.open.set(computer.id, left);
+      if (left > 0) return;
+      const timer = setTimeout(() => this.goOffline(computer.id), this.cloud.pace.runnerGraceMs);
+      this.offlineTimers.set(computer.id, timer);
+    };
+  }
+
+  /** Records contact now; with `announce` every page learns the computer's new state. */
+  touch(computer: Computer, announce: boolean): void {
+    setPresence(this.cloud.db, computer.id, "online", this.cloud.stamp());
+    if (announce) announceComputer(this.cloud, computer.id);
+  }
+
+  private goOffline(computerId: string): void {
+    this.offlineTimers.delete(computerId);
+    this.open.delete(computerId);
+    const computer = getComputer(this.cloud.db, computerId);
+    if (!computer || computer.status === "offline") return;
+    setPresence(this.cloud.db, computerId, "offline", computer.lastSeen ?? this.cloud.stamp());
+    announceComputer(this.cloud, computerId);
+  }
+
+  enqueue(computerId: string, command: string, messageId: string | null): Job {
+    const job: Job = { id: randomId("j_"), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
+    this.cloud.db
+      .prepare(
+        `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, created_at)
+         VALUES (?, ?, ?, ?, 'queued', ?, ?)`,
+      )
+      .run(job.id, computerId, command, job.timeoutMs, messageId, this.cloud.clock.now());
+    for (const wake of this.wakers.get(computerId) ?? []) wake();
+    return job;
+  }
+
+  /**
+   * The runner's poll: answers the queued jobs at once, or waits up to
+   * `runnerPollMs` for one. Jobs are handed out only to a poll that is still
+   * connected, so none is lost with a dropped connection.
+   */
+  async nextJobs(computer: Computer, res: ServerResponse): Promise<Job[]> {
+    let jobs = this.claim(computer.id);
+    if (jobs.length > 0) return jobs;
+    await new Promise<void>((resolve) => {
+      const wakers = this.wakers.get(computer.id) ?? new Set();
+      this.wakers.set(computer.id, wakers);
+      const done = () => {
+        clearTimeout(timer);
+        wakers.delete(done);
+        res.off("close", done);
+        resolve();
+      };
+      const timer = setTimeout(done, this.cloud.pace.runnerPollMs);
+      wakers.add(done);
+      res.on("close", done);
+    });
+    if (res.destroyed) return [];
+    jobs = this.claim(computer.id);
+    return jobs;
+  }
+
+  private claim(computerId: string): Job[] {
+    const db = this.cloud.db;
+    const jobs = db.transaction(() => {
+      const rows = db
+        .prepare(
+          `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
+           FROM jobs WHERE computer_id = ? AND state = 'queued' ORDER BY created_at, rowid`,
+        )
+        .all(computerId) as Job[];
+      const start = db.prepare("UPDATE jobs SET state = 'running' WHERE id = ?");
+      for (const job of rows) start.run(job.id);
+      return rows;
+    })();
+    for (const job of jobs) this.output(job, "cmd", job.command);
+    return jobs;
+  }
+
+  /** A running job of this computer, or undefined. */
+  runningJob(computerId: string, jobId: string): Job | undefined {
+    return this.cloud.db
+      .prepare(
+        `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
+         FROM jobs WHERE id = ? AND computer_id = ? AND state = 'running'`,
+      )
+      .get(jobId, computerId) as Job | undefined;
+  }
+
+  output(job: Job, stream: string, data: string): void {
+    const computer = getComputer(this.cloud.db, job.computerId);
+    if (!computer) return;
+    const tail = this.tails.get(job.id) ?? [];
+    if (stream !== "cmd") tail.push(data);
+    this.tails.set(job.id, tail.slice(-TAIL_LINES));
+    this.cloud.publish(computer.workspaceId, {
+      type: "computer.output",
+      computerId: job.computerId,
+      jobId: job.id,
+      stream,
+      data,
+    });
+  }
+
+  finish(job: Job, exitCode: number | null): void {
+    this.cloud.db.prepare("UPDATE jobs SET state = 'done', exit_code = ? WHERE id = ?").run(exitCode, job.id);
+    const tail = this.tails.get(job.id) ?? [];
+    this.tails.delete(job.id);
+    this.onJobDone(job, { exitCode, tail });
+  }
+
+  close(): void {
+    for (const timer of this.offlineTimers.values()) clearTimeout(timer);
+    for (const wakers of this.wakers.values()) for (const wake of wakers) wake();
+  }
+}

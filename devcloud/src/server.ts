@@ -1,0 +1,45 @@
+import { mkdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { homedir } from "node:os";
+import path from "node:path";
+import { buildApp } from "./app.ts";
+import { openDatabase } from "./db.ts";
+
+/** The data file lives in the user's data directory unless MARN_CLOUD_DB names another (or ":memory:"). */
+function databaseLocation(): string {
+  if (process.env.MARN_CLOUD_DB) return process.env.MARN_CLOUD_DB;
+  const dataHome = process.env.XDG_DATA_HOME || path.join(homedir(), ".local", "share");
+  const dir = path.join(dataHome, "ulvarion-marn-devcloud");
+  mkdirSync(dir, { recursive: true });
+  return path.join(dir, "cloud.db");
+}
+
+const port = Number(process.env.MARN_CLOUD_PORT ?? 8787);
+if (!Number.isInteger(port) || port < 1 || port > 65535) {
+  console.error(`MARN_CLOUD_PORT must be a port number, not ${process.env.MARN_CLOUD_PORT}`);
+  process.exit(2);
+}
+
+const location = databaseLocation();
+const db = openDatabase(location);
+const app = buildApp({ db });
+const server = createServer(app.handle);
+
+server.on("error", (error) => {
+  console.error(`Marn Cloud (dev) could not start: ${error.message}`);
+  process.exit(1);
+});
+server.listen(port, "127.0.0.1", () => {
+  console.log(`Marn Cloud (dev) listens on http://127.0.0.1:${port} (data: ${location})`);
+});
+
+function stop(): void {
+  app.close();
+  server.close(() => {
+    db.close();
+    process.exit(0);
+  });
+  server.closeAllConnections();
+}
+process.on("SIGINT", stop);
+process.on("SIGTERM", stop);

@@ -1,0 +1,174 @@
+import { createHash, randomBytes } from "node:crypto";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { buildApp, type App } from "../src/app.ts";
+import type { Clock, Pace } from "../src/cloud.ts";
+import { openDatabase, type Db } from "../src/db.ts";
+
+export interface TestCloud {
+  url: string;
+  app: App;
+  db: Db;
+  close(): Promise<void>;
+}
+
+/** A settable clock: real time plus an offset that tests move forward. */
+export function shiftingClock(): Clock & { advance(ms: number): void } {
+  let offset = 0;
+  return { now: () => Date.now() + offset, advance: (ms) => (offset += ms) };
+}
+
+/** A fresh cloud on an in-memory database, listening on a free loopback port. */
+export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string } = {}): Promise<TestCloud> {
+  const db = openDatabase(":memory:");
+  const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot });
+  const server: Server = createServer(app.handle);
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address() as AddressInfo;
+  return {
+    url: `http://127.0.0.1:${port}`,
+    app,
+    db,
+    async close() {
+      app.close();
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+      db.close();
+    },
+  };
+}
+
+export function pkcePair() {
+  const secret = randomBytes(32).toString("base64url");
+  const challenge = createHash("sha256").update(secret).digest("base64url");
+  return { secret, challenge };
+}
+
+export interface Reply {
+  status: number;
+  body: any;
+}
+
+/** One JSON call; `body` may be a value (sent as JSON) or a raw text. */
+export async function call(
+  url: string,
+  method: string,
+  path: string,
+  options: { token?: string; workspace?: string; body?: unknown; raw?: string; headers?: Record<string, string> } = {},
+): Promise<Reply> {
+  const headers: Record<string, string> = { ...options.headers };
+  if (options.token) headers.authorization = `Bearer ${options.token}`;
+  if (options.workspace) headers["x-marn-workspace"] = options.workspace;
+  let body: string | undefined = options.raw;
+  if (options.body !== undefined) {
+    headers["content-type"] = "application/json";
+    body = JSON.stringify(options.body);
+  }
+  const res = await fetch(url + path, { method, headers, body, redirect: "manual" });
+  const text = await res.text();
+  let parsed: unknown = null;
+  try {
+    parsed = text ? JSON.parse(text) : null;
+  } catch {
+    parsed = text;
+  }
+  return { status: res.status, body: parsed };
+}
+
+/** Starts a desktop sign-in and answers the sign-in page's redirect for the given decision. */
+export async function startSignIn(url: string, email: string, decision: "allow" | "deny" = "allow") {
+  const { secret, challenge } = pkcePair();
+  const start = await call(url, "POST", "/auth/desktop/start", {
+    body: { challenge, returnTo: "http://127.0.0.1:45678/callback" },
+  });
+  const { loginId, loginUrl } = start.body;
+  const res = await fetch(loginUrl, {
+    method: "POST",
+    headers: { "content-type": "application/x-www-form-urlencoded" },
+    body: new URLSearchParams({ email, decision }).toString(),
+    redirect: "manual",
+  });
+  const location = new URL(res.headers.get("location") ?? "http://invalid/");
+  return { loginId, secret, status: res.status, location };
+}
+
+export interface Session {
+  token: string;
+  me: string;
+  workspace: string;
+  boot: any;
+}
+
+/** Signs a person in through the whole flow and loads their bootstrap record. */
+export async function signIn(url: string, email = "ada.lovelace@example.org"): Promise<Session> {
+  const { loginId, secret, location } = await startSignIn(url, email);
+  const exchange = await call(url, "POST", "/auth/desktop/exchange", {
+    body: { loginId, code: location.searchParams.get("code"), secret, device: "Desktop-App" },
+  });
+  const token = exchange.body.token as string;
+  const boot = (await call(url, "GET", "/api/bootstrap", { token })).body;
+  return { token, me: boot.me, workspace: boot.workspace.id, boot };
+}
+
+export type LiveEvent = { type: string } & Record<string, any>;
+
+/** An event-stream reader that keeps every `marn` event it receives. */
+export async function openEvents(url: string, session: Pick<Session, "token" | "workspace">) {
+  const controller = new AbortController();
+  const res = await fetch(url + "/api/events", {
+    headers: { authorization: `Bearer ${session.token}`, "x-marn-workspace": session.workspace },
+    signal: controller.signal,
+  });
+  if (res.status !== 200 || !res.body) throw new Error(`event stream answered ${res.status}`);
+  const events: LiveEvent[] = [];
+  const waiters = new Set<() => void>();
+  const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
+  (async () => {
+    let buffer = "";
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return;
+      buffer += value;
+      let end: number;
+      while ((end = buffer.indexOf("\n\n")) >= 0) {
+        const block = buffer.slice(0, end);
+        buffer = buffer.slice(end + 2);
+        const lines = block.split("\n");
+        if (!lines.includes("event: marn")) continue;
+        const data = lines.filter((line) => line.startsWith("data: ")).map((line) => line.slice(6)).join("\n");
+        events.push(JSON.parse(data));
+        for (const wake of waiters) wake();
+      }
+    }
+  })().catch(() => {});
+
+  /** Waits until an event matches, and answers it. */
+  function waitFor(match: (event: LiveEvent) => boolean, timeoutMs = 5000): Promise<LiveEvent> {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const found = events.find(match);
+        if (!found) return;
+        clearTimeout(timer);
+        waiters.delete(check);
+        resolve(found);
+      };
+      const timer = setTimeout(() => {
+        waiters.delete(check);
+        reject(new Error(`no matching event within ${timeoutMs} ms; got ${events.map((e) => e.type).join(", ")}`));
+      }, timeoutMs);
+      waiters.add(check);
+      check();
+    });
+  }
+
+  return { events, waitFor, close: () => controller.abort() };
+}
+
+/** Polls a condition until it holds. */
+export async function until(condition: () => boolean, timeoutMs = 5000, what = "condition"): Promise<void> {
+  const start = Date.now();
+  while (!condition()) {
+    if (Date.now() - start > timeoutMs) throw new Error(`${what} did not hold within ${timeoutMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
