@@ -55,6 +55,12 @@ export function jsonOptions(method: string, value?: unknown): RequestOptions {
   return value === undefined ? { method } : { method, body: JSON.stringify(value) };
 }
 
+/** An answer without the value the caller needs counts as a failure. */
+export function required<T>(value: T | null | undefined): T {
+  if (value === undefined || value === null) throw new ApiError('failed', 200);
+  return value;
+}
+
 /** Escapes an id or key so it stays one path segment. */
 export const seg = encodeURIComponent;
 

@@ -1,6 +1,6 @@
 // Chat actions: change the store where the result is obvious, call the cloud, merge
 // the answer, and on failure restore and explain in a toast.
-import { ApiError } from './api';
+import { ApiError, required } from './api';
 import { deleteChat, getOlderMessages, patchChat, postApproval, postBotChat, postChat, postMessage } from './endpoints';
 import { clockTime } from './format';
 import { appendMessage, patchMessage, removeChat, removeMessage, upsertChat, upsertMessage } from './reducers';
@@ -12,12 +12,6 @@ import type { Message, TextPair } from './types';
 
 function fail(error: unknown, fallback: TextPair): void {
   showToast(errorText(error, fallback));
-}
-
-/** An answer without the field the caller needs counts as a failure. */
-function need<T>(value: T | undefined | null): T {
-  if (value === undefined || value === null) throw new ApiError('failed', 200);
-  return value;
 }
 
 export function markChatRead(chatId: string): void {
@@ -39,7 +33,7 @@ export async function sendMessage(chatId: string, text: string): Promise<void> {
   appendMessage(temporary);
   try {
     const answer = await postMessage(chatId, trimmed);
-    upsertMessage(normalizeMessage(need(answer?.message)));
+    upsertMessage(normalizeMessage(required(answer?.message)));
   } catch (error) {
     removeMessage(temporary.id);
     fail(error, { de: 'Nachricht nicht gesendet.', en: 'Message not sent.' });
@@ -51,7 +45,7 @@ export async function openDirectChat(botId: string): Promise<string | undefined>
   const known = directChatOf(getState(), botId);
   if (known) return known.id;
   try {
-    const chat = need((await postBotChat(botId))?.chat);
+    const chat = required((await postBotChat(botId))?.chat);
     upsertChat(chat);
     return chat.id;
   } catch (error) {
@@ -62,7 +56,7 @@ export async function openDirectChat(botId: string): Promise<string | undefined>
 
 export async function createGroup(title: string, botIds: string[], topic: string): Promise<string | undefined> {
   try {
-    const chat = need((await postChat(title, botIds, topic))?.chat);
+    const chat = required((await postChat(title, botIds, topic))?.chat);
     upsertChat(chat);
     return chat.id;
   } catch (error) {
@@ -73,7 +67,7 @@ export async function createGroup(title: string, botIds: string[], topic: string
 
 export async function editGroup(chatId: string, title: string, topic: string, botIds: string[]): Promise<boolean> {
   try {
-    upsertChat(need((await patchChat(chatId, title, topic, botIds))?.chat));
+    upsertChat(required((await patchChat(chatId, title, topic, botIds))?.chat));
     return true;
   } catch (error) {
     fail(error, { de: 'Nicht gespeichert.', en: 'Not saved.' });
@@ -99,7 +93,7 @@ export async function loadOlderMessages(chatId: string): Promise<number> {
   if (!oldest?.sentAt) return 0;
   try {
     const answer = await getOlderMessages(chatId, oldest.sentAt);
-    const older = need(answer?.messages).map(normalizeMessage);
+    const older = required(answer?.messages).map(normalizeMessage);
     let added = 0;
     update((s) => {
       const list = s.messages[chatId] ?? [];

@@ -1,5 +1,5 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
-import { ApiError, onSessionExpired } from './api';
+import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
 import { openEventStream } from './events';
 import { applyEvent } from './live';
@@ -70,10 +70,9 @@ function startStream(): void {
 export async function bootstrap(): Promise<void> {
   clearTimeout(retryTimer);
   const { signal } = lifetime;
-  let record: BootstrapRecord | null;
+  let record: BootstrapRecord;
   try {
-    record = await getBootstrap(signal);
-    if (!record) throw new ApiError('failed', 200);
+    record = required(await getBootstrap(signal));
   } catch {
     if (signal.aborted || !local.get(SESSION_KEY)) return;
     update(() => ({ link: 'offline' }));
@@ -122,9 +121,7 @@ export function switchWorkspace(id: string): void {
 
 /** Joins by invite code; failures go to the caller. */
 export async function joinWorkspace(code: string): Promise<void> {
-  const answer = await postJoin(code);
-  if (!answer?.workspace) throw new ApiError('failed', 200);
-  const { id, name } = answer.workspace;
+  const { id, name } = required((await postJoin(code))?.workspace);
   local.set(WORKSPACE_KEY, id);
   resetStore('loading');
   await bootstrap();
