@@ -153,7 +153,8 @@ void read_chunks(int fd, int stop_fd, const std::function<bool(std::string_view)
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[1].revents != 0) return;
+    // Output already in the pipe is still read after a stop; only an idle pipe ends the reader.
+    if (fds[0].revents == 0) return;
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
@@ -202,7 +203,9 @@ void Readers::stop() {
   join();
 }
 
-bool Output::success() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool succeeded(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
+
+bool Output::success() const { return succeeded(status); }
 
 std::optional<Output> run(const Process& process, Duration limit) {
   auto child = start(process);

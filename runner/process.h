@@ -76,8 +76,8 @@ Result<Child, std::string> start(const Process& process);
 // Waits up to `limit`, checking every poll interval. Nothing means the child was killed.
 std::optional<int> wait_within(Child& child, Duration limit);
 
-// Reads `fd` in chunks until its end, a read error, `stop_fd` becoming readable, or `on_chunk`
-// answering false.
+// Reads `fd` in chunks until its end, a read error, `on_chunk` answering false, or `stop_fd`
+// becoming readable while `fd` has nothing more to give.
 void read_chunks(int fd, int stop_fd, const std::function<bool(std::string_view)>& on_chunk);
 
 // The whole content of a pipe; empty when it is not valid UTF-8.
@@ -102,6 +102,9 @@ class Readers {
   std::thread out_;
   std::thread err_;
 };
+
+// Exited normally with exit code 0; a child ended by a signal never succeeds.
+bool succeeded(int wait_status);
 
 struct Output {
   std::string out;

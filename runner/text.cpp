@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace marn::runner {
 
 bool valid_utf8(std::string_view s) {
@@ -25,7 +27,7 @@ std::string cut_chars(std::string_view s, std::size_t n) {
   const char* p = s.data();
   const char* end = s.data() + s.size();
   for (std::size_t i = 0; i < n && p < end; ++i) p = g_utf8_next_char(p);
-  return std::string(s.data(), p);
+  return std::string(s.data(), std::min(p, end));
 }
 
 std::string replace_all(std::string_view s, std::string_view what, std::string_view with) {

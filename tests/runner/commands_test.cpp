@@ -1,0 +1,404 @@
+// The runner commands as the command table runs them, against the fake engine.
+
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "runner/runner_commands.h"
+#include "tests/runner/fake_engine.h"
+
+namespace marn::runner {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string good_id = "pc_Abc123-_xyzXYZ098765";
+const std::string good_key = "mrk_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
+const std::string cloud = "https://cloud.marn.example";
+
+// Records what the commands emit; its resource folder holds the test's runner files.
+class TestApp : public App {
+ public:
+  void emit(const std::string& event, const json& payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(event, payload);
+  }
+  void raise_main_window() override {}
+  fs::path resource_dir() const override {
+    if (!fault.empty()) throw std::runtime_error(fault);
+    return resources;
+  }
+
+  std::mutex mutex;
+  std::vector<std::pair<std::string, json>> events;
+  fs::path resources = fs::path(MARN_RUNNER_FIXTURES) / "runner-files";
+  std::string fault;  // when set, resource_dir() throws this
+};
+
+json failure(const std::string& code, const std::string& detail = "") {
+  return json{{"code", code}, {"detail", detail}};
+}
+
+class CommandsTest : public testing::FakeEngineTest {
+ protected:
+  void SetUp() override {
+    FakeEngineTest::SetUp();
+    settings_ = Settings{.app_id = "test.marn.App",
+                         .cloud_url = cloud,
+                         .cache_dir = root_ / "cache",
+                         .fallbacks = {},  // never the machine's own folders
+                         .probe = 2s,
+                         .command = 2s,
+                         .build = 5s};
+  }
+
+  Outcome call(const std::string& name, const Args& args = {}) {
+    for (const auto& command : runner_commands(settings_)) {
+      if (command.name == name) return command.run(args, app_);
+    }
+    ADD_FAILURE() << "no command " << name;
+    return Outcome::error(nullptr);
+  }
+
+  // The engine is installed, answers a version, and has (or lacks) the runner image.
+  void engine_up(const std::string& name, bool image) {
+    install(name, bin_);
+    make_running(name);
+    answer(name, "image", "exit", image ? "0" : "1");
+  }
+
+  // Every call of the engine after the version and image queries.
+  std::vector<testing::EngineCall> work_calls(const std::string& name) {
+    std::vector<testing::EngineCall> out;
+    for (auto& c : calls(name)) {
+      if (c.args.front() != "version" && c.args.front() != "image") out.push_back(c);
+    }
+    return out;
+  }
+
+  Settings settings_;
+  TestApp app_;
+};
+
+TEST(CommandTable, NamesArgumentsAndThreads) {
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    RunsOn runs_on;
+  };
+  const auto pool = RunsOn::blocking_pool;
+  const std::vector<Row> expected = {
+      {"runner_status", {}, pool},
+      {"runner_start_engine", {}, pool},
+      {"runner_install_engine", {}, RunsOn::async},
+      {"runner_node_script", {}, pool},
+      {"runner_local", {}, pool},
+      {"runner_build", {"computerId"}, pool},
+      {"runner_start", {"computerId", "token", "url"}, pool},
+      {"runner_resume", {"computerId"}, pool},
+      {"runner_remove", {"computerId"}, pool},
+  };
+  auto commands = runner_commands();
+  ASSERT_EQ(commands.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(commands[i].name, expected[i].name);
+    EXPECT_EQ(commands[i].args, expected[i].args) << expected[i].name;
+    EXPECT_EQ(commands[i].runs_on, expected[i].runs_on) << expected[i].name;
+  }
+}
+
+TEST_F(CommandsTest, BadIdOrKeyIsRefusedBeforeAnyEngineWork) {
+  engine_up("docker", true);
+  const std::string bad_id = "pc_Abc123-_xyzXYZ09876.";
+  const std::pair<std::string, Args> cases[] = {
+      {"runner_build", {{"computerId", bad_id}}},
+      {"runner_resume", {{"computerId", "PC_Abc123-_xyzXYZ098765"}}},
+      {"runner_remove", {{"computerId", good_id + "x"}}},
+      {"runner_start", {{"computerId", bad_id}, {"token", good_key}, {"url", cloud}}},
+      {"runner_start", {{"computerId", good_id}, {"token", good_key + "a"}, {"url", cloud}}},
+  };
+  for (const auto& [name, args] : cases) {
+    Outcome outcome = call(name, args);
+    EXPECT_FALSE(outcome.ok) << name;
+    EXPECT_EQ(outcome.value.dump(), failure("invalid_input").dump()) << name;
+  }
+  EXPECT_TRUE(calls("docker").empty());
+}
+
+TEST_F(CommandsTest, CommandsThatNeedARunningEngine) {
+  const Args id{{"computerId", good_id}};
+  const std::pair<std::string, Args> commands[] = {
+      {"runner_build", id},
+      {"runner_resume", id},
+      {"runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}}},
+  };
+  for (const auto& [name, args] : commands) EXPECT_EQ(call(name, args).value, failure("no_engine")) << name;
+
+  install("docker", bin_);
+  answer("docker", "version", "exit", "1");
+  for (const auto& [name, args] : commands) {
+    EXPECT_EQ(call(name, args).value, failure("engine_stopped")) << name;
+  }
+  EXPECT_TRUE(work_calls("docker").empty());
+}
+
+TEST_F(CommandsTest, StatusOfEachEngineState) {
+  EXPECT_EQ(call("runner_status").value.dump(),
+            R"({"engine":null,"installed":false,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
+
+  install("docker", bin_);
+  install("podman", bin_);
+  answer("docker", "version", "exit", "1");
+  answer("podman", "version", "exit", "1");
+  EXPECT_EQ(call("runner_status").value.dump(),
+            R"({"engine":"docker","installed":true,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
+
+  make_running("podman", "4.3.1");
+  answer("podman", "version", "exit", "0");
+  Outcome status = call("runner_status");
+  EXPECT_TRUE(status.ok);
+  EXPECT_EQ(status.value.dump(),
+            R"({"engine":"podman","installed":true,"running":true,"version":"4.3.1","os":"linux","winget":false,"virtualization":true})");
+}
+
+TEST_F(CommandsTest, StartEngineAndInstallEngine) {
+  EXPECT_EQ(call("runner_start_engine").value, failure("no_engine"));
+  install("podman", bin_);
+  answer("podman", "version", "exit", "1");
+  EXPECT_EQ(call("runner_start_engine").value, failure("start_manually"));
+  answer("podman", "version", "exit", "0");
+  make_running("podman");
+  Outcome started = call("runner_start_engine");
+  EXPECT_TRUE(started.ok);
+  EXPECT_TRUE(started.value.is_null());
+
+  Outcome install = call("runner_install_engine");
+  EXPECT_FALSE(install.ok);
+  EXPECT_EQ(install.value.dump(), failure("no_installer").dump());
+}
+
+class BuildTest : public CommandsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BuildTest, StreamsEveryLineAndAnswersTrue) {
+  const std::string engine = GetParam();
+  engine_up(engine, false);
+  answer(engine, "build", "stdout", "Step 1/3\r\nStep 2/3\n\nStep 3/3");
+  answer(engine, "build", "stderr", "warning: slow\n");
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.value, true);
+  std::vector<std::string> lines;
+  for (const auto& [event, payload] : app_.events) {
+    EXPECT_EQ(event, "marn://runner-log");
+    EXPECT_EQ(payload.begin().key(), "computerId");
+    EXPECT_EQ(payload["computerId"], good_id);
+    lines.push_back(payload["line"]);
+  }
+  std::sort(lines.begin(), lines.end());  // the two pipes interleave freely
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "Step 1/3", "Step 2/3", "Step 3/3", "warning: slow"}));
+
+  auto build = call_of(engine, "build");
+  fs::path dir = root_ / "cache" / "runner-build";
+  std::vector<std::string> expected{"build"};
+  if (engine == "docker") expected.push_back("--progress=plain");
+  expected.insert(expected.end(), {"--label", "test.marn.App.runner=1", "-t", call_of(engine, "image").args.back(),
+                                   dir.string()});
+  EXPECT_EQ(build.args, expected);
+  EXPECT_TRUE(fs::exists(dir / "Dockerfile") && fs::exists(dir / "runner.mjs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BuildTest, ::testing::Values("docker", "podman"));
+
+TEST_F(CommandsTest, BuildOfAnExistingImageAnswersFalseQuietly) {
+  engine_up("docker", true);
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.value, false);
+  EXPECT_TRUE(app_.events.empty());
+  EXPECT_TRUE(work_calls("docker").empty());
+}
+
+TEST_F(CommandsTest, FailedBuildGivesItsLastTwelveLinesCut) {
+  engine_up("docker", false);
+  std::string out;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 500; ++i) {
+    std::string line = "line " + std::to_string(i) + " " + std::string(450, 'x');
+    out += line + "\n";
+    lines.push_back(line.substr(0, 400));
+  }
+  answer("docker", "build", "stdout", out);
+  answer("docker", "build", "exit", "1");
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  std::string tail;
+  for (int i = 489; i <= 500; ++i) tail += (i > 489 ? "\n" : "") + lines[i - 1];
+  EXPECT_EQ(outcome.value, failure("build_failed", tail));
+  ASSERT_EQ(app_.events.size(), 500u);
+  EXPECT_EQ(app_.events[0].second["line"], lines[0]);
+}
+
+TEST_F(CommandsTest, BuildOverItsLimitIsKilled) {
+  settings_.build = 300ms;
+  engine_up("podman", false);
+  answer("podman", "build", "stdout", "STEP 1/2\nSTEP 2/2\n");
+  answer("podman", "build", "grandchild", "session");
+  answer("podman", "build", "sleep", "30");
+  auto started = std::chrono::steady_clock::now();
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(outcome.value, failure("build_timeout", "STEP 1/2\nSTEP 2/2"));
+  pid_t grandchild = 0;
+  std::ifstream(ctl_ / "podman" / "build" / "grandchild.pid") >> grandchild;
+  if (grandchild > 0) kill(grandchild, SIGKILL);
+}
+
+struct StartCase {
+  const char* name;
+  const char* engine;
+  std::string url;
+  std::vector<std::string> extra;  // between the labels and the environment
+  std::string inside_url;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartTest : public CommandsTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartTest, RunsTheContainerWithTheKeyOnlyInTheEnvironment) {
+  const StartCase& c = GetParam();
+  engine_up(c.engine, true);
+
+  Outcome outcome = call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", c.url}});
+
+  EXPECT_TRUE(outcome.ok) << outcome.value;
+  EXPECT_TRUE(outcome.value.is_null());
+  auto work = work_calls(c.engine);
+  ASSERT_EQ(work.size(), 2u);
+  const std::string name = "marn-runner-" + good_id;
+  EXPECT_EQ(work[0].args, (std::vector<std::string>{"rm", "-f", name}));
+  std::vector<std::string> expected{"run", "-d", "--name", name, "--restart", "unless-stopped",
+                                    "--label", "test.marn.App.computer=" + good_id,
+                                    "--label", "com.centurylinklabs.watchtower.enable=false"};
+  expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+  expected.insert(expected.end(), {"-e", "MARN_URL=" + c.inside_url, "-e", "MARN_RUNNER_TOKEN", "-v",
+                                   "marn-work-" + good_id + ":/work", call_of(c.engine, "image").args.back()});
+  EXPECT_EQ(work[1].args, expected);
+  EXPECT_EQ(work[1].token, good_key);
+  EXPECT_EQ(work[0].token, "<unset>");
+  for (const auto& each : calls(c.engine)) {
+    EXPECT_EQ(each.cmdline.find(good_key), std::string::npos) << each.cmdline;
+    EXPECT_FALSE(each.cmdline.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, StartTest,
+    ::testing::Values(
+        StartCase{"DockerLocal", "docker", "http://localhost:8787/", {"--add-host=host.docker.internal:host-gateway"},
+                  "http://host.docker.internal:8787"},
+        StartCase{"DockerLoopbackAddress", "docker", "http://127.0.0.1:8787",
+                  {"--add-host=host.docker.internal:host-gateway"}, "http://host.docker.internal:8787"},
+        StartCase{"DockerCloud", "docker", cloud + "//", {}, cloud},
+        StartCase{"PodmanLocal", "podman", "http://localhost:8787", {}, "http://host.containers.internal:8787"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, StartRedactsTheKeyFromTheEnginesError) {
+  engine_up("docker", true);
+  answer("docker", "run", "stderr", "\n  docker: invalid token " + good_key + " (twice: " + good_key + ")  \n");
+  answer("docker", "run", "exit", "125");
+
+  Outcome outcome = call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}});
+
+  EXPECT_EQ(outcome.value, failure("start_failed", "docker: invalid token mrk_\u2026 (twice: mrk_\u2026)"));
+}
+
+TEST_F(CommandsTest, StartFailures) {
+  const Args args{{"computerId", good_id}, {"token", good_key}, {"url", "http://localhost:8787/api"}};
+  engine_up("docker", false);
+  EXPECT_EQ(call("runner_start", args).value, failure("url_not_allowed", "http://localhost:8787/api"));
+
+  Args cloud_args = args;
+  cloud_args["url"] = cloud;
+  EXPECT_EQ(call("runner_start", cloud_args).value, failure("no_image"));
+  EXPECT_TRUE(work_calls("docker").empty());
+
+  settings_.command = 300ms;
+  answer("docker", "image", "exit", "0");
+  answer("docker", "run", "sleep", "30");
+  EXPECT_EQ(call("runner_start", cloud_args).value, failure("start_failed", "timeout"));
+}
+
+TEST_F(CommandsTest, ResumeStartsTheContainer) {
+  engine_up("podman", true);
+  Outcome outcome = call("runner_resume", {{"computerId", good_id}});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(call_of("podman", "start").args, (std::vector<std::string>{"start", "marn-runner-" + good_id}));
+
+  std::string reason(700, 'e');
+  answer("podman", "start", "stderr", "  " + reason + "\n");
+  answer("podman", "start", "exit", "1");
+  EXPECT_EQ(call("runner_resume", {{"computerId", good_id}}).value, failure("start_failed", reason.substr(0, 600)));
+}
+
+TEST_F(CommandsTest, RemoveAnswersWhetherItRemoved) {
+  const Args id{{"computerId", good_id}};
+  install("docker", bin_);
+  answer("docker", "version", "exit", "1");
+  EXPECT_EQ(call("runner_remove", id).value, false);
+  EXPECT_TRUE(work_calls("docker").empty());
+
+  answer("docker", "version", "exit", "0");
+  make_running("docker");
+  EXPECT_EQ(call("runner_remove", id).value, true);
+  EXPECT_EQ(call_of("docker", "rm").args, (std::vector<std::string>{"rm", "-f", "marn-runner-" + good_id}));
+
+  answer("docker", "rm", "exit", "1");
+  EXPECT_EQ(call("runner_remove", id).value, false);
+}
+
+TEST_F(CommandsTest, LocalListsRunnerContainers) {
+  EXPECT_EQ(call("runner_local").value, json::array());
+
+  engine_up("docker", true);
+  answer("docker", "ps", "stdout", "/marn-runner-" + good_id + "\tRunning\nsomething-else\trunning\n");
+  answer("docker", "ps", "exit", "1");  // parsed whatever the status
+
+  Outcome outcome = call("runner_local");
+
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.value, json::parse(R"([[")" + good_id + R"(","running"]])"));
+  EXPECT_EQ(call_of("docker", "ps").args,
+            (std::vector<std::string>{"ps", "-a", "--filter", "label=test.marn.App.computer", "--format",
+                                      "{{.Names}}\t{{.State}}"}));
+}
+
+TEST_F(CommandsTest, NodeScriptIsTheStagedRunner) {
+  Outcome outcome = call("runner_node_script");
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.value, (root_ / "cache" / "runner-build" / "runner.mjs").string());
+
+  app_.resources = root_ / "nothing";
+  Outcome missing = call("runner_node_script");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.value["code"], "no_files");
+  EXPECT_TRUE(missing.value["detail"].get<std::string>().starts_with("Dockerfile: ")) << missing.value;
+}
+
+TEST_F(CommandsTest, AFailedTaskAnswersTheCommandsFailure) {
+  engine_up("docker", false);
+  app_.fault = "worker lost";
+  EXPECT_EQ(call("runner_node_script").value, failure("no_files", "worker lost"));
+  EXPECT_EQ(call("runner_build", {{"computerId", good_id}}).value, failure("build_failed", "worker lost"));
+  EXPECT_EQ(call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}}).value,
+            failure("start_failed", "worker lost"));
+}
+
+}  // namespace
+}  // namespace marn::runner
