@@ -4,7 +4,13 @@ import '@fontsource-variable/newsreader/opsz-italic.css';
 import './core/base.css';
 import { render } from 'preact';
 import { App } from './core/app';
+import { startLookAndLanguage } from './core/i18n';
 import { registerServiceWorker } from './core/service-worker';
+import { watchSessionExpiry } from './core/session';
+import { runSignInStartup } from './core/signin/flow';
 
-render(<App />, document.getElementById('root')!);
+startLookAndLanguage();
+watchSessionExpiry();
+void runSignInStartup();
 registerServiceWorker();
+render(<App />, document.getElementById('root')!);
