@@ -1,11 +1,10 @@
 // The runner commands as the command table runs them, against the fake engine.
 
 #include <fstream>
-#include <mutex>
-#include <stdexcept>
 
 #include "runner/runner_commands.h"
 #include "tests/runner/fake_engine.h"
+#include "tests/runner/test_app.h"
 
 namespace marn::runner {
 namespace {
@@ -16,25 +15,6 @@ using namespace std::chrono_literals;
 const std::string good_id = "pc_Abc123-_xyzXYZ098765";
 const std::string good_key = "mrk_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
 const std::string cloud = "https://cloud.marn.example";
-
-// Records what the commands emit; its resource folder holds the test's runner files.
-class TestApp : public App {
- public:
-  void emit(const std::string& event, const json& payload) override {
-    std::lock_guard lock(mutex);
-    events.emplace_back(event, payload);
-  }
-  void raise_main_window() override {}
-  fs::path resource_dir() const override {
-    if (!fault.empty()) throw std::runtime_error(fault);
-    return resources;
-  }
-
-  std::mutex mutex;
-  std::vector<std::pair<std::string, json>> events;
-  fs::path resources = fs::path(MARN_RUNNER_FIXTURES) / "runner-files";
-  std::string fault;  // when set, resource_dir() throws this
-};
 
 json failure(const std::string& code, const std::string& detail = "") {
   return json{{"code", code}, {"detail", detail}};
@@ -78,7 +58,7 @@ class CommandsTest : public testing::FakeEngineTest {
   }
 
   Settings settings_;
-  TestApp app_;
+  testing::TestApp app_;
 };
 
 TEST(CommandTable, NamesArgumentsAndThreads) {
