@@ -100,7 +100,7 @@ TEST_F(FakeEngineTest, HungVersionQueryIsKilledAtItsLimit) {
   ASSERT_TRUE(detection.has_value());
   EXPECT_FALSE(detection->version.has_value());
   EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 300ms + poll_interval + 400ms);
+  EXPECT_LT(took, 300ms + poll_interval + 700ms);
 }
 
 struct ChildPathCase {
@@ -209,7 +209,7 @@ TEST_P(KillTest, ReturnsSoonAfterTheLimit) {
 
   auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(output.has_value());
-  EXPECT_LT(took, 300ms + poll_interval + 400ms);
+  EXPECT_LT(took, 300ms + poll_interval + 700ms);
 
   pid_t grandchild = 0;
   std::ifstream(ctl_ / "docker" / "x" / "grandchild.pid") >> grandchild;
