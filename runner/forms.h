@@ -12,7 +12,7 @@
 namespace marn::runner {
 
 // Every runner key the cloud issues starts with this.
-inline constexpr std::string_view runner_key_prefix = "mrk_";
+inline constexpr std::string_view runner_key_prefix = "mrn_";
 
 // "pc_" and 20 characters of the URL-safe base64 alphabet.
 bool valid_computer_id(std::string_view id);

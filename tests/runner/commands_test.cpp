@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string good_id = "pc_Abc123-_xyzXYZ098765";
-const std::string good_key = "mrk_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
+const std::string good_key = "mrn_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
 const std::string cloud = "https://cloud.marn.example";
 
 json failure(const std::string& code, const std::string& detail = "") {
@@ -296,7 +296,7 @@ TEST_F(CommandsTest, StartRedactsTheKeyFromTheEnginesError) {
 
   Outcome outcome = call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}});
 
-  EXPECT_EQ(outcome.value, failure("start_failed", "docker: invalid token mrk_\u2026 (twice: mrk_\u2026)"));
+  EXPECT_EQ(outcome.value, failure("start_failed", "docker: invalid token mrn_\u2026 (twice: mrn_\u2026)"));
 }
 
 TEST_F(CommandsTest, StartFailures) {

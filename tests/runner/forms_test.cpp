@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string good_id = "pc_Abc123-_xyzXYZ098765";
-const std::string good_key = "mrk_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
+const std::string good_key = "mrn_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
 
 struct FormCase {
   std::string text;
@@ -38,12 +38,12 @@ TEST(Forms, ComputerIds) {
 TEST(Forms, RunnerKeys) {
   const FormCase cases[] = {
       {good_key, true},
-      {"mrk_" + std::string(42, 'a'), false},
-      {"mrk_" + std::string(44, 'a'), false},
-      {"xrk_" + std::string(43, 'a'), false},
-      {"mrk-" + std::string(43, 'a'), false},
-      {"mrk_" + std::string(42, 'a') + "+", false},
-      {"mrk_" + std::string(42, 'a') + "=", false},
+      {"mrn_" + std::string(42, 'a'), false},
+      {"mrn_" + std::string(44, 'a'), false},
+      {"mrk_" + std::string(43, 'a'), false},
+      {"mrn-" + std::string(43, 'a'), false},
+      {"mrn_" + std::string(42, 'a') + "+", false},
+      {"mrn_" + std::string(42, 'a') + "=", false},
   };
   for (const auto& c : cases) EXPECT_EQ(valid_runner_key(c.text), c.valid) << c.text;
 }
