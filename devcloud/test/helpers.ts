@@ -142,11 +142,11 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
     }
   })().catch(() => {});
 
-  /** Waits until an event matches, and answers it. */
-  function waitFor(match: (event: LiveEvent) => boolean, timeoutMs = 5000): Promise<LiveEvent> {
+  /** Waits until an event at index `from` or later matches, and answers it. */
+  function waitFor(match: (event: LiveEvent) => boolean, from = 0, timeoutMs = 5000): Promise<LiveEvent> {
     return new Promise((resolve, reject) => {
       const check = () => {
-        const found = events.find(match);
+        const found = events.slice(from).find(match);
         if (!found) return;
         clearTimeout(timer);
         waiters.delete(check);

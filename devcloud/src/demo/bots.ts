@@ -5,7 +5,7 @@
  *
  * 1. A line that starts with `$ ` is a shell command. The bot runs it on its
  *    computer (after an approval when the bot asks before commands).
- * 2. Asking for a call ("call", "phone", "anruf", "telefonier") gives an
+ * 2. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
  *    approval; once approved the bot places a short demo call.
  * 3. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
@@ -74,7 +74,7 @@ export class DemoBots {
       await this.runCommand(chat, bot, command);
       return;
     }
-    if (/\b(call|phone)\b|anruf|telefonier/.test(lower)) {
+    if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
       this.askApproval(chat, bot, "call", { kind: "call" }, {
         title: pair("Anruf bei Praxis Dr. Berg", "Call Praxis Dr. Berg"),
         body: pair("Ich rufe an und frage nach einem Termin nächste Woche.", "I will call and ask for an appointment next week."),
