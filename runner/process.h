@@ -55,7 +55,6 @@ class Child {
   Child& operator=(Child&&) = delete;
   ~Child();  // kills and reaps a child that is still there
 
-  pid_t pid() const { return pid_; }
   int out() const { return out_.get(); }
   int err() const { return err_.get(); }
 
