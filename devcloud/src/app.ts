@@ -36,8 +36,11 @@ export const DEFAULT_WEB_ROOT = fileURLToPath(new URL("../../web/dist", import.m
  */
 const ALLOWED_HOST = /^(127\.0\.0\.1|localhost|\[::1\]|host\.docker\.internal|host\.containers\.internal)(:\d{1,5})?$/;
 
-/** Paths served by this cloud itself; every other path belongs to the front end. */
-const CLOUD_PATH = /^\/(api|auth|runner|hub)(\/|$)/;
+/**
+ * Paths served by this cloud itself; every other path belongs to the front end,
+ * including `/auth/done`, where the browser version finishes its sign-in.
+ */
+const isCloudPath = (path: string) => /^\/(api|auth|runner|hub)(\/|$)/.test(path) && path !== "/auth/done";
 
 export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace }: AppOptions) {
   const events = new EventHub();
@@ -89,7 +92,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
       return;
     }
     if (match.kind === "wrong_method") throw new ApiFailure(405, "method_not_allowed", `${method} is not allowed here.`);
-    if (CLOUD_PATH.test(url.pathname)) throw notFound("path");
+    if (isCloudPath(url.pathname)) throw notFound("path");
     if (method !== "GET" && method !== "HEAD") throw new ApiFailure(405, "method_not_allowed", `${method} is not allowed here.`);
     serveStatic(webRoot, url.pathname, res, method === "HEAD");
   }
