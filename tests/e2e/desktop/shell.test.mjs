@@ -1,0 +1,134 @@
+// The real window: embedded page and its policy, the bridge, the sign-in listener, link handling.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { after, before, test } from 'node:test';
+import { startDesktop } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/net.mjs';
+import { standInBrowser } from '../lib/system-browser.mjs';
+
+const browser = standInBrowser();
+let desktop;
+// Stands in for the dev cloud's address, answering the page's origin as the cloud does.
+const cloudHits = [];
+const cloud = createServer((req, res) => {
+  cloudHits.push(req.url);
+  res.writeHead(200, { 'access-control-allow-origin': 'marn://app', 'content-type': 'application/json' });
+  res.end('{}');
+});
+
+before(async () => {
+  await new Promise((resolve, reject) => cloud.once('error', reject).listen(8787, '127.0.0.1', resolve));
+  desktop = await startDesktop({ env: browser.env });
+});
+after(async () => {
+  await desktop?.close();
+  cloud.close();
+});
+
+test('a front-end route is answered with the page, under the policy', async () => {
+  await desktop.navigate('marn://app/chat/abc');
+  const page = await desktop.run(`
+    return fetch('/chat/abc').then(async (r) => ({
+      body: await r.text(),
+      rendered: !!document.querySelector('#root > *'),
+      theme: document.documentElement.dataset.theme,
+      type: r.headers.get('content-type'),
+      csp: r.headers.get('content-security-policy'),
+      bootCsp: await fetch('/boot.js').then((b) => b.headers.get('content-security-policy')),
+      bridge: typeof window.__MARN__,
+    }));`);
+  assert.match(page.body, /<div id="root"><\/div>/);
+  assert.equal(page.rendered, true);
+  assert.match(page.theme, /^(dark|light)$/);
+  assert.equal(page.type, 'text/html');
+  assert.match(page.csp, /^default-src 'self';.*connect-src 'self' http:\/\/127\.0\.0\.1:8787/);
+  assert.equal(page.bootCsp, null);
+  assert.equal(page.bridge, 'object');
+});
+
+test('the policy blocks other hosts and lets the loopback cloud through', async () => {
+  const outcome = await desktop.run(`
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.blockedURI));
+    const attempt = (url) => fetch(url).then((r) => r.status, (e) => 'blocked');
+    return Promise.all([attempt('http://127.0.0.1:8787/probe'), attempt('http://127.0.0.1:9/x'), attempt('https://example.com/x')])
+      .then((statuses) => new Promise((r) => setTimeout(() => r({ statuses, violations }), 100)));`);
+  assert.deepEqual(outcome.statuses, [200, 'blocked', 'blocked']);
+  assert.equal(outcome.violations.length, 2);
+  assert.deepEqual(cloudHits, ['/probe']);
+});
+
+test('bridge rejections reach the page and never leave a call pending', async () => {
+  const answers = await desktop.run(`
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+    return Promise.all([
+      settle(window.__MARN__.invoke('no_such_command', {})),
+      settle(window.__MARN__.invoke('plugin:updater|check', {})),
+      settle(window.__MARN__.invoke('plugin:app|version', {})),
+    ]);`);
+  assert.deepEqual(answers[0], { error: 'command no_such_command not found' });
+  assert.deepEqual(answers[1], { error: 'command plugin:updater|check not allowed' });
+  assert.deepEqual(answers[2], { ok: '0.2.4' });
+});
+
+test('the sign-in callback reaches the page as marn://login', async () => {
+  const port = await desktop.run(`
+    window.__logins = [];
+    const b = window.__MARN__;
+    const handler = b.transformCallback((e) => window.__logins.push(e));
+    return b.invoke('plugin:event|listen', { event: 'marn://login', target: { kind: 'Any' }, handler })
+      .then(() => b.invoke('start_login_listener', {}));`);
+  assert.ok(Number.isInteger(port) && port > 0 && port < 65536);
+
+  assert.equal((await fetch(`http://127.0.0.1:${port}/favicon.ico`)).status, 404);
+  const res = await fetch(`http://127.0.0.1:${port}/callback?code=a%2Bb+c&state=s%C3%A4&error=`);
+  assert.equal(res.status, 200);
+  assert.match(await res.text(), /Zurück zur App/);
+
+  const logins = await waitFor(() => desktop.run('return window.__logins.length ? window.__logins : null'), 'marn://login');
+  assert.equal(logins.length, 1);
+  assert.equal(logins[0].event, 'marn://login');
+  assert.deepEqual(logins[0].payload, { code: 'a+b c', state: 'sä', error: null });
+});
+
+test('the window cannot be made smaller than 420 × 600', async () => {
+  await desktop.setWindowRect({ width: 200, height: 200 });
+  const rect = await waitFor(async () => {
+    const r = await desktop.windowRect();
+    return r.width >= 420 && r.height >= 600 ? r : null;
+  }, 'the minimum size');
+  assert.ok(rect.width >= 420 && rect.height >= 600, JSON.stringify(rect));
+  const inner = await desktop.run('return [innerWidth, innerHeight]');
+  assert.ok(inner[0] >= 420 && inner[1] >= 600, JSON.stringify(inner));
+});
+
+test('links for a new window open in the system browser, within the URL limit', async () => {
+  await desktop.navigate('marn://app/');
+  const clicks = await desktop.run(`
+    const click = (href, target, init = {}) => {
+      const a = document.createElement('a');
+      a.href = href;
+      if (target) a.target = target;
+      a.textContent = 'x';
+      document.body.append(a);
+      const handled = !a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...init }));
+      a.remove();
+      return handled;
+    };
+    return [
+      click('https://example.com/blank', '_blank'),
+      click('https://example.com/ctrl', '', { ctrlKey: true }),
+      click('http://example.com/plain-http', '_blank'),
+      click('https://example.com/alt', '_blank', { altKey: true }),
+      click('/inside', '_blank'),
+    ];`);
+  // The last is a same-origin marn:// link: left to the webview.
+  assert.deepEqual(clicks, [true, true, true, false, false]);
+  await waitFor(() => browser.opened().length >= 2, 'the stand-in browser');
+  const refused = await desktop.run(
+    "return window.__MARN__.invoke('plugin:opener|open_url', { url: 'http://example.com/x' }).then(() => 'opened', (e) => e)",
+  );
+  assert.equal(refused, 'opening http://example.com/x is not allowed');
+  assert.deepEqual(browser.opened().sort(), ['https://example.com/blank', 'https://example.com/ctrl']);
+  assert.equal(await desktop.run('return location.href'), 'marn://app/');
+});

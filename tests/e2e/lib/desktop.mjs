@@ -1,0 +1,77 @@
+// Drives the real program under Xvfb through WebKitWebDriver.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { freePort, waitFor } from './net.mjs';
+
+export const programPath = resolve(process.env.MARN_BUILD_DIR ?? new URL('../../../build', import.meta.url).pathname, 'ulvarion-marn');
+
+export class Desktop {
+  constructor(driver, base, sessionId) {
+    this.driver = driver;
+    this.base = base;
+    this.sessionId = sessionId;
+  }
+
+  async request(method, path, body) {
+    const r = await fetch(`${this.base}/session/${this.sessionId}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await r.json();
+    if (answer.value && answer.value.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
+    return answer.value;
+  }
+
+  navigate(url) {
+    return this.request('POST', '/url', { url });
+  }
+
+  /** Runs `script` (a function body) in the page; a returned promise is awaited. */
+  run(script, ...args) {
+    return this.request('POST', '/execute/sync', { script, args });
+  }
+
+  windowRect() {
+    return this.request('GET', '/window/rect');
+  }
+
+  setWindowRect(rect) {
+    return this.request('POST', '/window/rect', rect);
+  }
+
+  screenshot() {
+    return this.request('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64'));
+  }
+
+  async close() {
+    await this.request('DELETE', '').catch(() => {});
+    this.driver.kill('SIGTERM');
+  }
+}
+
+/** Starts WebKitWebDriver and the program; `env` reaches the program (the driver passes its own on). */
+export async function startDesktop({ env = {} } = {}) {
+  if (!existsSync(programPath)) throw new Error(`${programPath} is missing: run make build`);
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), 'WebKitWebDriver');
+  const r = await fetch(`${base}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programPath, args: ['--automation'] } } },
+    }),
+  });
+  const answer = await r.json();
+  if (!answer.value?.sessionId) {
+    driver.kill('SIGTERM');
+    throw new Error(`no session: ${JSON.stringify(answer)}`);
+  }
+  const desktop = new Desktop(driver, base, answer.value.sessionId);
+  await desktop.request('POST', '/timeouts', { script: 15_000 });
+  await waitFor(() => desktop.run('return document.readyState === "complete" && !!document.querySelector("#root > *")'), 'the first render');
+  return desktop;
+}
