@@ -2,13 +2,15 @@
 
 #include <glib.h>
 
+#include "shell/settings.h"
+
 namespace marn::runner {
 
 Settings build_settings() {
   return Settings{
-      .app_id = MARN_APP_ID,
-      .cloud_url = MARN_CLOUD_URL,
-      .cache_dir = std::filesystem::path(g_get_user_cache_dir()) / MARN_APP_ID,
+      .app_id = std::string(settings::app_id),
+      .cloud_url = std::string(settings::cloud_url),
+      .cache_dir = std::filesystem::path(g_get_user_cache_dir()) / std::string(settings::app_id),
   };
 }
 

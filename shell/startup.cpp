@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runner/runner_commands.h"
 #include "signin/login_listener.h"
 
 namespace marn {
@@ -14,6 +15,7 @@ bool apply_webkit_environment() {
 std::vector<Command> command_table(Pending&) {
   std::vector<Command> commands;
   commands.push_back(start_login_listener_command());
+  for (Command& c : runner_commands()) commands.push_back(std::move(c));
   return commands;
 }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "runner/resource_dir.h"
 #include "shell/assets.h"
 #include "shell/icon.h"
 #include "shell/policy.h"
@@ -104,13 +105,7 @@ void MainWindow::raise_main_window() {
   });
 }
 
-std::filesystem::path MainWindow::resource_dir() const {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  auto beside = exe.parent_path() / "resources";
-  if (!ec && std::filesystem::is_directory(beside, ec)) return beside;
-  return exe.parent_path().parent_path() / "share" / settings::package_name;
-}
+std::filesystem::path MainWindow::resource_dir() const { return runner::program_resource_dir(); }
 
 void MainWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
