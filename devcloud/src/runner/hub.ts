@@ -45,12 +45,16 @@ export class RunnerHub {
     private onJobDone: (job: Job, result: JobResult) => void,
   ) {}
 
-  /** Marks a runner call as begun; answers the function that marks it ended. */
+  /**
+   * Marks a runner call as begun and records the contact; answers the function
+   * that marks it ended. Pages are told about a computer coming back by the
+   * caller, which knows whether more news about the machine follows.
+   */
   begin(computer: Computer): () => void {
     clearTimeout(this.offlineTimers.get(computer.id));
     this.offlineTimers.delete(computer.id);
     this.open.set(computer.id, (this.open.get(computer.id) ?? 0) + 1);
-    this.touch(computer, computer.status === "offline");
+    setPresence(this.cloud.db, computer.id, "online", this.cloud.stamp());
     return () => {
       const left = (this.open.get(computer.id) ?? 1) - 1;
       this.open.set(computer.id, left);
@@ -58,12 +62,6 @@ export class RunnerHub {
       const timer = setTimeout(() => this.goOffline(computer.id), this.cloud.pace.runnerGraceMs);
       this.offlineTimers.set(computer.id, timer);
     };
-  }
-
-  /** Records contact now; with `announce` every page learns the computer's new state. */
-  touch(computer: Computer, announce: boolean): void {
-    setPresence(this.cloud.db, computer.id, "online", this.cloud.stamp());
-    if (announce) announceComputer(this.cloud, computer.id);
   }
 
   private goOffline(computerId: string): void {

@@ -5,7 +5,7 @@ import { invalidInput, notFound, unauthorized } from "../http/errors.ts";
 import { HANDLED, noContent, ok, sendJson, type Reply, type Request } from "../http/request.ts";
 import type { Router } from "../http/router.ts";
 import { oneOf, text, type Body } from "../http/validate.ts";
-import type { RunnerHub } from "./hub.ts";
+import { announceComputer, type RunnerHub } from "./hub.ts";
 import { RUNNER_KEY_PATTERN } from "./keys.ts";
 
 /** Longest output line kept; the runner cuts its lines to this as well. */
@@ -14,14 +14,16 @@ const LINES_PER_CALL = 200;
 
 /** The runner protocol: a runner dials out with its key and polls for jobs; nothing dials in. */
 export function runnerRoutes(router: Router, cloud: Cloud, hub: RunnerHub): void {
+  /** Checks the runner key; `hello` announces the computer itself, with its machine report. */
   const asRunner =
-    (handler: (req: Request, computer: Computer) => Reply | Promise<Reply>) =>
+    (handler: (req: Request, computer: Computer) => Reply | Promise<Reply>, announcesItself = false) =>
     async (req: Request): Promise<Reply> => {
       const key = /^Bearer (\S+)$/.exec(req.raw.headers.authorization ?? "")?.[1] ?? "";
       const computer = RUNNER_KEY_PATTERN.test(key) ? computerByKeyHash(cloud.db, sha256(key)) : undefined;
       if (!computer) throw unauthorized();
       const end = hub.begin(computer);
       req.res.on("close", end);
+      if (computer.status === "offline" && !announcesItself) announceComputer(cloud, computer.id);
       return handler(req, computer);
     };
 
@@ -39,9 +41,9 @@ export function runnerRoutes(router: Router, cloud: Cloud, hub: RunnerHub): void
         version: text(body, "version", { max: 64 }),
       });
       // Always announced, so a page waiting for this runner sees a fresh last contact.
-      hub.touch(computer, true);
+      announceComputer(cloud, computer.id);
       return ok({ computerId: computer.id });
-    }),
+    }, true),
   );
 
   router.add(
