@@ -103,6 +103,22 @@ describe("computers and the runner", () => {
     assert.ok(offline.computer.lastSeen);
   });
 
+  test("a job whose runner goes away fails, and its bot stops working", async () => {
+    const { computer, token } = (await api("POST", "/api/computers", { name: "Wackelig" })).body;
+    const ada = session.boot.bots.find((bot: any) => bot.name === "Ada");
+    const chatId = session.boot.chats.find((chat: any) => chat.kind === "bot" && chat.members.includes(ada.id)).id;
+    await api("PATCH", `/api/bots/${ada.id}`, { computerId: computer.id, askCommands: false });
+    const from = live.events.length;
+    const runner = startRunner({ MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token });
+    await live.waitFor((e) => e.type === "computer.updated" && e.computer.id === computer.id && e.computer.status === "online", from);
+    await api("POST", `/api/chats/${chatId}/messages`, { text: "$ sleep 30" });
+    await live.waitFor((e) => e.type === "computer.output" && e.computerId === computer.id && e.stream === "cmd", from);
+    await stopRunner(runner);
+    const failed = await live.waitFor((e) => e.type === "message.updated" && e.message.chatId === chatId && e.message.steps?.[0].state === "failed", from);
+    assert.equal(failed.message.steps[0].meta.en, "Exit –");
+    await live.waitFor((e) => e.type === "bot.status" && e.botId === ada.id && e.status === "idle", live.events.indexOf(failed));
+  });
+
   test("a runner stops for good once its computer is removed", async () => {
     const { computer, token } = (await api("POST", "/api/computers", { name: "Alt" })).body;
     const from = live.events.length;

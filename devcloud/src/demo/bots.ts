@@ -21,13 +21,14 @@
 import type { Cloud } from "../cloud.ts";
 import { publishToChat, postMessage, updateMessage } from "../conversation.ts";
 import { randomId } from "../crypto.ts";
-import { setBotStatus, type Bot, type BotStatus } from "../data/bots.ts";
+import { getBot, setBotStatus, type Bot, type BotStatus } from "../data/bots.ts";
 import { saveCall, type Call } from "../data/calls.ts";
 import { chatById, type Chat } from "../data/chats.ts";
 import { getComputer } from "../data/computers.ts";
 import { getMessage, saveMessage, type Message } from "../data/messages.ts";
 import { pair, type TextPair } from "../data/text.ts";
 import type { Job, JobResult, RunnerHub } from "../runner/hub.ts";
+import { Cancelled } from "../tasks.ts";
 
 /** How long a person has to decide an approval. */
 export const APPROVAL_TTL_MS = 30 * 60_000;
@@ -106,11 +107,21 @@ export class DemoBots {
     this.setStatus(chat, bot, "idle");
   }
 
+  /**
+   * Waits between two steps of a bot's work. A chat or bot deleted meanwhile
+   * ends the work quietly.
+   */
+  private async pause(chat: Chat, botId: string, ms: number): Promise<void> {
+    await this.cloud.tasks.wait(ms);
+    const gone = !chatById(this.cloud.db, chat.id) || !getBot(this.cloud.db, chat.workspaceId, botId);
+    if (gone) throw new Cancelled();
+  }
+
   /** Writes a text reply piece by piece, as the real bots stream theirs. */
   async write(chat: Chat, bot: Bot, text: string): Promise<void> {
     const message = postMessage(this.cloud, chat, bot.id, "text", { text: pair("") });
     for (const piece of text.match(/\S+\s*/g) ?? []) {
-      await this.cloud.tasks.wait(this.cloud.pace.replyMs);
+      await this.pause(chat, bot.id, this.cloud.pace.replyMs);
       publishToChat(this.cloud, chat, { type: "message.delta", id: message.id, text: piece });
     }
     saveMessage(this.cloud.db, { ...message, text: pair(text) });
@@ -130,7 +141,7 @@ export class DemoBots {
     for (const step of steps) {
       step.state = "running";
       updateMessage(this.cloud, chat, message);
-      await this.cloud.tasks.wait(this.cloud.pace.replyMs * 4);
+      await this.pause(chat, bot.id, this.cloud.pace.replyMs * 4);
       step.state = "done";
       step.meta = pair(`${this.cloud.pace.replyMs * 4} ms`);
       updateMessage(this.cloud, chat, message);
@@ -212,7 +223,7 @@ export class DemoBots {
     postMessage(this.cloud, chat, bot.id, "call", { callId: call.id });
     this.setStatus(chat, bot, "live");
     for (const line of lines) {
-      await this.cloud.tasks.wait(this.cloud.pace.replyMs * 5);
+      await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
       call.transcript = [...call.transcript, line];
       publish();
     }

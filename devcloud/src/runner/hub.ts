@@ -71,6 +71,11 @@ export class RunnerHub {
     if (!computer || computer.status === "offline") return;
     setPresence(this.cloud.db, computerId, "offline", computer.lastSeen ?? this.cloud.stamp());
     announceComputer(this.cloud, computerId);
+    // Its runner is gone, and with it the jobs it was running.
+    for (const job of this.jobs(computerId, "running")) {
+      this.output(job, "err", "The runner went away before the command ended.");
+      this.finish(job, null);
+    }
   }
 
   enqueue(computerId: string, command: string, messageId: string | null): Job {
@@ -114,12 +119,7 @@ export class RunnerHub {
   private claim(computerId: string): Job[] {
     const db = this.cloud.db;
     const jobs = db.transaction(() => {
-      const rows = db
-        .prepare(
-          `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
-           FROM jobs WHERE computer_id = ? AND state = 'queued' ORDER BY created_at, rowid`,
-        )
-        .all(computerId) as Job[];
+      const rows = this.jobs(computerId, "queued");
       const start = db.prepare("UPDATE jobs SET state = 'running' WHERE id = ?");
       for (const job of rows) start.run(job.id);
       return rows;
@@ -128,14 +128,18 @@ export class RunnerHub {
     return jobs;
   }
 
-  /** A running job of this computer, or undefined. */
-  runningJob(computerId: string, jobId: string): Job | undefined {
+  private jobs(computerId: string, state: "queued" | "running"): Job[] {
     return this.cloud.db
       .prepare(
         `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
-         FROM jobs WHERE id = ? AND computer_id = ? AND state = 'running'`,
+         FROM jobs WHERE computer_id = ? AND state = ? ORDER BY created_at, rowid`,
       )
-      .get(jobId, computerId) as Job | undefined;
+      .all(computerId, state) as Job[];
+  }
+
+  /** A running job of this computer, or undefined. */
+  runningJob(computerId: string, jobId: string): Job | undefined {
+    return this.jobs(computerId, "running").find((job) => job.id === jobId);
   }
 
   output(job: Job, stream: string, data: string): void {
