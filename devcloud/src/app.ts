@@ -19,7 +19,7 @@ import { RunnerHub } from "./runner/hub.ts";
 import { runnerRoutes } from "./runner/routes.ts";
 import { Tasks } from "./tasks.ts";
 
-export interface AppOptions {
+interface AppOptions {
   db: Db;
   clock?: Clock;
   /** The built front end; by default `web/dist` of this repository. */
@@ -27,7 +27,7 @@ export interface AppOptions {
   pace?: Partial<Pace>;
 }
 
-export const DEFAULT_WEB_ROOT = fileURLToPath(new URL("../../web/dist", import.meta.url));
+const DEFAULT_WEB_ROOT = fileURLToPath(new URL("../../web/dist", import.meta.url));
 
 /**
  * Names this server answers to: loopback, and the names containers use for the
@@ -77,8 +77,6 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     const match = router.match(method, url.pathname);
     if (match.kind === "found") {
       const req: Request = {
-        method,
-        path: url.pathname,
         params: match.params,
         query: url.searchParams,
         origin: `http://${host}`,

@@ -95,14 +95,6 @@ export function directChatIdsOfBot(db: Db, botId: string): string[] {
     .all(botId) as string[];
 }
 
-/** Groups a bot belongs to. */
-export function groupsOfBot(db: Db, botId: string): Chat[] {
-  const rows = db
-    .prepare("SELECT c.* FROM chats c JOIN chat_bots b ON b.chat_id = c.id WHERE c.kind = 'group' AND b.bot_id = ?")
-    .all(botId) as ChatRow[];
-  return rows.map((row) => chatFromRow(db, row));
-}
-
 export function insertChat(db: Db, chat: Chat, createdAt: number): void {
   db.prepare(
     `INSERT INTO chats (id, workspace_id, kind, title, topic, person_id, created_at)

@@ -60,7 +60,7 @@ export function computersOfWorkspace(db: Db, workspaceId: string): Computer[] {
 }
 
 /** What a runner reports about its machine. */
-export interface MachineReport {
+interface MachineReport {
   host: string;
   os: string;
   cpu: number;

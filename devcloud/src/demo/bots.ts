@@ -118,7 +118,7 @@ export class DemoBots {
   }
 
   /** Writes a text reply piece by piece, as the real bots stream theirs. */
-  async write(chat: Chat, bot: Bot, text: string): Promise<void> {
+  private async write(chat: Chat, bot: Bot, text: string): Promise<void> {
     const message = postMessage(this.cloud, chat, bot.id, "text", { text: pair("") });
     for (const piece of text.match(/\S+\s*/g) ?? []) {
       await this.pause(chat, bot.id, this.cloud.pace.replyMs);

@@ -3,11 +3,9 @@ import { ApiFailure } from "./errors.ts";
 import { asObject, type Body } from "./validate.ts";
 
 /** Bodies above this size are refused before they are read to the end. */
-export const BODY_LIMIT = 256 * 1024;
+const BODY_LIMIT = 256 * 1024;
 
 export interface Request {
-  method: string;
-  path: string;
   params: Record<string, string>;
   query: URLSearchParams;
   /** This server's own origin as the client addressed it, e.g. `http://127.0.0.1:8787`. */

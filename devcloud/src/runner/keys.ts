@@ -1,7 +1,7 @@
 import { randomId, randomSecret } from "../crypto.ts";
 
 /** Every runner key starts with this; the desktop program checks keys against the same form. */
-export const RUNNER_KEY_PREFIX = "mrn_";
+const RUNNER_KEY_PREFIX = "mrn_";
 export const RUNNER_KEY_PATTERN = /^mrn_[A-Za-z0-9_-]{43}$/;
 
 /** `pc_` and 20 characters of the URL-safe alphabet. */
