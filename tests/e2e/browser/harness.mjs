@@ -1,0 +1,145 @@
+// Shared pieces of the browser tests: a front end built for the test's own cloud port,
+// the dev cloud as a child process, Debian's Chromium, and a second client that talks
+// to the cloud directly.
+import { spawn } from 'node:child_process';
+import { createHash, randomBytes } from 'node:crypto';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = fileURLToPath(new URL('../../../', import.meta.url));
+
+export async function tempDir(prefix) {
+  return mkdtemp(path.join(tmpdir(), `marn-${prefix}-`));
+}
+
+export function removeDir(dir) {
+  return rm(dir, { recursive: true, force: true });
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function run(command, args, options) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'], ...options });
+    let errors = '';
+    child.stderr.on('data', (chunk) => (errors += chunk));
+    child.once('error', reject);
+    child.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${command} ${args.join(' ')} failed:\n${errors}`))));
+  });
+}
+
+/** Builds the front end so that it talks to the cloud on `cloudUrl`. */
+export async function buildWeb(cloudUrl, outDir) {
+  await run(path.join(root, 'web/node_modules/.bin/vite'), ['build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
+    cwd: path.join(root, 'web'),
+    env: { ...process.env, MARN_CLOUD_URL: cloudUrl },
+  });
+}
+
+/** Starts the dev cloud; answers a stop function that waits for its exit. */
+export async function startCloud({ port, webRoot, database = ':memory:' }) {
+  const child = spawn(process.execPath, ['--import', 'tsx', path.join(root, 'tests/e2e/browser/dev-cloud.ts')], {
+    cwd: path.join(root, 'devcloud'),
+    env: { ...process.env, MARN_CLOUD_PORT: String(port), MARN_CLOUD_DB: database, MARN_WEB_ROOT: webRoot },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.on('data', (chunk) => (errors += chunk));
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => String(chunk).includes('listening') && resolve());
+    child.once('exit', (code) => reject(new Error(`dev cloud exited with ${code}:\n${errors}`)));
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  return async () => {
+    child.kill('SIGTERM');
+    await exited;
+  };
+}
+
+/** Debian's Chromium, headless, with a fresh profile. */
+export async function openBrowser() {
+  const profile = await tempDir('chromium');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    page: context.pages()[0] ?? (await context.newPage()),
+    async close() {
+      await context.close();
+      await removeDir(profile);
+    },
+  };
+}
+
+/** Signs in through the page the way a person does, with the cloud's own sign-in page. */
+export async function signInInPage(page, cloudUrl, email) {
+  await page.goto(`${cloudUrl}/`);
+  await page.getByRole('button', { name: 'Mit Ulvarion anmelden' }).click();
+  await page.waitForURL(/\/auth\/login\//);
+  await page.locator('#email').fill(email);
+  let returnUrl;
+  page.on('request', (request) => {
+    if (request.isNavigationRequest() && request.url().includes('/auth/done')) returnUrl = request.url();
+  });
+  await page.getByRole('button', { name: 'Allow' }).click();
+  await page.locator('main.workspace').waitFor();
+  return returnUrl;
+}
+
+async function call(cloudUrl, method, pathName, { token, workspace, body } = {}) {
+  const headers = {};
+  if (token) headers.authorization = `Bearer ${token}`;
+  if (workspace) headers['x-marn-workspace'] = workspace;
+  if (body !== undefined) headers['content-type'] = 'application/json';
+  const response = await fetch(cloudUrl + pathName, { method, headers, body: body === undefined ? undefined : JSON.stringify(body), redirect: 'manual' });
+  const text = await response.text();
+  if (!response.ok && response.status !== 303 && response.status !== 302) throw new Error(`${method} ${pathName} answered ${response.status}: ${text}`);
+  return { response, body: text ? JSON.parse(text) : null };
+}
+
+/** Another client of the same person: signs in without a browser and calls the cloud. */
+export async function otherClient(cloudUrl, email) {
+  const secret = randomBytes(32).toString('base64url');
+  const challenge = createHash('sha256').update(secret).digest('base64url');
+  const { body: start } = await call(cloudUrl, 'POST', '/auth/desktop/start', { body: { challenge, returnTo: 'http://127.0.0.1:1/callback' } });
+  const form = await fetch(start.loginUrl, {
+    method: 'POST',
+    headers: { 'content-type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({ email, decision: 'allow' }).toString(),
+    redirect: 'manual',
+  });
+  const code = new URL(form.headers.get('location')).searchParams.get('code');
+  const { body: exchange } = await call(cloudUrl, 'POST', '/auth/desktop/exchange', { body: { loginId: start.loginId, code, secret, device: 'Test' } });
+  const token = exchange.token;
+  const bootstrap = async () => (await call(cloudUrl, 'GET', '/api/bootstrap', { token })).body;
+  const first = await bootstrap();
+  return {
+    bootstrap,
+    chats: first.chats,
+    send: async (chatId, text) => (await call(cloudUrl, 'POST', `/api/chats/${chatId}/messages`, { token, workspace: first.workspace.id, body: { text } })).body.message,
+  };
+}

@@ -1,0 +1,81 @@
+// The store stays current through the event stream, and catches up after the cloud was away.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { buildWeb, freePort, openBrowser, otherClient, removeDir, signInInPage, startCloud, tempDir } from './harness.mjs';
+
+const EMAIL = 'ada.lovelace@example.org';
+
+let port;
+let cloudUrl;
+let webRoot;
+let dataDir;
+let stopCloud;
+let browser;
+
+// A database file, so that sessions and messages outlive a restart of the cloud.
+const start = () => startCloud({ port, webRoot, database: path.join(dataDir, 'cloud.db') });
+
+before(async () => {
+  port = await freePort();
+  cloudUrl = `http://127.0.0.1:${port}`;
+  [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
+  await buildWeb(cloudUrl, webRoot);
+  stopCloud = await start();
+  browser = await openBrowser();
+  await signInInPage(browser.page, cloudUrl, EMAIL);
+});
+
+after(async () => {
+  await browser?.close();
+  await stopCloud?.();
+  await Promise.all([removeDir(webRoot), removeDir(dataDir)]);
+});
+
+const lastMessage = (chatId) => browser.page.locator(`li[data-chat="${chatId}"] .last-message`);
+
+test('a message sent from another client arrives live, and so does the bot's growing reply', async () => {
+  const other = await otherClient(cloudUrl, EMAIL);
+  const chat = other.chats.find((c) => c.kind === 'bot');
+  await other.send(chat.id, 'Hallo aus einem anderen Fenster');
+  await lastMessage(chat.id).filter({ hasText: 'Hallo aus einem anderen Fenster' }).waitFor();
+
+  // The bot answers piece by piece; the page ends on the same final text as the cloud.
+  const final = await waitForReply(other, chat.id);
+  await lastMessage(chat.id).filter({ hasText: final }).waitFor();
+  assert.equal(await lastMessage(chat.id).textContent(), final);
+});
+
+test('with the cloud stopped the page is offline; after the restart it recovers with nothing missing', async () => {
+  const { page } = browser;
+  await stopCloud();
+  await page.locator('main.workspace[data-link="offline"]').waitFor();
+
+  // Hold the page's stream back until the cloud has a message the page never saw live.
+  await page.route('**/api/events', (route) => route.abort());
+  stopCloud = await start();
+  const other = await otherClient(cloudUrl, EMAIL);
+  const chat = other.chats.filter((c) => c.kind === 'bot')[1];
+  await other.send(chat.id, 'Während du weg warst');
+  const latest = await waitForReply(other, chat.id, 'Während du weg warst');
+  await page.unroute('**/api/events');
+
+  await page.locator('main.workspace[data-link="online"]').waitFor({ timeout: 30_000 });
+  await lastMessage(chat.id).filter({ hasText: latest }).waitFor();
+  assert.ok(await page.evaluate(() => localStorage.getItem('marn.session')));
+});
+
+/** The cloud's final text of the newest message in a chat once a bot has answered after `after`. */
+async function waitForReply(client, chatId, afterText) {
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    assert.ok(Date.now() < deadline, `no reply in chat ${chatId}`);
+    const record = await client.bootstrap();
+    const messages = record.messages.filter((m) => m.chatId === chatId);
+    const mine = messages.findLastIndex((m) => m.author === record.me && (!afterText || m.text?.de === afterText));
+    const reply = messages.slice(mine + 1).findLast((m) => m.kind === 'text' && m.author !== record.me && m.text?.de);
+    const busy = record.bots.some((b) => b.status === 'working');
+    if (reply && !busy) return reply.text.de;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,0 +1,68 @@
+// The browser version signs in by leaving the page and coming back to /auth/done.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { after, before, test } from 'node:test';
+import { buildWeb, freePort, openBrowser, removeDir, signInInPage, startCloud, tempDir } from './harness.mjs';
+
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+let cloudUrl;
+let webRoot;
+let stopCloud;
+let browser;
+
+before(async () => {
+  const port = await freePort();
+  cloudUrl = `http://127.0.0.1:${port}`;
+  webRoot = await tempDir('web');
+  await buildWeb(cloudUrl, webRoot);
+  stopCloud = await startCloud({ port, webRoot });
+  browser = await openBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await stopCloud?.();
+  await removeDir(webRoot);
+});
+
+test('the sign-in round trip ends signed in on /, and coming back to the same return address fails', async () => {
+  const { page } = browser;
+  const returnUrl = await signInInPage(page, cloudUrl, 'grace.hopper@example.org');
+  assert.match(returnUrl, /\/auth\/done\?.*code=/);
+  assert.equal(new URL(page.url()).pathname, '/');
+  assert.equal(new URL(page.url()).search, '');
+  assert.ok(await page.evaluate(() => localStorage.getItem('marn.session')));
+  assert.equal(await page.evaluate(() => sessionStorage.getItem('marn.login')), null);
+  await page.getByRole('heading', { level: 1 }).filter({ hasText: 'Marn' }).waitFor();
+
+  // Signed out, the same return address has nothing stored to finish.
+  await page.evaluate(() => localStorage.removeItem('marn.session'));
+  await page.goto(returnUrl);
+  await page.getByRole('alert').filter({ hasText: 'Die Anmeldung hat nicht geklappt. Versuch es bitte noch einmal.' }).waitFor();
+  assert.equal(new URL(page.url()).pathname, '/');
+  await page.getByRole('button', { name: 'Erneut versuchen' }).waitFor();
+});
+
+test('declining in the browser shows the failed text, since the browser version cannot tell why', async () => {
+  const { page } = browser;
+  await page.evaluate(() => localStorage.clear());
+  await page.goto(`${cloudUrl}/`);
+  await page.getByRole('button', { name: 'Mit Ulvarion anmelden' }).click();
+  await page.waitForURL(/\/auth\/login\//);
+  await page.getByRole('button', { name: 'Decline' }).click();
+  await page.getByRole('alert').filter({ hasText: 'Die Anmeldung hat nicht geklappt.' }).waitFor();
+  assert.equal(new URL(page.url()).pathname, '/');
+});
+
+test('the sign-in screen has no accessibility violations in either language', async () => {
+  const { page } = browser;
+  await page.evaluate(() => localStorage.clear());
+  for (const lang of ['de', 'en']) {
+    await page.goto(`${cloudUrl}/?lang=${lang}&theme=light`);
+    await page.locator('main.gate h1').waitFor();
+    await page.addScriptTag({ path: axePath });
+    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
+    assert.deepEqual(violations, [], lang);
+  }
+});
