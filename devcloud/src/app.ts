@@ -3,6 +3,7 @@ import { fileURLToPath } from "node:url";
 import { approvalRoutes } from "./api/approvals.ts";
 import { sessionRoutes } from "./api/bootstrap.ts";
 import { botRoutes } from "./api/bots.ts";
+import { callRoutes } from "./api/calls.ts";
 import { chatRoutes } from "./api/chats.ts";
 import { computerRoutes } from "./api/computers.ts";
 import { authRoutes } from "./auth/routes.ts";
@@ -65,6 +66,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   chatRoutes(router, cloud, demo);
   botRoutes(router, cloud);
   approvalRoutes(router, cloud, demo);
+  callRoutes(router, cloud);
   computerRoutes(router, cloud);
   runnerRoutes(router, cloud, runners);
 

@@ -150,6 +150,8 @@ describe("approvals", () => {
     assert.ok(ended.call.transcript.length > 0 && ended.call.result.de !== "");
     const boot = await api("GET", "/api/bootstrap");
     assert.ok(boot.body.calls.some((c: any) => c.id === ended.call.id && c.state === "done"));
+    assert.deepEqual((await api("GET", `/api/calls/${ended.call.id}`)).body.call, ended.call);
+    assert.equal((await api("GET", "/api/calls/call_nothing")).status, 404);
   });
 
   test("an unknown approval is not found", async () => {
