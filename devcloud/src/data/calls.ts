@@ -13,7 +13,8 @@ export interface Call {
   seconds: number;
   task: TextPair;
   result: TextPair;
-  transcript: { who: "bot" | "them"; text: string }[];
+  transcript: { who: "bot" | "other"; text: TextPair }[];
+  hasTranscript: boolean;
   at: string;
 }
 
@@ -46,6 +47,7 @@ const callRecord = (row: CallRow): Call => ({
   task: parsePair(row.task),
   result: parsePair(row.result),
   transcript: JSON.parse(row.transcript) as Call["transcript"],
+  hasTranscript: row.transcript !== "[]",
   at: row.at,
 });
 
@@ -58,7 +60,16 @@ export function saveCall(db: Db, workspaceId: string, call: Call): void {
      ON CONFLICT (id) DO UPDATE SET state = excluded.state, seconds = excluded.seconds,
        result = excluded.result, transcript = excluded.transcript`,
   ).run({
-    ...call,
+    id: call.id,
+    botId: call.botId,
+    chatId: call.chatId,
+    direction: call.direction,
+    counterpart: call.counterpart,
+    number: call.number,
+    state: call.state,
+    startedAt: call.startedAt,
+    seconds: call.seconds,
+    at: call.at,
     workspaceId,
     task: JSON.stringify(call.task),
     result: JSON.stringify(call.result),

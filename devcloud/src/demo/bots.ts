@@ -207,13 +207,14 @@ export class DemoBots {
       task: pair("Termin nächste Woche vereinbaren", "Book an appointment next week"),
       result: pair(""),
       transcript: [],
+      hasTranscript: false,
       at: this.cloud.stamp(),
     };
     const lines: Call["transcript"] = [
-      { who: "them", text: "Praxis Dr. Berg, guten Tag." },
-      { who: "bot", text: "Guten Tag, ich hätte gern einen Termin nächste Woche." },
-      { who: "them", text: "Dienstag um 10 Uhr ginge." },
-      { who: "bot", text: "Dienstag um 10 Uhr passt, vielen Dank." },
+      { who: "other", text: pair("Praxis Dr. Berg, guten Tag.", "Dr. Berg's practice, good morning.") },
+      { who: "bot", text: pair("Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.", "Good morning, this is an AI assistant speaking. I would like an appointment next week.") },
+      { who: "other", text: pair("Dienstag um 10 Uhr ginge.", "Tuesday at 10 would work.") },
+      { who: "bot", text: pair("Dienstag um 10 Uhr passt, vielen Dank.", "Tuesday at 10 is fine, thank you.") },
     ];
     const publish = () => {
       saveCall(this.cloud.db, chat.workspaceId, call);
@@ -225,6 +226,7 @@ export class DemoBots {
     for (const line of lines) {
       await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
       call.transcript = [...call.transcript, line];
+      call.hasTranscript = true;
       publish();
     }
     call.state = "done";
