@@ -4,11 +4,12 @@
 import { spawn } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 import { mkdtemp, rm } from 'node:fs/promises';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+
+export { freePort } from '../lib/net.mjs';
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 
@@ -18,17 +19,6 @@ export async function tempDir(prefix) {
 
 export function removeDir(dir) {
   return rm(dir, { recursive: true, force: true });
-}
-
-export function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 function run(command, args, options) {

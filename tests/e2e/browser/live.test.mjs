@@ -34,7 +34,7 @@ after(async () => {
 
 const lastMessage = (chatId) => browser.page.locator(`li[data-chat="${chatId}"] .last-message`);
 
-test('a message sent from another client arrives live, and so does the bot's growing reply', async () => {
+test('a message sent from another client arrives live, and so does the growing reply of the bot', async () => {
   const other = await otherClient(cloudUrl, EMAIL);
   const chat = other.chats.find((c) => c.kind === 'bot');
   await other.send(chat.id, 'Hallo aus einem anderen Fenster');
