@@ -19,7 +19,7 @@ function Workspace() {
       <h1>{name}</h1>
       <ul>
         {chats.map((chat) => {
-          const last = messages[chat.id]?.at(-1);
+          const last = messages.get(chat.id)?.at(-1);
           return (
             <li key={chat.id} data-chat={chat.id}>
               <strong>{t(chat.title)}</strong> <span class="last-message">{last?.text ? t(last.text) : ''}</span>

@@ -2,27 +2,27 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { decideApproval, deleteGroup, loadOlderMessages, markChatRead, openDirectChat, sendMessage } from './chat-actions';
 import { applyEvent } from './live';
 import { getState, initialState, replaceState, update } from './store';
-import { chat, text } from './test-fixtures';
+import { chat, messagesOf, text } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
 let cloud: FakeCloud;
 
 beforeEach(() => {
   replaceState(initialState());
-  update(() => ({ me: 'p1', chats: [{ ...chat('c1', { members: ['b1', 'p1'] }), unread: 2 }], messages: {} }));
+  update(() => ({ me: 'p1', chats: [{ ...chat('c1', { members: ['b1', 'p1'] }), unread: 2 }], messages: messagesOf() }));
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);
 });
 afterEach(() => vi.unstubAllGlobals());
 
-const list = () => (getState().messages.c1 ?? []).map((m) => [m.id, m.text?.de]);
+const list = () => (getState().messages.get('c1')! ?? []).map((m) => [m.id, m.text?.de]);
 
 describe('send message', () => {
   it('shows a temporary copy at once and replaces it with the answer', async () => {
     let answer: (r: Response) => void = () => {};
     cloud.on('POST', '/api/chats/c1/messages', () => new Promise((resolve) => (answer = resolve)));
     const sending = sendMessage('c1', '  Hallo  ');
-    const [temporary] = getState().messages.c1;
+    const [temporary] = getState().messages.get('c1')!;
     expect(temporary).toMatchObject({ chatId: 'c1', author: 'p1', kind: 'text', text: { de: 'Hallo', en: 'Hallo' } });
     expect(temporary.id).toMatch(/^tmp-\d+$/);
     expect(temporary.at).toMatch(/^\d\d:\d\d$/);
@@ -75,15 +75,15 @@ describe('chats', () => {
   });
 
   it('deletes a group with its messages', async () => {
-    update(() => ({ messages: { c1: [text('m1', 'c1', 'x')] } }));
+    update(() => ({ messages: messagesOf([text('m1', 'c1', 'x')]) }));
     cloud.on('DELETE', '/api/chats/c1', () => new Response(null, { status: 204 }));
     expect(await deleteGroup('c1')).toBe(true);
-    expect([getState().chats, getState().messages]).toEqual([[], {}]);
+    expect([getState().chats, getState().messages.entries()]).toEqual([[], []]);
     expect(getState().toast?.text).toEqual({ de: 'Gruppe gelöscht.', en: 'Group deleted.' });
   });
 
   it('loads older messages in front, skipping those already there', async () => {
-    update(() => ({ messages: { c1: [{ ...text('tmp-1', 'c1', 'x'), sentAt: undefined }, { ...text('m5', 'c1', 'y'), sentAt: 'T5' }] } }));
+    update(() => ({ messages: messagesOf([{ ...text('tmp-1', 'c1', 'x'), sentAt: undefined }, { ...text('m5', 'c1', 'y'), sentAt: 'T5' }]) }));
     cloud.on('GET', '/api/chats/c1/messages?before=T5', () => json({ messages: [text('m3', 'c1', 'a'), text('m5', 'c1', 'y')] }));
     expect(await loadOlderMessages('c1')).toBe(1);
     expect(list().map(([id]) => id)).toEqual(['m3', 'tmp-1', 'm5']);
@@ -98,23 +98,23 @@ describe('decide approval', () => {
     ['already_decided', 409, 'approved'],
     ['forbidden', 403, 'pending'],
   ])('a refusal with %s leaves the approval %s and explains', async (code, status, state) => {
-    update(() => ({ messages: { c1: [pending] } }));
+    update(() => ({ messages: messagesOf([pending]) }));
     cloud.on('POST', '/api/approvals/ap%2F1', () => json({ error: code }, status));
     await decideApproval('a1', 'approve');
-    expect(getState().messages.c1[0].state).toBe(state);
+    expect(getState().messages.get('c1')![0].state).toBe(state);
     expect(getState().toast?.text).toMatchObject({ en: expect.stringMatching(/^The decision did not go through\./) });
   });
 
   it('marks the decision at once and sends it', async () => {
-    update(() => ({ messages: { c1: [pending] } }));
+    update(() => ({ messages: messagesOf([pending]) }));
     cloud.on('POST', '/api/approvals/ap%2F1', (init) => (JSON.parse(String(init.body)).decision === 'decline' ? json({}) : json({}, 400)));
     await decideApproval('a1', 'decline');
-    expect(getState().messages.c1[0]).toMatchObject({ state: 'declined', decidedBy: 'p1' });
+    expect(getState().messages.get('c1')![0]).toMatchObject({ state: 'declined', decidedBy: 'p1' });
     expect(getState().toast).toBeNull();
   });
 
   it('ignores approvals that are not pending', async () => {
-    update(() => ({ messages: { c1: [{ ...pending, state: 'approved' }] } }));
+    update(() => ({ messages: messagesOf([{ ...pending, state: 'approved' }]) }));
     await decideApproval('a1', 'decline');
     expect(cloud.requests()).toEqual([]);
   });

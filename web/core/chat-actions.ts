@@ -89,18 +89,18 @@ export async function deleteGroup(chatId: string): Promise<boolean> {
 
 /** Puts the page of messages before the oldest loaded one in front; answers how many were added. */
 export async function loadOlderMessages(chatId: string): Promise<number> {
-  const oldest = getState().messages[chatId]?.find((m) => m.sentAt);
+  const oldest = getState().messages.get(chatId)?.find((m) => m.sentAt);
   if (!oldest?.sentAt) return 0;
   try {
     const answer = await getOlderMessages(chatId, oldest.sentAt);
     const older = required(answer?.messages).map(normalizeMessage);
     let added = 0;
     update((s) => {
-      const list = s.messages[chatId] ?? [];
+      const list = s.messages.get(chatId) ?? [];
       const known = new Set(list.map((m) => m.id));
       const fresh = older.filter((m) => !known.has(m.id));
       added = fresh.length;
-      return { messages: { ...s.messages, [chatId]: [...fresh, ...list] } };
+      return { messages: s.messages.with(chatId, [...fresh, ...list]) };
     });
     return added;
   } catch {
@@ -110,9 +110,9 @@ export async function loadOlderMessages(chatId: string): Promise<number> {
 
 /** Sends the person's decision; an expired or already decided approval keeps it on screen. */
 export async function decideApproval(messageId: string, decision: 'approve' | 'decline'): Promise<void> {
-  const before = Object.values(getState().messages)
-    .flat()
-    .find((m) => m.id === messageId);
+  const { messages } = getState();
+  const position = messages.find(messageId);
+  const before = position && messages.get(position.chatId)?.[position.index];
   if (before?.kind !== 'approval' || before.state !== 'pending') return;
   patchMessage(messageId, (m) => ({ ...m, state: decision === 'approve' ? 'approved' : 'declined', decidedBy: getState().me }));
   try {

@@ -25,15 +25,18 @@ function formatDate(stamp: Stamp, locale: string, options: Intl.DateTimeFormatOp
   return Number.isNaN(date.getTime()) ? '' : dateFormat(locale, options).format(date);
 }
 
-/** 07:30 */
+const twoDigits = (n: number) => String(n).padStart(2, '0');
+
+/** 07:30, as de-DE writes it; built by hand because every loaded message needs one. */
 export function clockTime(stamp: Stamp): string {
-  return formatDate(stamp, 'de-DE', CLOCK);
+  const date = toDate(stamp);
+  return Number.isNaN(date.getTime()) ? '' : `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 }
 
 /** Whole minutes (at least two digits) and seconds: 65 gives 01:05, 6000 gives 100:00. */
 export function duration(seconds: number): string {
   const whole = Math.max(0, Math.floor(seconds));
-  return `${String(Math.floor(whole / 60)).padStart(2, '0')}:${String(whole % 60).padStart(2, '0')}`;
+  return `${twoDigits(Math.floor(whole / 60))}:${twoDigits(whole % 60)}`;
 }
 
 /** Short weekday, day, short month and clock time, for due dates. */

@@ -3,7 +3,7 @@ import { applyEvent } from './live';
 import { withStatusText } from './records';
 import { getState, initialState, replaceState, update } from './store';
 import { resetStore } from './session';
-import { bot, bootstrapRecord, chat, text } from './test-fixtures';
+import { bot, bootstrapRecord, chat, messagesOf, text } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
 let cloud: FakeCloud;
@@ -19,7 +19,7 @@ beforeEach(() => {
     workspace: { id: 'w1', name: 'W', timeZone: 'Asia/Tokyo', ownerId: 'p1', role: 'owner' },
     bots: [withStatusText(bot('b1'))],
     chats: [{ ...chat('c1', { members: ['b1', 'p1'] }), unread: 0 }],
-    messages: { c1: [text('m1', 'c1', 'Hal'), { ...text('s1', 'c1', 'x'), kind: 'steps' }] },
+    messages: messagesOf([text('m1', 'c1', 'Hal'), { ...text('s1', 'c1', 'x'), kind: 'steps' }]),
   }));
 });
 afterEach(() => {
@@ -28,7 +28,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const message = (id: string) => getState().messages.c1.find((m) => m.id === id);
+const message = (id: string) => getState().messages.get('c1')!.find((m) => m.id === id);
 
 describe('messages', () => {
   it('grows a text piece by piece and sets the final text in both languages', () => {
@@ -43,7 +43,7 @@ describe('messages', () => {
     const before = getState().messages;
     applyEvent({ type: 'message.delta', id: 'nope', text: 'x' });
     applyEvent({ type: 'message.done', id: 's1', text: 'x' });
-    expect(getState().messages.c1).toEqual(before.c1);
+    expect(getState().messages).toBe(before);
   });
 
   it('normalises a created message and counts it unread', () => {
@@ -56,7 +56,7 @@ describe('messages', () => {
 describe('records', () => {
   it.each([
     [{ type: 'bot.status', botId: 'b1', status: 'waiting' }, (s = getState()) => s.bots[0].statusText.de, 'wartet auf dich'],
-    [{ type: 'chat.deleted', chatId: 'c1' }, (s = getState()) => [s.chats.length, s.messages.c1], [0, undefined]],
+    [{ type: 'chat.deleted', chatId: 'c1' }, (s = getState()) => [s.chats.length, s.messages.get('c1')!], [0, undefined]],
     [{ type: 'bot.deleted', botId: 'b1', chatIds: ['c1'] }, (s = getState()) => [s.bots.length, s.chats.length], [0, 0]],
     [{ type: 'routine.updated', routine: { id: 'r1', botId: 'b1' } }, (s = getState()) => s.routines.length, 1],
     [{ type: 'computer.updated', computer: { id: 'k1', status: 'online' } }, (s = getState()) => s.computers, [{ id: 'k1', status: 'online' }]],

@@ -37,10 +37,3 @@ export function normalizeMessage(raw: Message): Message {
 export function bothLanguages(text: string): TextPair {
   return { de: text, en: text };
 }
-
-/** Groups messages by chat, keeping their order. */
-export function groupByChat(messages: Message[]): Record<string, Message[]> {
-  const byChat: Record<string, Message[]> = {};
-  for (const message of messages) (byChat[message.chatId] ??= []).push(message);
-  return byChat;
-}

@@ -3,13 +3,13 @@ import { patchMessage, removeBot, upsertBot, upsertCall, upsertChat, upsertMessa
 import { normalizeMessage, withStatusText } from './records';
 import { pendingApprovals } from './selectors';
 import { getState, initialState, replaceState, update } from './store';
-import { bot, call, chat, text } from './test-fixtures';
+import { bot, call, chat, messagesOf, text } from './test-fixtures';
 
 function setVisibility(state: 'visible' | 'hidden') {
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
 }
 
-const ids = (chatId = 'c1') => (getState().messages[chatId] ?? []).map((m) => m.id);
+const ids = (chatId = 'c1') => (getState().messages.get(chatId) ?? []).map((m) => m.id);
 
 beforeEach(() => {
   replaceState(initialState());
@@ -53,7 +53,7 @@ describe('upsertMessage', () => {
     upsertMessage(normalizeMessage(text('m1', 'c1', 'a')));
     upsertMessage(normalizeMessage(text('m1', 'c1', 'ab')));
     expect(getState().chats[0].unread).toBe(1);
-    expect(getState().messages.c1[0].text?.de).toBe('ab');
+    expect(getState().messages.get('c1')![0].text?.de).toBe('ab');
   });
 });
 
@@ -66,14 +66,14 @@ describe('normalizeMessage', () => {
 
 describe('patchMessage', () => {
   it('finds messages across chats, also after others were added in front', () => {
-    update(() => ({ messages: { c1: [text('a', 'c1', '1')], c2: [text('b', 'c2', '2')] } }));
+    update(() => ({ messages: messagesOf([text('a', 'c1', '1')], [text('b', 'c2', '2')]) }));
     patchMessage('b', (m) => ({ ...m, state: 'seen' }));
-    update((s) => ({ messages: { ...s.messages, c2: [text('z', 'c2', '0'), ...s.messages.c2] } }));
+    update((s) => ({ messages: s.messages.with('c2', [text('z', 'c2', '0'), ...s.messages.get('c2')!]) }));
     patchMessage('b', (m) => ({ ...m, state: 'again' }));
     patchMessage('unknown', () => {
       throw new Error('must not run');
     });
-    expect(getState().messages.c2.map((m) => [m.id, m.state])).toEqual([
+    expect(getState().messages.get('c2')!.map((m) => [m.id, m.state])).toEqual([
       ['z', undefined],
       ['b', 'again'],
     ]);
@@ -128,7 +128,7 @@ describe('removeBot', () => {
         { ...chat('c1', { members: ['b1', 'p1'] }), unread: 0 },
         { ...chat('g1', { kind: 'group', members: ['b1', 'b2', 'p1'] }), unread: 0 },
       ],
-      messages: { c1: [text('m1', 'c1', 'x')], g1: [text('m2', 'g1', 'y')] },
+      messages: messagesOf([text('m1', 'c1', 'x')], [text('m2', 'g1', 'y')]),
       routines: [
         { id: 'r1', botId: 'b1' },
         { id: 'r2', botId: 'b2' },
@@ -138,7 +138,7 @@ describe('removeBot', () => {
     const s = getState();
     expect(s.bots.map((b) => b.id)).toEqual(['b2']);
     expect(s.chats.map((c) => [c.id, c.members])).toEqual([['g1', ['b2', 'p1']]]);
-    expect(Object.keys(s.messages)).toEqual(['g1']);
+    expect(s.messages.entries().map(([chatId]) => chatId)).toEqual(['g1']);
     expect(s.routines.map((r) => r.id)).toEqual(['r2']);
   });
 });
@@ -146,7 +146,7 @@ describe('removeBot', () => {
 describe('pendingApprovals', () => {
   it('lists pending approvals for the person or for anyone, and follows changes', () => {
     const approval = (id: string, state: string, decider = '') => ({ ...text(id, 'c1', ''), kind: 'approval', state, decider });
-    update(() => ({ messages: { c1: [approval('a1', 'pending'), approval('a2', 'pending', 'p2'), approval('a3', 'approved')], c2: [approval('a4', 'pending', 'p1')] } }));
+    update(() => ({ messages: messagesOf([approval('a1', 'pending'), approval('a2', 'pending', 'p2'), approval('a3', 'approved')], [approval('a4', 'pending', 'p1')]) }));
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a1', 'a4']);
     patchMessage('a1', (m) => ({ ...m, state: 'declined' }));
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a4']);

@@ -4,23 +4,6 @@ import { isLocalId, bothLanguages, withStatusText } from './records';
 import { update, type State } from './store';
 import type { Bot, BotRecord, Call, Chat, ChatRecord, Message } from './types';
 
-interface Located {
-  chatId: string;
-  index: number;
-}
-
-// Where each message sits. Checked on every use and rebuilt when stale, so it
-// never has to follow the store; it makes a live text piece cost O(chat) instead of O(all).
-let messageIndex = new Map<string, Located>();
-
-function locate(messages: State['messages'], id: string): Located | undefined {
-  const found = messageIndex.get(id);
-  if (found && messages[found.chatId]?.[found.index]?.id === id) return found;
-  messageIndex = new Map();
-  for (const chatId in messages) messages[chatId].forEach((m, index) => messageIndex.set(m.id, { chatId, index }));
-  return messageIndex.get(id);
-}
-
 function replaceAt<T>(list: T[], index: number, item: T): T[] {
   const copy = list.slice();
   copy[index] = item;
@@ -40,39 +23,40 @@ export function isLookingAt(chatId: string): boolean {
 
 export function upsertMessage(message: Message): void {
   update((s) => {
-    const list = s.messages[message.chatId] ?? [];
+    const list = s.messages.get(message.chatId) ?? [];
     let index = list.findIndex((m) => m.id === message.id);
     if (index < 0 && message.author === s.me && message.kind === 'text') {
       index = list.findIndex((m) => isLocalId(m.id) && m.kind === 'text' && m.text?.de === message.text?.de);
     }
-    if (index >= 0) return { messages: { ...s.messages, [message.chatId]: replaceAt(list, index, message) } };
+    if (index >= 0) return { messages: s.messages.with(message.chatId, replaceAt(list, index, message)) };
 
-    const messages = { ...s.messages, [message.chatId]: [...list, message] };
+    const messages = s.messages.with(message.chatId, [...list, message]);
     if (message.author === s.me || isLookingAt(message.chatId)) return { messages };
     return { messages, chats: s.chats.map((c) => (c.id === message.chatId ? { ...c, unread: c.unread + 1 } : c)) };
   });
 }
 
-/** Replaces the message with that id by a function of it; unknown ids change nothing. */
+/** Replaces the message with that id by a function of it; unknown ids and unchanged messages change nothing. */
 export function patchMessage(id: string, change: (message: Message) => Message): void {
   update((s) => {
-    const found = locate(s.messages, id);
+    const found = s.messages.find(id);
     if (!found) return {};
-    const list = s.messages[found.chatId];
-    return { messages: { ...s.messages, [found.chatId]: replaceAt(list, found.index, change(list[found.index])) } };
+    const list = s.messages.get(found.chatId) ?? [];
+    const changed = change(list[found.index]);
+    return changed === list[found.index] ? {} : { messages: s.messages.with(found.chatId, replaceAt(list, found.index, changed)) };
   });
 }
 
 /** Adds a temporary message of the person's own. */
 export function appendMessage(message: Message): void {
-  update((s) => ({ messages: { ...s.messages, [message.chatId]: [...(s.messages[message.chatId] ?? []), message] } }));
+  update((s) => ({ messages: s.messages.with(message.chatId, [...(s.messages.get(message.chatId) ?? []), message]) }));
 }
 
 export function removeMessage(id: string): void {
   update((s) => {
-    const found = locate(s.messages, id);
+    const found = s.messages.find(id);
     if (!found) return {};
-    return { messages: { ...s.messages, [found.chatId]: s.messages[found.chatId].filter((m) => m.id !== id) } };
+    return { messages: s.messages.with(found.chatId, s.messages.get(found.chatId)?.filter((m) => m.id !== id)) };
   });
 }
 
@@ -113,16 +97,14 @@ export function upsertComputer(computer: State['computers'][number]): void {
 
 export function removeChat(chatId: string): void {
   update((s) => {
-    const { [chatId]: _removed, ...messages } = s.messages;
-    return { chats: s.chats.filter((c) => c.id !== chatId), messages };
+    return { chats: s.chats.filter((c) => c.id !== chatId), messages: s.messages.with(chatId, undefined) };
   });
 }
 
 /** Removes a bot, the chats listed with it and their messages, its membership and its routines. */
 export function removeBot(botId: string, chatIds: string[]): void {
   update((s) => {
-    const messages = { ...s.messages };
-    for (const chatId of chatIds) delete messages[chatId];
+    const messages = chatIds.reduce((all, chatId) => all.with(chatId, undefined), s.messages);
     return {
       bots: s.bots.filter((b) => b.id !== botId),
       chats: s.chats

@@ -38,5 +38,5 @@ function pendingIn(list: Message[], me: string): Message[] {
 
 /** Approvals waiting for the person, in store order. */
 export function pendingApprovals(s: State): Message[] {
-  return Object.values(s.messages).flatMap((list) => pendingIn(list, s.me));
+  return s.messages.entries().flatMap(([, list]) => pendingIn(list, s.me));
 }

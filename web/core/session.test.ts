@@ -30,7 +30,7 @@ describe('bootstrap', () => {
     expect(s).toMatchObject({ phase: 'ready', me: 'p1', hubWrite: false, botsUseHub: false, spend: null, vault: [] });
     expect(s.workspace).toMatchObject({ id: 'w1', role: 'admin' });
     expect(s.bots[0].statusText.de).toBe('bereit');
-    expect(s.messages.c1[0]).toMatchObject({ id: 'm1', sentAt: '2025-03-04T09:05:00Z' });
+    expect(s.messages.get('c1')![0]).toMatchObject({ id: 'm1', sentAt: '2025-03-04T09:05:00Z' });
     expect(localStorage.getItem('marn.workspace')).toBe('w1');
     expect(cloud.requests()).toEqual(['GET /api/bootstrap', 'GET /api/events']);
   });

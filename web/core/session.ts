@@ -3,7 +3,8 @@ import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
 import { openEventStream } from './events';
 import { applyEvent } from './live';
-import { groupByChat, normalizeMessage, withStatusText } from './records';
+import { MessagesByChat } from './messages';
+import { normalizeMessage, withStatusText } from './records';
 import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
 import { emptyWorkspaceData, getState, update, type Phase } from './store';
 import { showToast } from './toast';
@@ -35,7 +36,7 @@ function applyBootstrap(record: BootstrapRecord): void {
       people: record.people,
       bots: record.bots.map(withStatusText),
       chats: record.chats.map((c) => ({ ...c, unread: unread.get(c.id) ?? 0 })),
-      messages: groupByChat(record.messages.map(normalizeMessage)),
+      messages: MessagesByChat.of(record.messages.map(normalizeMessage)),
       calls: record.calls.map((c) => (transcripts.get(c.id) ? { ...c, transcript: transcripts.get(c.id) } : c)),
       routines: record.routines,
       computers: record.computers,

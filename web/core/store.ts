@@ -1,6 +1,7 @@
 // The one application state. Every change goes through `update`, which builds a new
 // state object by a shallow merge and then tells every listener.
 import { useEffect, useReducer, useRef } from 'preact/hooks';
+import { MessagesByChat } from './messages';
 import { LANG_KEY, local, SESSION_KEY, THEME_KEY } from './storage';
 import type {
   Bot,
@@ -12,7 +13,6 @@ import type {
   Invite,
   Lang,
   Memory,
-  Message,
   Person,
   ProviderKey,
   Routine,
@@ -49,7 +49,7 @@ export interface WorkspaceData {
   bots: Bot[];
   chats: Chat[];
   /** Loaded messages by chat id, oldest first within each chat. */
-  messages: Record<string, Message[]>;
+  messages: MessagesByChat;
   calls: Call[];
   routines: Routine[];
   computers: Computer[];
@@ -84,7 +84,7 @@ export function emptyWorkspaceData(): WorkspaceData {
     people: [],
     bots: [],
     chats: [],
-    messages: {},
+    messages: MessagesByChat.empty(),
     calls: [],
     routines: [],
     computers: [],

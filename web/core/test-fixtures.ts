@@ -1,4 +1,5 @@
 // Small records for the tests.
+import { MessagesByChat } from './messages';
 import type { BootstrapRecord, BotRecord, Call, ChatRecord, Message } from './types';
 
 export const bot = (id: string, fields: Partial<BotRecord> = {}): BotRecord => ({
@@ -46,3 +47,6 @@ export const bootstrapRecord = (fields: Partial<BootstrapRecord> = {}): Bootstra
   invites: [],
   ...fields,
 });
+
+/** The store's messages from lists of them. */
+export const messagesOf = (...lists: Message[][]) => MessagesByChat.of(lists.flat());

@@ -1,0 +1,130 @@
+/**
+ * Live sync against bare parsing, and one bootstrap, on a large workspace.
+ *
+ * A store holds 50 chats with 400 messages each (20,000 in all). 20,000
+ * `message.delta` events, as the stream delivers them, are read twice: once only
+ * cut into blocks and parsed (the baseline), once parsed and applied to the store
+ * with a view subscribed. A bootstrap of the same size is timed beside the bare
+ * JSON parsing of its answer. Each figure is the best of several rounds.
+ */
+import { resetStore, bootstrap } from '../../web/core/session';
+import { applyEvent } from '../../web/core/live';
+import { eventOf, takeBlocks } from '../../web/core/events';
+import { getState, initialState, replaceState, subscribe } from '../../web/core/store';
+import { bootstrapRecord, bot, chat, text } from '../../web/core/test-fixtures';
+import type { BootstrapRecord, Message } from '../../web/core/types';
+
+const CHATS = 50;
+const PER_CHAT = 400;
+const EVENTS = 20_000;
+const CHUNK = 16 * 1024;
+const ROUNDS = 11;
+
+function workspace(): BootstrapRecord {
+  const start = Date.UTC(2025, 0, 1);
+  const chats = Array.from({ length: CHATS }, (_, c) => chat(`c${c}`, { members: [`b${c}`, 'p1'] }));
+  const messages: Message[] = [];
+  for (let c = 0; c < CHATS; c++) {
+    for (let i = 0; i < PER_CHAT; i++) {
+      const words = `Nachricht ${i} im Chat ${c}, mit etwas mehr Text, wie er in einem Gespräch steht.`;
+      messages.push(text(`m${c}-${i}`, `c${c}`, words, i % 2 ? 'p1' : `b${c}`, new Date(start + (c * PER_CHAT + i) * 60_000).toISOString()));
+    }
+  }
+  const bots = chats.map((_, c) => bot(`b${c}`, { status: 'working' }));
+  return bootstrapRecord({ role: 'member', bots, chats, messages });
+}
+
+/** The stream's text in pieces as the network hands them over: each bot writes its newest message. */
+function streamPieces(): string[] {
+  let text = '';
+  for (let i = 0; i < EVENTS; i++) {
+    const c = i % CHATS;
+    text += `event: marn\ndata: ${JSON.stringify({ type: 'message.delta', id: `m${c}-${PER_CHAT - 2}`, text: ` Wort${i}` })}\n\n`;
+  }
+  const pieces: string[] = [];
+  for (let at = 0; at < text.length; at += CHUNK) pieces.push(text.slice(at, at + CHUNK));
+  return pieces;
+}
+
+function read(pieces: string[], handle: (event: NonNullable<ReturnType<typeof eventOf>>) => void): number {
+  let buffer = '';
+  let count = 0;
+  for (const piece of pieces) {
+    const { blocks, rest } = takeBlocks(buffer + piece);
+    buffer = rest;
+    for (const block of blocks) {
+      const event = eventOf(block);
+      if (event) {
+        handle(event);
+        count++;
+      }
+    }
+  }
+  return count;
+}
+
+function time(run: () => void): number {
+  const start = performance.now();
+  run();
+  return performance.now() - start;
+}
+
+function best(run: () => void): number {
+  let fastest = Infinity;
+  for (let round = 0; round < ROUNDS; round++) fastest = Math.min(fastest, time(run));
+  return fastest;
+}
+
+async function bestAsync(run: () => Promise<void>): Promise<number> {
+  let fastest = Infinity;
+  for (let round = 0; round < ROUNDS; round++) {
+    const start = performance.now();
+    await run();
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return fastest;
+}
+
+export async function main(): Promise<void> {
+  const record = workspace();
+  const answer = JSON.stringify(record);
+  const answerBytes = new TextEncoder().encode(answer);
+  // The cloud: the bootstrap answer, and an event stream that stays open and silent.
+  globalThis.fetch = async (input: RequestInfo | URL) =>
+    String(input).endsWith('/api/events') ? new Response(new ReadableStream()) : new Response(answerBytes);
+
+  replaceState(initialState());
+  await bootstrap();
+  // A chat view that follows one chat, as the open page does.
+  let redraws = 0;
+  const shown = () => getState().messages.get('c0');
+  let last = shown();
+  subscribe(() => {
+    if (shown() !== last) {
+      last = shown();
+      redraws++;
+    }
+  });
+
+  const pieces = streamPieces();
+  // Alternating rounds, so that a busy moment of the machine hits both alike.
+  let parseMs = Infinity;
+  let liveMs = Infinity;
+  for (let round = 0; round < ROUNDS; round++) {
+    parseMs = Math.min(parseMs, time(() => read(pieces, () => {})));
+    liveMs = Math.min(liveMs, time(() => read(pieces, applyEvent)));
+  }
+  const sample = getState().messages.get('c0')?.[PER_CHAT - 2].text?.de ?? '';
+  if (!sample.endsWith(` Wort${EVENTS - CHATS}`)) throw new Error('the deltas did not reach the store');
+
+  const parseAnswerMs = best(() => void JSON.parse(answer));
+  const bootstrapMs = await bestAsync(() => bootstrap());
+  resetStore('signed-out');
+
+  const perSecond = (ms: number) => Math.round((EVENTS / ms) * 1000).toLocaleString('en-GB');
+  console.log(`store: ${CHATS} chats, ${CHATS * PER_CHAT} messages; ${EVENTS} message.delta events in ${pieces.length} pieces; best of ${ROUNDS}`);
+  console.log(`parse only (baseline)   ${parseMs.toFixed(1)} ms   ${perSecond(parseMs)} events/s`);
+  console.log(`parse and apply (live)  ${liveMs.toFixed(1)} ms   ${perSecond(liveMs)} events/s   ${(liveMs / parseMs).toFixed(2)}x the baseline (goal: at most 3x)`);
+  console.log(`bootstrap               ${bootstrapMs.toFixed(1)} ms   (JSON parse of its ${(answer.length / 1e6).toFixed(1)} MB answer alone: ${parseAnswerMs.toFixed(1)} ms, ${(bootstrapMs / parseAnswerMs).toFixed(2)}x)`);
+  console.log(`view redraws of one chat during the live runs: ${redraws}`);
+}

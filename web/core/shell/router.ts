@@ -1,0 +1,105 @@
+// The app's address: the browser's path, moved with the page's history so that back and
+// forward work. Views follow it through `useLocation`.
+import { useEffect, useState } from 'preact/hooks';
+
+export type PageName =
+  | 'home'
+  | 'chat'
+  | 'chats'
+  | 'calls'
+  | 'routines'
+  | 'computers'
+  | 'integrations'
+  | 'vault'
+  | 'bots'
+  | 'new-bot'
+  | 'bot'
+  | 'team'
+  | 'settings'
+  | 'more';
+
+export interface Route {
+  page: PageName;
+  id?: string;
+}
+
+// Tried in order, the first match wins; `/bots/new` has to come before `/bots/:id`.
+const ROUTES: [string, PageName][] = [
+  ['/', 'home'],
+  ['/chat/:id', 'chat'],
+  ['/chats', 'chats'],
+  ['/calls', 'calls'],
+  ['/routines', 'routines'],
+  ['/computers', 'computers'],
+  ['/integrations', 'integrations'],
+  ['/vault', 'vault'],
+  ['/bots', 'bots'],
+  ['/bots/new', 'new-bot'],
+  ['/bots/:id', 'bot'],
+  ['/team', 'team'],
+  ['/settings', 'settings'],
+  ['/more', 'more'],
+];
+
+/** The route when the path fits the pattern, where `:id` takes one non-empty segment. */
+function fit(pattern: string, page: PageName, path: string): Route | null {
+  const want = pattern.split('/');
+  const have = path.split('/');
+  if (want.length !== have.length) return null;
+  const route: Route = { page };
+  for (let i = 0; i < want.length; i++) {
+    if (want[i] === ':id' && have[i]) route.id = decodeURIComponent(have[i]);
+    else if (want[i] !== have[i]) return null;
+  }
+  return route;
+}
+
+/** The page for a path; a path that no route names shows the home page. */
+export function matchRoute(path: string): Route {
+  for (const [pattern, page] of ROUTES) {
+    const route = fit(pattern, page, path);
+    if (route) return route;
+  }
+  return { page: 'home' };
+}
+
+const listeners = new Set<() => void>();
+
+function changed(): void {
+  for (const listener of listeners) listener();
+}
+
+addEventListener('popstate', changed);
+
+/** Moves inside the app: a new history entry, or the current one replaced. */
+export function navigate(to: string, replace = false): void {
+  if (replace) history.replaceState(null, '', to);
+  else history.pushState(null, '', to);
+  changed();
+}
+
+export interface Place {
+  path: string;
+  search: string;
+  hash: string;
+}
+
+function currentPlace(): Place {
+  return { path: location.pathname, search: location.search, hash: location.hash };
+}
+
+/** The current address; the view redraws when it changes. */
+export function useLocation(): Place {
+  const [place, setPlace] = useState(currentPlace);
+  useEffect(() => {
+    const follow = () =>
+      setPlace((old) => {
+        const next = currentPlace();
+        return old.path === next.path && old.search === next.search && old.hash === next.hash ? old : next;
+      });
+    listeners.add(follow);
+    follow();
+    return () => listeners.delete(follow);
+  }, []);
+  return place;
+}
