@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, apiRequest } from './api';
-import { bootstrap, joinWorkspace, resetStore, signOut, watchSessionExpiry } from './session';
+import { bootstrap, joinWorkspace, resetStore, signOut, switchWorkspace, watchSessionExpiry } from './session';
 import { getState, initialState, replaceState, update } from './store';
 import { bootstrapRecord, call, chat } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
@@ -138,6 +138,18 @@ describe('session actions', () => {
     expect(named).toBe('w2');
     expect(getState().workspace?.name).toBe('Labor');
     expect(getState().toast?.text).toEqual({ de: 'Willkommen in „Labor“.', en: 'Welcome to "Labor".' });
+  });
+
+  it('switching names the new workspace and loads it; the current one is left alone', async () => {
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord()));
+    await bootstrap();
+    switchWorkspace('w1');
+    expect(getState().phase).toBe('ready');
+    switchWorkspace('w2');
+    expect(getState()).toMatchObject({ phase: 'loading', bots: [] });
+    expect(localStorage.getItem('marn.workspace')).toBe('w2');
+    await vi.waitFor(() => expect(getState().phase).toBe('ready'));
+    expect(cloud.requests().filter((r) => r === 'GET /api/bootstrap')).toHaveLength(2);
   });
 
   it('join hands a refusal to the caller', async () => {

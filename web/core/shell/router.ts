@@ -41,6 +41,14 @@ const ROUTES: [string, PageName][] = [
   ['/more', 'more'],
 ];
 
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment; // a stray % in a typed address
+  }
+}
+
 /** The route when the path fits the pattern, where `:id` takes one non-empty segment. */
 function fit(pattern: string, page: PageName, path: string): Route | null {
   const want = pattern.split('/');
@@ -48,7 +56,7 @@ function fit(pattern: string, page: PageName, path: string): Route | null {
   if (want.length !== have.length) return null;
   const route: Route = { page };
   for (let i = 0; i < want.length; i++) {
-    if (want[i] === ':id' && have[i]) route.id = decodeURIComponent(have[i]);
+    if (want[i] === ':id' && have[i]) route.id = decodeSegment(have[i]);
     else if (want[i] !== have[i]) return null;
   }
   return route;

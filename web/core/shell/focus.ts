@@ -1,0 +1,46 @@
+// Focus rules shared by sheets and dialogs: Tab stays inside, and closing gives the
+// focus back to where it was.
+import type { RefObject } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
+
+const FOCUSABLE = 'a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+function focusables(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)];
+}
+
+/** Keeps Tab and Shift+Tab inside the element while it is shown; Escape calls `onEscape`. */
+export function useFocusTrap(ref: RefObject<HTMLElement>, onEscape: () => void, first: (root: HTMLElement) => HTMLElement | null | undefined): void {
+  const escape = useRef(onEscape);
+  escape.current = onEscape;
+  useEffect(() => {
+    const root = ref.current;
+    if (!root) return;
+    const before = document.activeElement as HTMLElement | null;
+    (first(root) ?? root).focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') {
+        event.stopPropagation();
+        escape.current();
+        return;
+      }
+      if (event.key !== 'Tab') return;
+      const all = focusables(root);
+      if (!all.length) return event.preventDefault();
+      const [head, tail] = [all[0], all[all.length - 1]];
+      const active = document.activeElement;
+      if (event.shiftKey && (active === head || !root.contains(active))) {
+        event.preventDefault();
+        tail.focus();
+      } else if (!event.shiftKey && (active === tail || !root.contains(active))) {
+        event.preventDefault();
+        head.focus();
+      }
+    };
+    root.addEventListener('keydown', onKey);
+    return () => {
+      root.removeEventListener('keydown', onKey);
+      before?.focus?.();
+    };
+  }, []);
+}
