@@ -65,7 +65,10 @@ test-e2e:
 	MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" npm --prefix tests/e2e test
 
 bench: build
-	@for b in bench/*/run; do echo "== $$b"; $$b || exit 1; done
+	cmake --build $(BUILD_DIR) --target bare-window
+	@echo "== startup" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/startup/run
+	@echo "== runner-log" && bench/runner-log/run.sh
+	@echo "== events" && npm --prefix devcloud run --silent bench
 
 clean:
 	rm -rf $(BUILD_DIR) build-release web/dist

@@ -52,8 +52,8 @@ export class Desktop {
 }
 
 /** Starts WebKitWebDriver and the program; `env` reaches the program (the driver passes its own on). */
-export async function startDesktop({ env = {} } = {}) {
-  if (!existsSync(programPath)) throw new Error(`${programPath} is missing: run make build`);
+export async function startDesktop({ env = {}, binary = programPath } = {}) {
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build`);
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
@@ -62,7 +62,7 @@ export async function startDesktop({ env = {} } = {}) {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: programPath, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
     }),
   });
   const answer = await r.json();

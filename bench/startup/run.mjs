@@ -1,0 +1,81 @@
+// Start-up time to the front end's first render and idle memory of the program with its WebKit
+// processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
+// Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { startDesktop, programPath } from '../../tests/e2e/lib/desktop.mjs';
+
+const buildDir = resolve(programPath, '..');
+const contenders = { program: programPath, bare: resolve(buildDir, 'bench/startup/bare-window') };
+const rounds = Number(process.env.ROUNDS ?? 5);
+const idleMs = 3000;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function children(pid) {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/.test(d))
+    .filter((d) => {
+      try {
+        return readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1] === String(pid);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
+// Proportional set size of a process and everything below it, so shared pages count once.
+function pssKiB(pid) {
+  let total = 0;
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+  for (const child of children(pid)) total += pssKiB(child);
+  return total;
+}
+
+function programPid(binary) {
+  const pids = readdirSync('/proc').filter((d) => /^\d+$/.test(d));
+  for (const pid of pids) {
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary) return Number(pid);
+    } catch {}
+  }
+  return undefined;
+}
+
+async function measure(binary) {
+  const started = performance.now();
+  // The program turns WebKit's DMA-BUF renderer off for itself; the baseline gets the same.
+  const desktop = await startDesktop({ binary, env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } });
+  const firstRender = performance.now() - started;
+  await new Promise((r) => setTimeout(r, idleMs));
+  const pid = programPid(binary);
+  const processes = [pid, ...children(pid)];
+  const memory = pssKiB(pid);
+  await desktop.close();
+  // The next round starts alone, so no pages are shared with a process still on its way out.
+  while (processes.some((p) => existsSync(`/proc/${p}`))) await new Promise((r) => setTimeout(r, 50));
+  return { firstRender, memory };
+}
+
+const results = { program: [], bare: [] };
+await measure(contenders.bare); // warm the page cache for both
+for (let i = 0; i < rounds; i++)
+  for (const [name, binary] of Object.entries(contenders)) results[name].push(await measure(binary));
+
+const summary = Object.fromEntries(
+  Object.entries(results).map(([name, runs]) => [
+    name,
+    { firstRender: median(runs.map((r) => r.firstRender)), memory: median(runs.map((r) => r.memory)) },
+  ]),
+);
+const { program, bare } = summary;
+console.log(`start-up to first render (median of ${rounds}, through WebKitWebDriver):`);
+console.log(`  program ${program.firstRender.toFixed(0)} ms, bare window ${bare.firstRender.toFixed(0)} ms, ratio ${(program.firstRender / bare.firstRender).toFixed(2)} (goal ≤ 1.25)`);
+console.log(`idle memory, proportional set size over all processes (after ${idleMs / 1000} s):`);
+console.log(`  program ${(program.memory / 1024).toFixed(1)} MiB, bare window ${(bare.memory / 1024).toFixed(1)} MiB, difference ${((program.memory - bare.memory) / 1024).toFixed(1)} MiB (goal ≤ +40 MiB)`);
