@@ -38,7 +38,7 @@ export function expireSession(): void {
 }
 
 /** Token and workspace as stored right now; read per request, never cached. */
-export function readIdentity(): { token: string | null; workspace: string | null } {
+function readIdentity(): { token: string | null; workspace: string | null } {
   return { token: local.get(SESSION_KEY), workspace: local.get(WORKSPACE_KEY) };
 }
 

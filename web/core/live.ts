@@ -12,7 +12,7 @@ const TERMINAL_LINES = 400;
 const coalescing = new Map<string, ReturnType<typeof setTimeout>>();
 
 /** Runs `reload` once, `ms` after the first of a burst of events with the same key. */
-export function coalesce(key: string, ms: number, reload: () => void): void {
+function coalesce(key: string, ms: number, reload: () => void): void {
   if (coalescing.has(key)) return;
   coalescing.set(
     key,

@@ -3,7 +3,7 @@
 // piece costs the length of one chat, not of all messages or all chats.
 import type { Message } from './types';
 
-export interface Position {
+interface Position {
   chatId: string;
   index: number;
 }

@@ -98,7 +98,7 @@ export function resetStore(phase: Phase): void {
 }
 
 /** Ends the session on the cloud (whatever it answers) and forgets it here. */
-export async function endSession(): Promise<void> {
+async function endSession(): Promise<void> {
   try {
     await postLogout();
   } catch {

@@ -1,7 +1,7 @@
 // Local and session storage behind a wrapper: a failing read counts as no value,
 // a failing write is skipped, so the app keeps working for the current page.
 
-export interface StorageArea {
+interface StorageArea {
   get(key: string): string | null;
   set(key: string, value: string): void;
   remove(key: string): void;

@@ -8,8 +8,6 @@ export interface TextPair {
 
 export type Lang = 'de' | 'en';
 export type Theme = 'system' | 'light' | 'dark';
-export type Role = 'owner' | 'admin' | 'member';
-export type BotStatus = 'idle' | 'working' | 'live' | 'waiting' | 'offline';
 
 interface Extra {
   [field: string]: unknown;

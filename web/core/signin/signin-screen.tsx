@@ -27,11 +27,11 @@ const FAILURES: Record<string, TextPair> = {
   },
 };
 
-export function signInFailureText(code: string): TextPair {
+function signInFailureText(code: string): TextPair {
   return FAILURES[code] ?? FAILURES.failed;
 }
 
-export function LanguageSwitch() {
+function LanguageSwitch() {
   const { lang, t } = useTranslate();
   const choice = (value: Lang) => (
     <button type="button" class="lang-choice" aria-pressed={lang === value} onClick={() => setLang(value)}>
