@@ -131,7 +131,7 @@ export function subscribe(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
-/** Starts the state over from storage; for tests and benchmarks. */
+/** Puts a whole state in place; for tests and benchmarks. */
 export function replaceState(next: State): void {
   state = next;
 }
