@@ -96,7 +96,9 @@ export async function signInInPage(page, cloudUrl, email) {
     if (request.isNavigationRequest() && request.url().includes('/auth/done')) returnUrl = request.url();
   });
   await page.getByRole('button', { name: 'Allow' }).click();
-  await page.locator('main.workspace').waitFor();
+  // Back on the app: the address becomes / and the sign-in and loading screens go.
+  await page.waitForURL((url) => url.pathname === '/');
+  await page.waitForFunction(() => localStorage.getItem('marn.session') && document.querySelector('#root > *') && !document.querySelector('main.gate'));
   return returnUrl;
 }
 

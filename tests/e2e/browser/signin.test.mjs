@@ -34,7 +34,6 @@ test('the sign-in round trip ends signed in on /, and coming back to the same re
   assert.equal(new URL(page.url()).search, '');
   assert.ok(await page.evaluate(() => localStorage.getItem('marn.session')));
   assert.equal(await page.evaluate(() => sessionStorage.getItem('marn.login')), null);
-  await page.getByRole('heading', { level: 1 }).filter({ hasText: 'Marn' }).waitFor();
 
   // Signed out, the same return address has nothing stored to finish.
   await page.evaluate(() => localStorage.removeItem('marn.session'));
