@@ -1,0 +1,3 @@
+export function ChatView({ chatId }: { chatId: string }) {
+  return <div>{chatId}</div>;
+}

@@ -1,0 +1,20 @@
+// Who a chat is with, as the lists and headers show it.
+import { botById, personById } from '../core/selectors';
+import type { State } from '../core/store';
+import type { Bot, Chat, Person } from '../core/types';
+
+/** The first member other than the signed-in person, as a bot or a person of the store. */
+export function otherMember(s: State, chat: Chat): Bot | Person | undefined {
+  const id = chat.members.find((m) => m !== s.me);
+  return id === undefined ? undefined : (botById(s, id) ?? personById(s, id));
+}
+
+export const isBot = (member: Bot | Person): member is Bot => 'shape' in member;
+
+/** The chat's members that are bots of the store, in member order. */
+export function memberBots(s: State, chat: Chat): Bot[] {
+  return chat.members.map((id) => botById(s, id)).filter((b) => b !== undefined);
+}
+
+/** True while a bot among the members is on a call. */
+export const hasLiveBot = (s: State, chat: Chat) => chat.members.some((id) => botById(s, id)?.status === 'live');
