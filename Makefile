@@ -69,6 +69,7 @@ bench: build
 	@echo "== startup" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/startup/run
 	@echo "== runner-log" && bench/runner-log/run.sh
 	@echo "== events" && npm --prefix devcloud run --silent bench
+	@echo "== store" && node bench/store/run.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) build-release web/dist
