@@ -24,7 +24,7 @@ export function GroupDialog({ chat, onClose, onCreated }: GroupDialogProps) {
   const [name, setName] = useState(chat?.title.de ?? '');
   const [topic, setTopic] = useState(chat?.topic?.de ?? '');
   // In the order they were ticked.
-  const [chosen, setChosen] = useState<string[]>(() => (chat ? memberBots(getState(), chat).map((b) => b.id) : []));
+  const [chosen, setChosen] = useState<string[]>(() => (chat ? memberBots(getState().bots, chat).map((b) => b.id) : []));
   const [busy, setBusy] = useState(false);
 
   const toggle = (botId: string) => setChosen((ids) => (ids.includes(botId) ? ids.filter((id) => id !== botId) : [...ids, botId]));

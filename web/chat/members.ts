@@ -12,8 +12,8 @@ export function otherMember(s: State, chat: Chat): Bot | Person | undefined {
 export const isBot = (member: Bot | Person): member is Bot => 'shape' in member;
 
 /** The chat's members that are bots of the store, in member order. */
-export function memberBots(s: State, chat: Chat): Bot[] {
-  return chat.members.map((id) => botById(s, id)).filter((b) => b !== undefined);
+export function memberBots(bots: Bot[], chat: Chat): Bot[] {
+  return chat.members.map((id) => bots.find((b) => b.id === id)).filter((b) => b !== undefined);
 }
 
 /** True while a bot among the members is on a call. */

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../app';
 import { withStatusText } from '../records';
@@ -64,11 +64,12 @@ describe('shell', () => {
   it('shows the workspace with its counts and a chat link with its unread count', () => {
     render(<App />);
     expect(screen.getByText('1 Mensch, 2 Bots')).toBeTruthy();
-    const link = screen.getByRole('link', { name: /Nova/ });
+    const sidebar = within(screen.getByRole('complementary'));
+    const link = sidebar.getByRole('link', { name: /Nova/ });
     expect(link.getAttribute('href')).toBe('/chat/c1');
     expect(link.textContent).toContain('2');
     // Kim has no direct chat yet: a button opens one.
-    expect(screen.getByRole('button', { name: /Kim/ })).toBeTruthy();
+    expect(sidebar.getByRole('button', { name: /Kim/ })).toBeTruthy();
   });
 
   it('Ctrl+K opens the palette and closes it again; the focus returns', () => {

@@ -1,0 +1,109 @@
+// A bot's request for approval: decided, or waiting for the person or someone else.
+import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
+import { useState } from 'preact/hooks';
+import { decideApproval } from '../core/chat-actions';
+import { useTranslate } from '../core/i18n';
+import { personById } from '../core/selectors';
+import { useStore } from '../core/store';
+import type { Message, TextPair } from '../core/types';
+import './approval-card.css';
+
+const ICONS: Record<string, typeof Hand> = { call: Phone, command: Terminal, hub: AppWindow, write: File, memory: Brain };
+const FIXED_WIDTH = new Set(['command', 'hub', 'write']);
+
+const firstName = (name: string) => name.split(' ')[0];
+const pair = (value: unknown): TextPair => (value as TextPair | undefined) ?? { de: '', en: '' };
+
+// Who must decide, by action: the sentence after "Wartet auf {name}." and the words for an unknown person.
+const WAITING: Record<string, { rest: TextPair; nobody: TextPair }> = {
+  hub: {
+    rest: { de: ' Änderungen in einem Ulvarion-Konto gibt nur frei, wem es gehört.', en: ' Only the account holder approves changes in an Ulvarion account.' },
+    nobody: { de: 'die Person mit dem Konto', en: 'the account holder' },
+  },
+  command: {
+    rest: { de: ' Einträge aus dem Tresor gibt nur frei, wem sie gehören.', en: ' Only the owner of a vault entry approves its use.' },
+    nobody: { de: 'die Person, der der Eintrag gehört', en: 'the entry owner' },
+  },
+  call: {
+    rest: { de: ' Anrufe gibt nur frei, wem die Nummer gehört.', en: " Only the number's owner approves calls." },
+    nobody: { de: 'die Person mit der Nummer', en: 'the person with the number' },
+  },
+  memory: {
+    rest: { de: ' Private Erinnerungen gibt nur frei, wem sie gehören.', en: ' Only the person they belong to approves private memories.' },
+    nobody: { de: 'die Person, um die es geht', en: 'the person concerned' },
+  },
+};
+const WAITING_OTHER = { rest: { de: '', en: '' }, nobody: { de: 'eine Person', en: 'a person' } };
+
+/** "Wartet auf {name}." and why only they may decide. */
+export function waitingText(action: string, deciderName: string | undefined): TextPair {
+  const { rest, nobody } = WAITING[action] ?? WAITING_OTHER;
+  return {
+    de: `Wartet auf ${deciderName ?? nobody.de}.${rest.de}`,
+    en: `Waiting for ${deciderName ?? nobody.en}.${rest.en}`,
+  };
+}
+
+function DecidedLine({ message }: { message: Message }) {
+  const { t } = useTranslate();
+  const decider = useStore((s) => (message.decidedBy ? personById(s, message.decidedBy) : undefined));
+  const approved = message.state === 'approved';
+  const verdict = approved ? { de: 'Freigegeben', en: 'Approved' } : decider ? { de: 'Abgelehnt', en: 'Declined' } : { de: 'Abgelaufen', en: 'Expired' };
+  return (
+    <p class={approved ? 'approval-line approved' : 'approval-line'}>
+      {approved ? <Check size={16} aria-hidden="true" /> : <X size={16} aria-hidden="true" />}
+      <span>
+        {t(verdict)}
+        {decider && `${t({ de: ' von ', en: ' by ' })}${firstName(decider.name)}`}: {t(pair(message.title))}
+      </span>
+    </p>
+  );
+}
+
+export function ApprovalCard({ message, onDoDifferently }: { message: Message; onDoDifferently?: () => void }) {
+  const { t } = useTranslate();
+  const me = useStore((s) => s.me);
+  const decider = useStore((s) => (message.decider ? personById(s, message.decider) : undefined));
+  const [busy, setBusy] = useState(false);
+  if (message.state !== 'pending') return <DecidedLine message={message} />;
+
+  const action = String(message.action ?? '');
+  const Icon = ICONS[action] ?? Hand;
+  const preview = message.preview ? String(message.preview) : '';
+  const mayDecide = !message.decider || message.decider === me;
+  const decide = async (decision: 'approve' | 'decline') => {
+    setBusy(true);
+    await decideApproval(message.id, decision);
+    setBusy(false);
+  };
+
+  return (
+    <div class="approval-card">
+      <div class="approval-head">
+        <span class="approval-icon">
+          <Icon size={18} aria-hidden="true" />
+        </span>
+        <strong>{t(pair(message.title))}</strong>
+      </div>
+      <p class="approval-body">{t(pair(message.body))}</p>
+      {preview && <pre class={FIXED_WIDTH.has(action) ? 'approval-preview mono' : 'approval-preview'}>{preview}</pre>}
+      {mayDecide ? (
+        <div class="approval-buttons">
+          <button type="button" class={message.destructive ? 'button danger' : 'button primary'} disabled={busy} onClick={() => void decide('approve')}>
+            {t(pair(message.approveLabel))}
+          </button>
+          <button type="button" class="button" disabled={busy} onClick={() => void decide('decline')}>
+            {t({ de: 'Ablehnen', en: 'Decline' })}
+          </button>
+          {onDoDifferently && (
+            <button type="button" class="button" disabled={busy} onClick={onDoDifferently}>
+              {t({ de: 'Anders machen', en: 'Do it differently' })}
+            </button>
+          )}
+        </div>
+      ) : (
+        <p class="approval-waiting">{t(waitingText(action, decider?.name))}</p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,38 @@
+// A phone call in the conversation, from the store's call record.
+import { BotAvatar } from '../core/avatar/avatar';
+import { duration } from '../core/format';
+import { useTranslate } from '../core/i18n';
+import { botById } from '../core/selectors';
+import { useStore } from '../core/store';
+import type { TextPair } from '../core/types';
+import { callStateLabel, callTitle } from './call-texts';
+
+export function CallCard({ callId }: { callId: string }) {
+  const { t } = useTranslate();
+  const call = useStore((s) => s.calls.find((c) => c.id === callId));
+  const bot = useStore((s) => (call ? botById(s, call.botId) : undefined));
+  if (!call || !bot) return null;
+  const live = call.state === 'live';
+  const seconds = Number(call.seconds ?? 0);
+  const second = [call.result, call.task].map((p) => (p ? t(p as TextPair) : '')).find(Boolean) || String(call.number ?? '');
+  return (
+    <div class={live ? 'call-card live' : 'call-card'}>
+      <BotAvatar bot={live ? { ...bot, status: 'live' } : bot} size={36} rings={live} />
+      <div class="call-card-text">
+        <div class="call-card-line">
+          <strong>{t(callTitle(call))}</strong>
+          {live ? (
+            <span class="call-card-live">
+              <span class="live-dot" aria-hidden="true" />
+              {t(callStateLabel('live'))}
+            </span>
+          ) : (
+            <span class="call-card-state">{seconds ? duration(seconds) : t(callStateLabel(call.state))}</span>
+          )}
+        </div>
+        <span class="call-card-sub">{second}</span>
+      </div>
+      <span class="call-card-more">{live ? 'Details' : t({ de: 'Mitschrift', en: 'Transcript' })}</span>
+    </div>
+  );
+}

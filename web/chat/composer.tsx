@@ -1,0 +1,116 @@
+// Where the person writes: a growing text area, @ suggestions in groups, and send.
+import { Mic, SendHorizontal } from 'lucide-preact';
+import type { RefObject } from 'preact';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { BotAvatar, statusColor } from '../core/avatar/avatar';
+import { sendMessage } from '../core/chat-actions';
+import { useTranslate } from '../core/i18n';
+import { getState } from '../core/store';
+import type { Chat } from '../core/types';
+import { memberBots } from './members';
+import { insertMention, mentionQuery, suggestBots } from './suggestions';
+import './composer.css';
+
+export const MAX_DRAFT = 8000;
+const MAX_HEIGHT_PX = 168;
+
+/** What the chat view may do with the composer. */
+export interface ComposerHandle {
+  setDraft: (text: string) => void;
+  focus: () => void;
+}
+
+export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<ComposerHandle> }) {
+  const { t } = useTranslate();
+  const [draft, setDraft] = useState('');
+  const [pick, setPick] = useState({ query: '', index: 0 });
+  const area = useRef<HTMLTextAreaElement>(null);
+  if (handle) handle.current = { setDraft, focus: () => area.current?.focus() };
+
+  const group = chat.kind === 'group';
+  const query = group ? mentionQuery(draft) : null;
+  const suggestions = query === null ? [] : suggestBots(memberBots(getState().bots, chat), query);
+  // The highlight starts over whenever the typed part changes.
+  const highlight = pick.query === query ? Math.min(pick.index, suggestions.length - 1) : 0;
+
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = 'auto';
+    el.style.height = `${Math.min(el.scrollHeight, MAX_HEIGHT_PX)}px`;
+  }, [draft]);
+
+  const choose = (index: number) => {
+    if (query === null) return;
+    setDraft(insertMention(draft, query, suggestions[index].name));
+    area.current?.focus();
+  };
+  const send = () => {
+    if (!draft.trim()) return;
+    void sendMessage(chat.id, draft.slice(0, MAX_DRAFT));
+    setDraft('');
+  };
+  const onKey = (event: KeyboardEvent) => {
+    const shown = suggestions.length > 0;
+    if (shown && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+      event.preventDefault();
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      setPick({ query: query ?? '', index: (highlight + step + suggestions.length) % suggestions.length });
+    } else if (shown && (event.key === 'Enter' || event.key === 'Tab')) {
+      event.preventDefault();
+      choose(highlight);
+    } else if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
+      event.preventDefault();
+      send();
+    }
+  };
+
+  const label = group
+    ? t({ de: `Nachricht an ${chat.title.de}, @ für einen Bot`, en: `Message ${chat.title.en}, @ for a bot` })
+    : t({ de: `Nachricht an ${chat.title.de}`, en: `Message ${chat.title.en}` });
+  return (
+    <div class="composer">
+      {suggestions.length > 0 && (
+        <div class="suggestions" id="mention-suggestions" role="listbox" aria-label={t({ de: 'Bots in diesem Chat', en: 'Bots in this chat' })}>
+          {suggestions.map((bot, index) => (
+            <div
+              key={bot.id}
+              id={`suggestion-${bot.id}`}
+              class="suggestion"
+              role="option"
+              aria-selected={index === highlight}
+              // Pressing keeps the focus in the text area.
+              onMouseDown={(e) => e.preventDefault()}
+              onClick={() => choose(index)}
+            >
+              <BotAvatar bot={bot} size={24} />
+              <strong>{bot.name}</strong>
+              <span style={{ color: statusColor(bot.status) }}>{[t(bot.role), t(bot.statusText)].filter(Boolean).join(' · ')}</span>
+            </div>
+          ))}
+        </div>
+      )}
+      <div class="composer-box">
+        <textarea
+          ref={area}
+          rows={1}
+          maxLength={MAX_DRAFT}
+          aria-label={label}
+          placeholder={label}
+          value={draft}
+          aria-controls={suggestions.length ? 'mention-suggestions' : undefined}
+          aria-activedescendant={suggestions.length ? `suggestion-${suggestions[highlight].id}` : undefined}
+          onInput={(e) => setDraft(e.currentTarget.value)}
+          onKeyDown={onKey}
+        />
+        {/* Dictation arrives with its own feature; until then the button stays faint. */}
+        <button type="button" class="icon-button composer-dictate" aria-label={t({ de: 'Diktieren', en: 'Dictate' })} disabled>
+          <Mic size={18} aria-hidden="true" />
+        </button>
+        <button type="button" class="icon-button composer-send" aria-label={t({ de: 'Senden', en: 'Send' })} disabled={!draft.trim()} onClick={send}>
+          <SendHorizontal size={18} aria-hidden="true" />
+        </button>
+      </div>
+    </div>
+  );
+}

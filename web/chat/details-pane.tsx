@@ -1,0 +1,50 @@
+// Beside the chat: for now the group's own buttons, to edit it or delete it.
+import { useState } from 'preact/hooks';
+import { deleteGroup } from '../core/chat-actions';
+import { useTranslate } from '../core/i18n';
+import { isAdmin } from '../core/selectors';
+import { ConfirmDialog } from '../core/shell/confirm-dialog';
+import { navigate } from '../core/shell/router';
+import { useStore } from '../core/store';
+import type { Chat } from '../core/types';
+import { GroupDialog } from './group-dialog';
+
+/** The person who started a group (its first member who is a person), or an owner or admin, may delete it. */
+function useMayDelete(chat: Chat): boolean {
+  return useStore((s) => isAdmin(s) || chat.members.find((id) => s.people.some((p) => p.id === id)) === s.me);
+}
+
+export function DetailsPane({ chat }: { chat: Chat }) {
+  const { t } = useTranslate();
+  const mayDelete = useMayDelete(chat);
+  const [editing, setEditing] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  if (chat.kind !== 'group') return null;
+  return (
+    <div class="details-buttons">
+      <button type="button" class="button" onClick={() => setEditing(true)}>
+        {t({ de: 'Gruppe bearbeiten', en: 'Edit group' })}
+      </button>
+      {mayDelete && (
+        <button type="button" class="button" onClick={() => setConfirming(true)}>
+          {t({ de: 'Löschen', en: 'Delete' })}
+        </button>
+      )}
+      {editing && <GroupDialog chat={chat} onClose={() => setEditing(false)} />}
+      {confirming && (
+        <ConfirmDialog
+          title={t({ de: `„${chat.title.de}“ löschen?`, en: `Delete "${chat.title.en}"?` })}
+          text={t({
+            de: 'Alle Nachrichten der Gruppe und ihre Routinen werden für alle im Workspace gelöscht. Das lässt sich nicht rückgängig machen.',
+            en: 'All messages of the group and its routines are deleted for everyone in the workspace. This cannot be undone.',
+          })}
+          confirmLabel={t({ de: 'Gruppe löschen', en: 'Delete group' })}
+          onConfirm={async () => {
+            if (await deleteGroup(chat.id)) navigate('/');
+          }}
+          onClose={() => setConfirming(false)}
+        />
+      )}
+    </div>
+  );
+}

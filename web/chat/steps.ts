@@ -1,0 +1,27 @@
+// A steps message's steps, grouped: sub-steps under the top-level step before them.
+
+export interface Step {
+  label: { de: string; en: string };
+  state: string;
+  meta?: { de: string; en: string };
+  tool?: string;
+  sub?: boolean;
+}
+
+export interface StepGroup {
+  step: Step;
+  children: Step[];
+}
+
+/** A sub-step with no top-level step before it counts as a top-level step. */
+export function groupSteps(steps: Step[]): StepGroup[] {
+  const groups: StepGroup[] = [];
+  for (const step of steps) {
+    const parent = groups[groups.length - 1];
+    if (step.sub && parent) parent.children.push(step);
+    else groups.push({ step, children: [] });
+  }
+  return groups;
+}
+
+export const doneCount = (groups: StepGroup[]) => groups.filter((g) => g.step.state === 'done').length;

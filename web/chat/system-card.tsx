@@ -1,0 +1,61 @@
+// What the system writes into a chat: follow-ups, wake-ups, routine runs and notes.
+import { AlarmClock, Info, Repeat, Timer } from 'lucide-preact';
+import { useTranslate } from '../core/i18n';
+import { botById } from '../core/selectors';
+import { useStore } from '../core/store';
+import type { Message, TextPair } from '../core/types';
+
+function Card({ icon: Icon, head, text }: { icon: typeof Info; head: string; text: string }) {
+  return (
+    <div class="system-card">
+      <Icon size={16} aria-hidden="true" />
+      <div>
+        <div class="system-card-head">{head}</div>
+        <p class="system-card-text">{text}</p>
+      </div>
+    </div>
+  );
+}
+
+function BotCard({ message }: { message: Message }) {
+  const { t } = useTranslate();
+  const bot = useStore((s) => botById(s, String(message.botId ?? '')));
+  const followup = message.kind === 'followup';
+  const who = bot?.name ?? t({ de: 'Ein Bot', en: 'A bot' });
+  const head = followup ? t({ de: 'Wiedervorlage von', en: 'Follow-up by' }) : t({ de: 'Dauerbetrieb weckt', en: 'Always on wakes' });
+  return <Card icon={followup ? AlarmClock : Timer} head={`${head} ${who} · ${message.at}`} text={String((followup ? message.note : message.why) ?? '')} />;
+}
+
+function Note({ message }: { message: Message }) {
+  const { t } = useTranslate();
+  return (
+    <div class="system-note">
+      <p>
+        <Info size={14} aria-hidden="true" />
+        <span>{message.text ? t(message.text) : ''}</span>
+        <span class="system-note-time">{message.at}</span>
+      </p>
+      {message.detail ? (
+        <details>
+          <summary>{t({ de: 'Ausgabe anzeigen', en: 'Show output' })}</summary>
+          <pre class="code-box">{String(message.detail)}</pre>
+        </details>
+      ) : null}
+    </div>
+  );
+}
+
+export function SystemCard({ message }: { message: Message }) {
+  const { t } = useTranslate();
+  switch (message.kind) {
+    case 'followup':
+    case 'wake':
+      return <BotCard message={message} />;
+    case 'routine':
+      return <Card icon={Repeat} head={`Routine ${t(message.title as TextPair)} · ${message.at}`} text={String(message.prompt ?? '')} />;
+    case 'note':
+      return <Note message={message} />;
+    default:
+      return null;
+  }
+}
