@@ -68,12 +68,12 @@ export function ChatView({ chatId }: { chatId: string }) {
       </section>
       {beside ? (
         <aside class="details-column" aria-label="Details">
-          <DetailsPane chat={chat} />
+          <DetailsPane chat={chat} bots={bots} />
         </aside>
       ) : (
         sheet && (
           <Sheet title={t(chat.title)} width={420} onClose={() => setSheet(false)}>
-            <DetailsPane chat={chat} />
+            <DetailsPane chat={chat} bots={bots} />
           </Sheet>
         )
       )}

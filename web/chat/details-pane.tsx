@@ -1,12 +1,15 @@
-// Beside the chat: for now the group's own buttons, to edit it or delete it.
+// Beside the chat: its bots, and for a group the buttons to edit or delete it.
 import { useState } from 'preact/hooks';
+import { BotAvatar } from '../core/avatar/avatar';
 import { deleteGroup } from '../core/chat-actions';
 import { useTranslate } from '../core/i18n';
 import { isAdmin } from '../core/selectors';
+import { BotStatus } from '../core/shell/bot-status';
 import { ConfirmDialog } from '../core/shell/confirm-dialog';
+import { Link } from '../core/shell/link';
 import { navigate } from '../core/shell/router';
 import { useStore } from '../core/store';
-import type { Chat } from '../core/types';
+import type { Bot, Chat } from '../core/types';
 import { GroupDialog } from './group-dialog';
 
 /** The person who started a group (its first member who is a person), or an owner or admin, may delete it. */
@@ -14,12 +17,11 @@ function useMayDelete(chat: Chat): boolean {
   return useStore((s) => isAdmin(s) || chat.members.find((id) => s.people.some((p) => p.id === id)) === s.me);
 }
 
-export function DetailsPane({ chat }: { chat: Chat }) {
+function GroupButtons({ chat }: { chat: Chat }) {
   const { t } = useTranslate();
   const mayDelete = useMayDelete(chat);
   const [editing, setEditing] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  if (chat.kind !== 'group') return null;
   return (
     <div class="details-buttons">
       <button type="button" class="button" onClick={() => setEditing(true)}>
@@ -46,5 +48,30 @@ export function DetailsPane({ chat }: { chat: Chat }) {
         />
       )}
     </div>
+  );
+}
+
+export function DetailsPane({ chat, bots }: { chat: Chat; bots: Bot[] }) {
+  const { t } = useTranslate();
+  return (
+    <>
+      {chat.kind === 'group' && <GroupButtons chat={chat} />}
+      <ul class="details-bots" aria-label="Bots">
+        {bots.map((bot) => (
+          <li key={bot.id}>
+            <Link href={`/bots/${bot.id}`} class="details-bot">
+              <BotAvatar bot={bot} size={32} />
+              <span>
+                <strong>{bot.name}</strong>
+                <span>
+                  {bot.role.de && `${t(bot.role)} · `}
+                  <BotStatus bot={bot} />
+                </span>
+              </span>
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </>
   );
 }

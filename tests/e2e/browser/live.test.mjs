@@ -24,6 +24,7 @@ before(async () => {
   stopCloud = await start();
   browser = await openBrowser();
   await signInInPage(browser.page, cloudUrl, EMAIL);
+  await browser.page.goto(`${cloudUrl}/chats`);
 });
 
 after(async () => {
@@ -32,7 +33,9 @@ after(async () => {
   await Promise.all([removeDir(webRoot), removeDir(dataDir)]);
 });
 
-const lastMessage = (chatId) => browser.page.locator(`li[data-chat="${chatId}"] .last-message`);
+// The chats page shows each chat's newest message.
+const lastMessage = (chatId) => browser.page.locator(`a[href="/chat/${chatId}"] .chat-row-preview`);
+const offlineBanner = () => browser.page.getByText('Keine Verbindung zu Marn Cloud. Die App versucht es weiter.');
 
 test('a message sent from another client arrives live, and so does the growing reply of the bot', async () => {
   const other = await otherClient(cloudUrl, EMAIL);
@@ -49,7 +52,7 @@ test('a message sent from another client arrives live, and so does the growing r
 test('with the cloud stopped the page is offline; after the restart it recovers with nothing missing', async () => {
   const { page } = browser;
   await stopCloud();
-  await page.locator('main.workspace[data-link="offline"]').waitFor();
+  await offlineBanner().waitFor();
 
   // Hold the page's stream back until the cloud has a message the page never saw live.
   await page.route('**/api/events', (route) => route.abort());
@@ -60,7 +63,7 @@ test('with the cloud stopped the page is offline; after the restart it recovers 
   const latest = await waitForReply(other, chat.id, 'Während du weg warst');
   await page.unroute('**/api/events');
 
-  await page.locator('main.workspace[data-link="online"]').waitFor({ timeout: 30_000 });
+  await offlineBanner().waitFor({ state: 'detached', timeout: 30_000 });
   await lastMessage(chat.id).filter({ hasText: latest }).waitFor();
   assert.ok(await page.evaluate(() => localStorage.getItem('marn.session')));
 });

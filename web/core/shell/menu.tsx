@@ -10,7 +10,7 @@ export interface MenuProps {
   /** The button's content. */
   button: ComponentChildren;
   buttonClass?: string;
-  /** The button's accessible name. */
+  /** The menu's accessible name. */
   label: string;
   up?: boolean;
   align?: 'start' | 'end';
@@ -44,7 +44,7 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
 
   return (
     <div class="menu-anchor" ref={root}>
-      <button type="button" class={buttonClass} aria-label={label} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)}>
+      <button type="button" class={buttonClass} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)}>
         {button}
       </button>
       {open && (
