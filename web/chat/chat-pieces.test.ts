@@ -1,0 +1,96 @@
+import { describe, expect, it } from 'vitest';
+import { MessagesByChat } from '../core/messages';
+import { withStatusText } from '../core/records';
+import { bot, chat, text } from '../core/test-fixtures';
+import type { Chat } from '../core/types';
+import { chatsByLatest, previewOf } from './chat-list';
+import { splitMentions } from './mentions';
+import { doneCount, groupSteps, type Step } from './steps';
+import { insertMention, mentionQuery, suggestBots } from './suggestions';
+
+const ada = withStatusText(bot('b1', { name: 'Ada' }));
+const adam = withStatusText(bot('b2', { name: 'Adam' }));
+const nova = withStatusText(bot('b3', { name: 'Nova' }));
+
+describe('splitMentions', () => {
+  it.each([
+    ['no mention', ['no mention']],
+    ['@ada, bitte', [{ bot: ada }, ', bitte']],
+    ['frag @ADAM und @nova.', ['frag ', { bot: adam }, ' und ', { bot: nova }, '.']],
+    ['@adax und mail@ ist kein Bot', ['@adax und mail@ ist kein Bot']],
+    ['zwei\nZeilen @Ada', ['zwei\nZeilen ', { bot: ada }]],
+  ])('%j', (input, pieces) => {
+    expect(splitMentions(input, [ada, adam, nova])).toEqual(pieces);
+  });
+});
+
+describe('mention suggestions', () => {
+  it.each([
+    ['@', ''],
+    ['hallo @ad', 'ad'],
+    ['@Ad_1', 'Ad_1'],
+    ['hallo\n@ä', 'ä'],
+    ['mail@ad', null],
+    ['@ad ', null],
+    ['hallo', null],
+  ])('%j has the typed part %j', (draft, query) => {
+    expect(mentionQuery(draft)).toBe(query);
+  });
+
+  it('offers the bots whose name begins with the typed part, in any case', () => {
+    expect(suggestBots([ada, adam, nova], 'aD').map((b) => b.name)).toEqual(['Ada', 'Adam']);
+    expect(suggestBots([ada, adam, nova], '').length).toBe(3);
+  });
+
+  it('puts the name in place of the typed part, with a space', () => {
+    expect(insertMention('Hallo @ad', 'ad', 'Adam')).toBe('Hallo @Adam ');
+    expect(insertMention('@', '', 'Nova')).toBe('@Nova ');
+  });
+});
+
+const step = (label: string, state: string, sub = false): Step => ({ label: { de: label, en: label }, state, sub });
+
+describe('steps', () => {
+  it('puts sub-steps under the step before them and counts only top-level steps', () => {
+    const groups = groupSteps([step('a', 'done'), step('a1', 'done', true), step('a2', 'failed', true), step('a3', 'done', true), step('b', 'running')]);
+    expect(groups.map((g) => [g.step.label.de, g.children.map((c) => c.label.de)])).toEqual([
+      ['a', ['a1', 'a2', 'a3']],
+      ['b', []],
+    ]);
+    expect(doneCount(groups)).toBe(1);
+  });
+
+  it('a first step marked as sub-step is a top-level step', () => {
+    const groups = groupSteps([step('x', 'done', true), step('y', 'done', true)]);
+    expect(groups.map((g) => [g.step.label.de, g.children.length])).toEqual([['x', 1]]);
+    expect(doneCount(groups)).toBe(1);
+  });
+});
+
+describe('chats page', () => {
+  const chats: Chat[] = ['old', 'empty', 'new', 'tie'].map((id) => ({ ...chat(id), unread: 0 }));
+  const messages = MessagesByChat.of([
+    { ...text('m1', 'old', 'a'), sentAt: '2025-03-04T09:00:00Z' },
+    { ...text('m2', 'new', 'b'), sentAt: '2025-03-04T10:00:00Z' },
+    { ...text('m3', 'new', 'c'), sentAt: '2025-03-04T08:00:00Z' },
+    { ...text('m4', 'tie', 'd'), sentAt: '2025-03-04T09:00:00Z' },
+    { ...text('tmp-1', 'empty', 'unsent') },
+  ]);
+
+  it('puts the chat with the newest message first, chats without a server message last, ties in store order', () => {
+    expect(chatsByLatest(chats, messages).map((c) => c.id)).toEqual(['new', 'old', 'tie', 'empty']);
+  });
+
+  it.each([
+    [{ kind: 'text', text: { de: 'Hallo', en: 'Hello' } }, { de: 'Hallo', en: 'Hello' }],
+    [{ kind: 'approval', title: { de: 'Anruf', en: 'Call' } }, { de: 'Anruf', en: 'Call' }],
+    [{ kind: 'followup', note: 'Morgen nachfassen' }, 'Morgen nachfassen'],
+    [{ kind: 'wake', why: 'Neue Mail' }, 'Neue Mail'],
+    [{ kind: 'call' }, { de: 'Anruf', en: 'Call' }],
+    [{ kind: 'steps', steps: [] }, { de: 'Arbeitet', en: 'Working' }],
+    [{ kind: 'steps', text: { de: 'Plan', en: 'Plan' } }, { de: 'Plan', en: 'Plan' }],
+    [{ kind: 'other' }, ''],
+  ])('previews %o', (fields, preview) => {
+    expect(previewOf({ ...text('m', 'c', ''), text: undefined, ...fields })).toEqual(preview);
+  });
+});

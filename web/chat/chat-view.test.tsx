@@ -1,0 +1,206 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { applyEvent } from '../core/live';
+import { withStatusText } from '../core/records';
+import { getState, initialState, replaceState, update } from '../core/store';
+import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
+import { bot, chat, messagesOf, text } from '../core/test-fixtures';
+import type { Message } from '../core/types';
+import { ChatView } from './chat-view';
+
+let cloud: FakeCloud;
+const ROW_PX = 50;
+const VIEW_PX = 400;
+
+// happy-dom lays nothing out: the list is as high as its rows.
+function fakeLayout() {
+  const rows = (el: HTMLElement) => el.querySelectorAll('article').length * ROW_PX;
+  vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains('message-scroll') ? rows(this) : 0;
+  });
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains('message-scroll') ? VIEW_PX : 0;
+  });
+  vi.stubGlobal('requestAnimationFrame', (run: () => void) => setTimeout(run, 0));
+}
+
+function setUp(kind: 'bot' | 'group', messages: Message[] = []) {
+  replaceState({
+    ...initialState(),
+    phase: 'ready',
+    me: 'p1',
+    people: [{ id: 'p1', name: 'Grace Hopper', email: '', initials: 'GH', role: 'owner' }],
+    bots: [
+      withStatusText(bot('b1', { name: 'Ada', role: { de: 'Recherche', en: 'Research' } })),
+      withStatusText(bot('b2', { name: 'Adam' })),
+      withStatusText(bot('b3', { name: 'Nova' })),
+    ],
+    chats: [{ ...chat('c1', { kind, title: { de: 'Plan', en: 'Plan' }, members: kind === 'group' ? ['p1', 'b1', 'b2'] : ['b1', 'p1'] }), unread: 3 }],
+    messages: messagesOf(messages),
+  });
+  history.replaceState(null, '', '/chat/c1');
+  render(<ChatView chatId="c1" />);
+}
+
+beforeEach(() => {
+  vi.restoreAllMocks();
+  cloud = fakeCloud();
+  vi.stubGlobal('fetch', cloud.fetch);
+  fakeLayout();
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+const box = () => screen.getByRole('textbox') as HTMLTextAreaElement;
+const type = (value: string) => fireEvent.input(box(), { target: { value } });
+const press = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(box(), { key, ...init });
+const options = () => screen.queryAllByRole('option').map((o) => `${o.getAttribute('aria-selected') === 'true' ? '>' : ''}${o.querySelector('strong')?.textContent}`);
+const sent = () => cloud.fetch.mock.calls.filter(([url]) => String(url).endsWith('/messages')).map(([, init]) => JSON.parse(String(init?.body)).text);
+
+describe('composer', () => {
+  it('Enter sends and empties the draft; Shift+Enter and Enter while composing do not', () => {
+    setUp('bot');
+    cloud.on('POST', '/api/chats/c1/messages', () => new Promise(() => {}));
+    type('Hallo');
+    press('Enter', { shiftKey: true });
+    fireEvent.keyDown(box(), { key: 'Enter', isComposing: true });
+    expect(sent()).toEqual([]);
+    press('Enter');
+    expect(sent()).toEqual(['Hallo']);
+    expect(box().value).toBe('');
+    expect(screen.getByText('Hallo').closest('article')?.className).toContain('temporary');
+  });
+
+  it('sends only the first 8000 characters of a longer draft, trimmed, and accepts no more when typing', () => {
+    setUp('bot');
+    cloud.on('POST', '/api/chats/c1/messages', () => new Promise(() => {}));
+    expect(box().maxLength).toBe(8000);
+    type(` ${'x'.repeat(8998)} `);
+    press('Enter');
+    expect(sent()).toEqual(['x'.repeat(7999)]);
+  });
+
+  it('a blank draft cannot be sent', () => {
+    setUp('bot');
+    type('   ');
+    expect((screen.getByRole('button', { name: 'Senden' }) as HTMLButtonElement).disabled).toBe(true);
+    press('Enter');
+    expect(sent()).toEqual([]);
+  });
+
+  it('in a group, @ad offers Ada and Adam; the keys wrap and Enter inserts with a space', () => {
+    setUp('group');
+    expect(box().getAttribute('aria-label')).toBe('Nachricht an Plan, @ für einen Bot');
+    type('Frag @ad');
+    expect(options()).toEqual(['>Ada', 'Adam']);
+    press('ArrowUp');
+    expect(options()).toEqual(['Ada', '>Adam']);
+    press('ArrowDown');
+    expect(options()).toEqual(['>Ada', 'Adam']);
+    press('ArrowDown');
+    type('Frag @ada');
+    expect(options()).toEqual(['>Ada', 'Adam']);
+    press('Tab');
+    expect(box().value).toBe('Frag @Ada ');
+    expect(options()).toEqual([]);
+    press('Enter');
+    expect(sent()).toEqual(['Frag @Ada']);
+  });
+
+  it('in a direct chat no suggestions are offered', () => {
+    setUp('bot');
+    expect(box().getAttribute('aria-label')).toBe('Nachricht an Plan');
+    type('@ad');
+    expect(options()).toEqual([]);
+  });
+
+  it('"Anders machen" in a group addresses the asking bot in the composer', () => {
+    setUp('group', [{ ...text('m1', 'c1', ''), kind: 'approval', state: 'pending', decider: '', title: { de: 'T', en: 'T' }, approveLabel: { de: 'Ja', en: 'Yes' } }]);
+    fireEvent.click(screen.getByRole('button', { name: 'Anders machen' }));
+    expect(box().value).toBe('@Ada ');
+    expect(document.activeElement).toBe(box());
+  });
+});
+
+describe('message list', () => {
+  const many = (n: number, from = 0) =>
+    Array.from({ length: n }, (_, i) => ({ ...text(`m${from + i}`, 'c1', `Nachricht ${from + i}`), sentAt: `2025-03-04T09:${String(from + i).padStart(4, '0')}` }));
+
+  it('draws rows compact after a text by the same author, mentions as chips, and former members', () => {
+    setUp('group', [
+      text('m1', 'c1', 'Erste', 'b1'),
+      text('m2', 'c1', 'Zweite an @nova und @niemand', 'b1'),
+      text('m3', 'c1', 'Von früher', 'gone'),
+    ]);
+    const rows = screen.getAllByRole('article');
+    expect(rows.map((r) => r.className)).toEqual(['message', 'message compact', 'message']);
+    expect(rows[0].textContent).toContain('Recherche');
+    expect(rows[1].querySelector('.mention')?.textContent).toBe('Nova');
+    expect(rows[1].textContent).toContain('@niemand');
+    expect(rows[2].textContent).toContain('Ehemaliges Mitglied');
+    expect(rows[2].querySelector('.person-avatar')?.textContent).toBe('?');
+  });
+
+  it('marks the chat read when it opens and when messages arrive', () => {
+    setUp('bot', [text('m1', 'c1', 'Hallo')]);
+    expect(getState().chats[0].unread).toBe(0);
+    act(() => update((s) => ({ chats: s.chats.map((c) => ({ ...c, unread: 1 })) })));
+    act(() => applyEvent({ type: 'message.created', message: { ...text('m2', 'c1', 'Noch was'), at: '2025-03-04T10:00:00Z' } }));
+    expect(getState().chats[0].unread).toBe(0);
+  });
+
+  it('99 messages offer no older ones; 100 do, and a load that brings 40 ends paging and keeps the view in place', async () => {
+    setUp('bot', many(99, 200));
+    expect(screen.queryByRole('button', { name: 'Ältere Nachrichten laden' })).toBeNull();
+    cleanup();
+    setUp('bot', many(100, 200));
+    let answer: (r: Response) => void = () => {};
+    cloud.on('GET', `/api/chats/c1/messages?before=${encodeURIComponent('2025-03-04T09:0200')}`, () => new Promise((resolve) => (answer = resolve)));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    scroller.scrollTop = 120;
+    fireEvent.click(screen.getByRole('button', { name: 'Ältere Nachrichten laden' }));
+    expect((screen.getByRole('button', { name: 'Lädt …' }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => answer(json({ messages: many(40, 100).map((m) => ({ ...m, at: m.sentAt })) })));
+    await vi.waitFor(() => expect(scroller.scrollTop).toBe(120 + 40 * ROW_PX));
+    expect(screen.getAllByRole('article')).toHaveLength(140);
+    expect(screen.queryByRole('button', { name: /Ältere Nachrichten|Lädt/ })).toBeNull();
+  });
+
+  it('follows a growing reply at the bottom, and leaves a person who scrolled up where they are', () => {
+    setUp('bot', many(20));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    const follow = vi.fn();
+    scroller.scrollTo = follow as typeof scroller.scrollTo;
+    const bottom = 20 * ROW_PX - VIEW_PX;
+    expect(scroller.scrollTop).toBe(20 * ROW_PX);
+
+    scroller.scrollTop = bottom;
+    act(() => applyEvent({ type: 'message.created', message: { ...text('r1', 'c1', ''), at: '2025-03-04T10:00:00Z' } }));
+    act(() => applyEvent({ type: 'message.delta', id: 'r1', text: 'Ich ' }));
+    expect(follow).toHaveBeenCalledTimes(2);
+
+    scroller.scrollTop = bottom - 500;
+    act(() => applyEvent({ type: 'message.created', message: { ...text('r2', 'c1', 'Noch eine'), at: '2025-03-04T10:01:00Z' } }));
+    expect(follow).toHaveBeenCalledTimes(2);
+  });
+
+  it('an empty direct chat introduces its bot; an empty group tells how to address bots', () => {
+    setUp('bot');
+    expect(screen.getByRole('heading', { name: 'Schreib Ada deine erste Aufgabe' })).toBeTruthy();
+    expect(screen.getByText('Ada denkt mit Claude und sucht im Web.')).toBeTruthy();
+    cleanup();
+    setUp('group');
+    expect(screen.getByText(/^Sprich einen Bot mit @ an, zum Beispiel @Ada\. Die Bots geben sich/)).toBeTruthy();
+  });
+});
+
+describe('chat view', () => {
+  it('an unknown chat says it no longer exists', () => {
+    replaceState({ ...initialState(), phase: 'ready' });
+    render(<ChatView chatId="gone" />);
+    expect(screen.getByRole('heading', { name: 'Diesen Chat gibt es nicht mehr' })).toBeTruthy();
+    expect(screen.getByRole('link', { name: 'Zur Übersicht' }).getAttribute('href')).toBe('/');
+  });
+});
