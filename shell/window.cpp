@@ -93,9 +93,24 @@ void MainWindow::show() {
 
 void MainWindow::emit(const std::string& event, const json& payload) {
   on_gui_thread([this, event, payload_json = payload.dump()] {
-    if (auto script = events_.delivery_script(event, payload_json))
-      webkit_web_view_evaluate_javascript(view_, script->c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto script = events_.delivery_script(event, payload_json);
+    if (!script) return;
+    // Events that arrive together reach the page in one script, in the order they were emitted;
+    // a bounded batch, so a flood of events cannot pile up in memory.
+    constexpr std::size_t batch_limit = 64 * 1024;
+    if (queued_scripts_.empty()) g_idle_add_full(G_PRIORITY_DEFAULT, deliver_queued, this, nullptr);
+    queued_scripts_ += *script + ";\n";
+    if (queued_scripts_.size() >= batch_limit) deliver_queued(this);
   });
+}
+
+gboolean MainWindow::deliver_queued(gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->queued_scripts_.empty()) return G_SOURCE_REMOVE;
+  webkit_web_view_evaluate_javascript(window->view_, window->queued_scripts_.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  window->queued_scripts_.clear();
+  return G_SOURCE_REMOVE;
 }
 
 void MainWindow::raise_main_window() {

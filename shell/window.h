@@ -31,6 +31,7 @@ class MainWindow final : public App {
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static gboolean deliver_queued(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -43,6 +44,7 @@ class MainWindow final : public App {
   std::unique_ptr<Bridge> bridge_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::string queued_scripts_;  // events waiting for the next idle moment of the GUI thread
 };
 
 }  // namespace marn
