@@ -5,6 +5,12 @@ import { defineConfig } from 'vitest/config';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
+// Build-time settings: the environment wins, settings.env (shared with the native build) fills the rest.
+for (const line of readFileSync(`${here}../settings.env`, 'utf8').split('\n')) {
+  const setting = /^(MARN_[A-Z_]+)=(.*)$/.exec(line);
+  if (setting && process.env[setting[1]] === undefined) process.env[setting[1]] = setting[2];
+}
+
 // Files served as they are, at the same paths, beside the bundle.
 const staticFiles = ['boot.js', 'sw.js', 'manifest.webmanifest', ...readdirSync(`${here}icons`).filter((f) => f.endsWith('.png')).map((f) => `icons/${f}`)];
 
