@@ -5,6 +5,13 @@ import { fakeCloud, json } from '../core/test-cloud';
 import { messagesOf } from '../core/test-fixtures';
 import type { Message } from '../core/types';
 import { ApprovalCard } from './approval-card';
+import { useRowContext } from './row-context';
+
+const doDifferently = () => {};
+
+function Card({ message }: { message: Message }) {
+  return <ApprovalCard message={message} ctx={useRowContext(doDifferently)} />;
+}
 
 afterEach(() => {
   cleanup();
@@ -40,7 +47,7 @@ function show(message: Message) {
     ],
     messages: messagesOf([message]),
   });
-  return render(<ApprovalCard message={message} onDoDifferently={() => {}} />);
+  return render(<Card message={message} />);
 }
 
 beforeEach(() => vi.restoreAllMocks());

@@ -2,10 +2,8 @@
 import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import { decideApproval } from '../core/chat-actions';
-import { useTranslate } from '../core/i18n';
-import { personById } from '../core/selectors';
-import { useStore } from '../core/store';
 import type { Message, TextPair } from '../core/types';
+import type { RowContext } from './row-context';
 import './approval-card.css';
 
 const ICONS: Record<string, typeof Hand> = { call: Phone, command: Terminal, hub: AppWindow, write: File, memory: Brain };
@@ -44,9 +42,11 @@ export function waitingText(action: string, deciderName: string | undefined): Te
   };
 }
 
-function DecidedLine({ message }: { message: Message }) {
-  const { t } = useTranslate();
-  const decider = useStore((s) => (message.decidedBy ? personById(s, message.decidedBy) : undefined));
+const personOf = (ctx: RowContext, id: string | undefined) => (id ? ctx.people.find((p) => p.id === id) : undefined);
+
+function DecidedLine({ message, ctx }: { message: Message; ctx: RowContext }) {
+  const { t } = ctx;
+  const decider = personOf(ctx, message.decidedBy);
   const approved = message.state === 'approved';
   const verdict = approved ? { de: 'Freigegeben', en: 'Approved' } : decider ? { de: 'Abgelehnt', en: 'Declined' } : { de: 'Abgelaufen', en: 'Expired' };
   return (
@@ -60,12 +60,11 @@ function DecidedLine({ message }: { message: Message }) {
   );
 }
 
-export function ApprovalCard({ message, onDoDifferently }: { message: Message; onDoDifferently?: () => void }) {
-  const { t } = useTranslate();
-  const me = useStore((s) => s.me);
-  const decider = useStore((s) => (message.decider ? personById(s, message.decider) : undefined));
+export function ApprovalCard({ message, ctx }: { message: Message; ctx: RowContext }) {
+  const { t, me, onDoDifferently } = ctx;
   const [busy, setBusy] = useState(false);
-  if (message.state !== 'pending') return <DecidedLine message={message} />;
+  if (message.state !== 'pending') return <DecidedLine message={message} ctx={ctx} />;
+  const decider = personOf(ctx, message.decider);
 
   const action = String(message.action ?? '');
   const Icon = ICONS[action] ?? Hand;
@@ -96,7 +95,7 @@ export function ApprovalCard({ message, onDoDifferently }: { message: Message; o
             {t({ de: 'Ablehnen', en: 'Decline' })}
           </button>
           {onDoDifferently && (
-            <button type="button" class="button" disabled={busy} onClick={onDoDifferently}>
+            <button type="button" class="button" disabled={busy} onClick={() => onDoDifferently(message)}>
               {t({ de: 'Anders machen', en: 'Do it differently' })}
             </button>
           )}

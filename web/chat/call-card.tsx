@@ -1,16 +1,14 @@
 // A phone call in the conversation, from the store's call record.
 import { BotAvatar } from '../core/avatar/avatar';
 import { duration } from '../core/format';
-import { useTranslate } from '../core/i18n';
-import { botById } from '../core/selectors';
-import { useStore } from '../core/store';
 import type { TextPair } from '../core/types';
 import { callStateLabel, callTitle } from './call-texts';
+import type { RowContext } from './row-context';
 
-export function CallCard({ callId }: { callId: string }) {
-  const { t } = useTranslate();
-  const call = useStore((s) => s.calls.find((c) => c.id === callId));
-  const bot = useStore((s) => (call ? botById(s, call.botId) : undefined));
+export function CallCard({ callId, ctx }: { callId: string; ctx: RowContext }) {
+  const { t } = ctx;
+  const call = ctx.calls.find((c) => c.id === callId);
+  const bot = call && ctx.bots.find((b) => b.id === call.botId);
   if (!call || !bot) return null;
   const live = call.state === 'live';
   const seconds = Number(call.seconds ?? 0);

@@ -1,12 +1,13 @@
 // The chat's messages: older pages on request, the newest followed while the person is
 // near the bottom, and the chat marked read as messages arrive.
 import { Component, type ComponentChildren } from 'preact';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { loadOlderMessages, markChatRead } from '../core/chat-actions';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
-import { MessageRow, type RowContext } from './message-row';
+import { MessageRow } from './message-row';
+import { useRowContext, type RowContext } from './row-context';
 
 export const PAGE_SIZE = 100;
 const FOLLOW_PX = 200;
@@ -32,7 +33,13 @@ class Block extends Component<BlockProps> {
   }
 
   render({ list, start, ctx }: BlockProps) {
-    return list.slice(start, start + BLOCK).map((message, i) => <MessageRow key={message.id} message={message} before={list[start + i - 1]} ctx={ctx} />);
+    return (
+      <div class="message-block">
+        {list.slice(start, start + BLOCK).map((message, i) => (
+          <MessageRow key={message.id} message={message} before={list[start + i - 1]} ctx={ctx} />
+        ))}
+      </div>
+    );
   }
 }
 
@@ -54,15 +61,11 @@ export interface MessageListProps {
 export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps) {
   const { t } = useTranslate();
   const list = useStore((s) => s.messages.get(chatId)) ?? [];
-  const bots = useStore((s) => s.bots);
-  const people = useStore((s) => s.people);
-  const lang = useStore((s) => s.lang);
   const [paging, setPaging] = useState<Paging>('idle');
   const scroller = useRef<HTMLDivElement>(null);
   const followed = useRef(false);
 
-  // `lang` is in the key so that every row redraws in the new language.
-  const ctx = useMemo<RowContext>(() => ({ bots, people, onDoDifferently }), [bots, people, onDoDifferently, lang]);
+  const ctx = useRowContext(onDoDifferently);
 
   const last = list[list.length - 1];
   const lastSize = sizeOf(last);

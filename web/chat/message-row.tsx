@@ -1,22 +1,14 @@
 // One message of the list: a row with its author and a body by kind, or a system card.
 import { BotAvatar, PersonAvatar } from '../core/avatar/avatar';
-import { useTranslate } from '../core/i18n';
 import { isLocalId } from '../core/records';
-import type { Bot, Message, Person } from '../core/types';
+import type { Bot, Message } from '../core/types';
 import { ApprovalCard } from './approval-card';
 import { CallCard } from './call-card';
 import { splitMentions } from './mentions';
+import type { RowContext } from './row-context';
 import type { Step } from './steps';
 import { StepsList } from './steps-list';
 import { SystemCard } from './system-card';
-
-/** What every row reads besides its message; one object per list, so rows redraw together when it changes. */
-export interface RowContext {
-  bots: Bot[];
-  people: Person[];
-  /** Offered on pending approvals, with the approval's message. */
-  onDoDifferently?: (message: Message) => void;
-}
 
 export function MessageText({ text, bots }: { text: string; bots: Bot[] }) {
   return (
@@ -36,7 +28,7 @@ export function MessageText({ text, bots }: { text: string; bots: Bot[] }) {
 }
 
 function Body({ message, ctx }: { message: Message; ctx: RowContext }) {
-  const { t } = useTranslate();
+  const { t } = ctx;
   switch (message.kind) {
     case 'text': {
       const text = message.text ? t(message.text) : '';
@@ -47,20 +39,20 @@ function Body({ message, ctx }: { message: Message; ctx: RowContext }) {
       return (
         <>
           {message.text?.de ? <MessageText text={t(message.text)} bots={ctx.bots} /> : null}
-          <StepsList steps={(message.steps as Step[] | undefined) ?? []} />
+          <StepsList steps={(message.steps as Step[] | undefined) ?? []} t={ctx.t} />
         </>
       );
     case 'approval':
-      return <ApprovalCard message={message} onDoDifferently={ctx.onDoDifferently && (() => ctx.onDoDifferently?.(message))} />;
+      return <ApprovalCard message={message} ctx={ctx} />;
     case 'call':
-      return <CallCard callId={String(message.callId ?? '')} />;
+      return <CallCard callId={String(message.callId ?? '')} ctx={ctx} />;
     default:
       return null;
   }
 }
 
 function FullRow({ message, ctx }: { message: Message; ctx: RowContext }) {
-  const { t } = useTranslate();
+  const { t } = ctx;
   const bot = ctx.bots.find((b) => b.id === message.author);
   const person = bot ? undefined : ctx.people.find((p) => p.id === message.author);
   const name = bot?.name ?? person?.name ?? t({ de: 'Ehemaliges Mitglied', en: 'Former member' });
@@ -85,7 +77,7 @@ export function isCompact(message: Message, before: Message | undefined): boolea
 }
 
 export function MessageRow({ message, before, ctx }: { message: Message; before?: Message; ctx: RowContext }) {
-  if (message.author === 'system') return <SystemCard message={message} />;
+  if (message.author === 'system') return <SystemCard message={message} ctx={ctx} />;
   const compact = isCompact(message, before);
   const classes = ['message', compact && 'compact', isLocalId(message.id) && 'temporary'].filter(Boolean).join(' ');
   return (

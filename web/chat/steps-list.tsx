@@ -1,7 +1,7 @@
 // A bot's progress: top-level steps with their marks, sub-steps folded away under them.
 import { AlarmClock, AppWindow, Brain, Check, ChevronRight, Circle, File, Globe, LoaderCircle, Mail, Phone, Search, Terminal, UsersRound, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
-import { useTranslate } from '../core/i18n';
+import type { TextPair } from '../core/types';
 import { doneCount, groupSteps, type Step } from './steps';
 import './steps-list.css';
 
@@ -25,8 +25,9 @@ function Mark({ state }: { state: string }) {
   return <Circle class="step-mark waiting" size={16} aria-hidden="true" />;
 }
 
-function StepLine({ step, parent = false }: { step: Step; parent?: boolean }) {
-  const { t } = useTranslate();
+type Translate = (value: TextPair) => string;
+
+function StepLine({ step, t, parent = false }: { step: Step; t: Translate; parent?: boolean }) {
   const Tool = step.tool ? TOOLS[step.tool] : undefined;
   const waiting = !['done', 'running', 'failed'].includes(step.state);
   return (
@@ -39,8 +40,7 @@ function StepLine({ step, parent = false }: { step: Step; parent?: boolean }) {
   );
 }
 
-export function StepsList({ steps }: { steps: Step[] }) {
-  const { t } = useTranslate();
+export function StepsList({ steps, t }: { steps: Step[]; t: Translate }) {
   const [open, setOpen] = useState<ReadonlySet<number>>(new Set());
   const groups = groupSteps(steps);
   const done = doneCount(groups);
@@ -57,13 +57,13 @@ export function StepsList({ steps }: { steps: Step[] }) {
           <li key={index}>
             <button type="button" class="step" aria-expanded={open.has(index)} onClick={() => toggle(index)}>
               <ChevronRight class="step-fold" size={14} aria-hidden="true" />
-              <StepLine step={step} parent />
+              <StepLine step={step} t={t} parent />
             </button>
             {open.has(index) && (
               <ol class="substeps" aria-label={t({ de: `Schritte von ${step.label.de}`, en: `Steps of ${step.label.en}` })}>
                 {children.map((child, i) => (
                   <li key={i} class="step sub">
-                    <StepLine step={child} />
+                    <StepLine step={child} t={t} />
                   </li>
                 ))}
               </ol>
@@ -71,7 +71,7 @@ export function StepsList({ steps }: { steps: Step[] }) {
           </li>
         ) : (
           <li key={index} class="step">
-            <StepLine step={step} />
+            <StepLine step={step} t={t} />
           </li>
         ),
       )}

@@ -1,9 +1,7 @@
 // What the system writes into a chat: follow-ups, wake-ups, routine runs and notes.
 import { AlarmClock, Info, Repeat, Timer } from 'lucide-preact';
-import { useTranslate } from '../core/i18n';
-import { botById } from '../core/selectors';
-import { useStore } from '../core/store';
 import type { Message, TextPair } from '../core/types';
+import type { RowContext } from './row-context';
 
 function Card({ icon: Icon, head, text }: { icon: typeof Info; head: string; text: string }) {
   return (
@@ -17,17 +15,17 @@ function Card({ icon: Icon, head, text }: { icon: typeof Info; head: string; tex
   );
 }
 
-function BotCard({ message }: { message: Message }) {
-  const { t } = useTranslate();
-  const bot = useStore((s) => botById(s, String(message.botId ?? '')));
+function BotCard({ message, ctx }: { message: Message; ctx: RowContext }) {
+  const { t } = ctx;
+  const bot = ctx.bots.find((b) => b.id === message.botId);
   const followup = message.kind === 'followup';
   const who = bot?.name ?? t({ de: 'Ein Bot', en: 'A bot' });
   const head = followup ? t({ de: 'Wiedervorlage von', en: 'Follow-up by' }) : t({ de: 'Dauerbetrieb weckt', en: 'Always on wakes' });
   return <Card icon={followup ? AlarmClock : Timer} head={`${head} ${who} · ${message.at}`} text={String((followup ? message.note : message.why) ?? '')} />;
 }
 
-function Note({ message }: { message: Message }) {
-  const { t } = useTranslate();
+function Note({ message, ctx }: { message: Message; ctx: RowContext }) {
+  const { t } = ctx;
   return (
     <div class="system-note">
       <p>
@@ -45,16 +43,16 @@ function Note({ message }: { message: Message }) {
   );
 }
 
-export function SystemCard({ message }: { message: Message }) {
-  const { t } = useTranslate();
+export function SystemCard({ message, ctx }: { message: Message; ctx: RowContext }) {
+  const { t } = ctx;
   switch (message.kind) {
     case 'followup':
     case 'wake':
-      return <BotCard message={message} />;
+      return <BotCard message={message} ctx={ctx} />;
     case 'routine':
       return <Card icon={Repeat} head={`Routine ${t(message.title as TextPair)} · ${message.at}`} text={String(message.prompt ?? '')} />;
     case 'note':
-      return <Note message={message} />;
+      return <Note message={message} ctx={ctx} />;
     default:
       return null;
   }

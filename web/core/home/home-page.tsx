@@ -5,6 +5,7 @@ import { ApprovalCard } from '../../chat/approval-card';
 import { onCallLine } from '../../chat/call-texts';
 import { LevelBars } from '../../chat/level-bars';
 import { useOpenDirectChat } from '../../chat/open-chat';
+import { useRowContext, type RowContext } from '../../chat/row-context';
 import { BotAvatar } from '../avatar/avatar';
 import { clockTime } from '../format';
 import { useTranslate } from '../i18n';
@@ -100,7 +101,10 @@ function LiveCalls() {
   );
 }
 
-function NeedsYouItem({ message }: { message: Message }) {
+/** "Anders machen" on the home page goes to the approval's chat. */
+const goToChat = (message: Message) => navigate(`/chat/${message.chatId}`);
+
+function NeedsYouItem({ message, ctx }: { message: Message; ctx: RowContext }) {
   const { t } = useTranslate();
   const bot = useStore((s) => botById(s, message.author));
   const chat = useStore((s) => s.chats.find((c) => c.id === message.chatId));
@@ -119,7 +123,7 @@ function NeedsYouItem({ message }: { message: Message }) {
           ))}
         <time>{message.at}</time>
       </div>
-      <ApprovalCard message={message} onDoDifferently={() => navigate(`/chat/${message.chatId}`)} />
+      <ApprovalCard message={message} ctx={ctx} />
     </li>
   );
 }
@@ -129,13 +133,14 @@ function NeedsYou() {
   const messages = useStore((s) => s.messages);
   const me = useStore((s) => s.me);
   const pending = useMemo(() => pendingApprovals(getState()), [messages, me]);
+  const ctx = useRowContext(goToChat);
   return (
     <section class="home-section" aria-labelledby="needs-you">
       <h2 id="needs-you">{t({ de: 'Braucht dich', en: 'Needs you' })}</h2>
       {pending.length ? (
         <ul class="needs-list">
           {pending.map((message) => (
-            <NeedsYouItem key={message.id} message={message} />
+            <NeedsYouItem key={message.id} message={message} ctx={ctx} />
           ))}
         </ul>
       ) : (
