@@ -72,6 +72,20 @@ describe('shell', () => {
     expect(sidebar.getByRole('button', { name: /Kim/ })).toBeTruthy();
   });
 
+  it('shows the first four pinned bots, linked to their chat or their page, a live one highlighted', () => {
+    const pinned = ['b1', 'b2', 'b3', 'b4', 'b5'].map((id, i) => withStatusText(bot(id, { name: `P${i}`, pinned: true, status: i === 1 ? 'live' : 'idle' })));
+    update(() => ({ bots: [withStatusText(bot('b0', { name: 'Unpinned' })), ...pinned] }));
+    render(<App />);
+    const tiles = [...document.querySelectorAll<HTMLAnchorElement>('.pinned-tile')];
+    expect(tiles.map((a) => [a.textContent?.replace('bereit', '').replace('telefoniert', ''), a.getAttribute('href')])).toEqual([
+      ['P0', '/chat/c1'],
+      ['P1', '/bots/b2'],
+      ['P2', '/bots/b3'],
+      ['P3', '/bots/b4'],
+    ]);
+    expect(tiles[1].className).toContain('live');
+  });
+
   it('Ctrl+K opens the palette and closes it again; the focus returns', () => {
     render(<App />);
     const search = screen.getByRole('button', { name: /Suchen oder Befehl/ });
