@@ -186,6 +186,17 @@ describe('message list', () => {
     expect(follow).toHaveBeenCalledTimes(2);
   });
 
+  it('at the bottom, a new message taller than the follow distance is followed too', () => {
+    setUp('bot', many(20));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    const follow = vi.fn();
+    scroller.scrollTo = follow as typeof scroller.scrollTo;
+    scroller.scrollTop = 20 * ROW_PX - VIEW_PX;
+    // Five rows arrive in one change: 250 px more below the view.
+    act(() => update((s) => ({ messages: s.messages.with('c1', [...(s.messages.get('c1') ?? []), ...many(5, 20)]) })));
+    expect(follow).toHaveBeenCalledTimes(1);
+  });
+
   it('an empty direct chat introduces its bot; an empty group tells how to address bots', () => {
     setUp('bot');
     expect(screen.getByRole('heading', { name: 'Schreib Ada deine erste Aufgabe' })).toBeTruthy();

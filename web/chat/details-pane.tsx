@@ -61,7 +61,7 @@ export function DetailsPane({ chat, bots }: { chat: Chat; bots: Bot[] }) {
           <li key={bot.id}>
             <Link href={`/bots/${bot.id}`} class="details-bot">
               <BotAvatar bot={bot} size={32} />
-              <span>
+              <span class="details-bot-text">
                 <strong>{bot.name}</strong>
                 <span>
                   {bot.role.de && `${t(bot.role)} · `}

@@ -69,13 +69,18 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
 
   const last = list[list.length - 1];
   const lastSize = sizeOf(last);
+  // The list's height when it was last followed: the distance to the bottom is taken
+  // as it was before the change, so a tall new card is followed like a short line.
+  const drawnHeight = useRef(0);
   useLayoutEffect(() => {
     const el = scroller.current;
     if (!el) return;
+    const grown = el.scrollHeight - drawnHeight.current;
+    drawnHeight.current = el.scrollHeight;
     if (!followed.current) {
       followed.current = true;
       el.scrollTop = el.scrollHeight;
-    } else if (el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_PX) {
+    } else if (el.scrollHeight - grown - el.scrollTop - el.clientHeight < FOLLOW_PX) {
       el.scrollTo({ top: el.scrollHeight, behavior: 'smooth' });
     }
   }, [last?.id, lastSize]);
@@ -89,7 +94,10 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
     const before = el.scrollHeight;
     const added = await loadOlderMessages(chatId);
     setPaging(added < PAGE_SIZE ? 'end' : 'idle');
-    requestAnimationFrame(() => (el.scrollTop += el.scrollHeight - before));
+    requestAnimationFrame(() => {
+      el.scrollTop += el.scrollHeight - before;
+      drawnHeight.current = el.scrollHeight;
+    });
   };
 
   const starts: number[] = [];
