@@ -71,6 +71,7 @@ bench: build
 	@echo "== runner-log in the window" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" node bench/runner-log/window.mjs
 	@echo "== events" && npm --prefix devcloud run --silent bench
 	@echo "== store" && node bench/store/run.mjs
+	@echo "== chat" && node bench/chat/run.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) build-release web/dist
