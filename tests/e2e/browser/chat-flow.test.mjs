@@ -3,31 +3,22 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
-import { buildWeb, freePort, openBrowser, removeDir, signInInPage, startCloud, tempDir } from './harness.mjs';
+import { signInInPage, startBrowserVersion } from './harness.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
+let app;
 let cloudUrl;
-let webRoot;
-let stopCloud;
 let browser;
 
 before(async () => {
-  const port = await freePort();
-  cloudUrl = `http://127.0.0.1:${port}`;
-  webRoot = await tempDir('web');
-  await buildWeb(cloudUrl, webRoot);
-  stopCloud = await startCloud({ port, webRoot });
-  browser = await openBrowser();
+  app = await startBrowserVersion();
+  ({ cloudUrl, browser } = app);
   await browser.page.setViewportSize({ width: 1280, height: 900 });
   await signInInPage(browser.page, cloudUrl, 'ada.lovelace@example.org');
 });
 
-after(async () => {
-  await browser?.close();
-  await stopCloud?.();
-  await removeDir(webRoot);
-});
+after(() => app?.close());
 
 const sidebar = () => browser.page.getByRole('complementary');
 const composer = () => browser.page.getByRole('textbox', { name: /^Nachricht an/ });

@@ -9,7 +9,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-export { freePort } from '../lib/net.mjs';
+import { freePort } from '../lib/net.mjs';
+
+export { freePort };
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 
@@ -29,6 +31,31 @@ function run(command, args, options) {
     child.once('error', reject);
     child.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${command} ${args.join(' ')} failed:\n${errors}`))));
   });
+}
+
+/**
+ * The browser version on a cloud of its own: the front end built for a free port, the dev cloud
+ * with a database file (so a restart keeps sessions and messages), and Chromium.
+ * `stopCloud` and `startCloud` let a test take the cloud away and bring it back.
+ */
+export async function startBrowserVersion() {
+  const port = await freePort();
+  const cloudUrl = `http://127.0.0.1:${port}`;
+  const [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
+  await buildWeb(cloudUrl, webRoot);
+  const app = {
+    port,
+    cloudUrl,
+    startCloud: () => startCloud({ port, webRoot, database: path.join(dataDir, 'cloud.db') }),
+  };
+  app.stopCloud = await app.startCloud();
+  app.browser = await openBrowser();
+  app.close = async () => {
+    await app.browser.close();
+    await app.stopCloud();
+    await Promise.all([removeDir(webRoot), removeDir(dataDir)]);
+  };
+  return app;
 }
 
 /** Builds the front end so that it talks to the cloud on `cloudUrl`. */

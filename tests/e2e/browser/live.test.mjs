@@ -1,37 +1,22 @@
 // The store stays current through the event stream, and catches up after the cloud was away.
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { buildWeb, freePort, openBrowser, otherClient, removeDir, signInInPage, startCloud, tempDir } from './harness.mjs';
+import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const EMAIL = 'ada.lovelace@example.org';
 
-let port;
+let app;
 let cloudUrl;
-let webRoot;
-let dataDir;
-let stopCloud;
 let browser;
 
-// A database file, so that sessions and messages outlive a restart of the cloud.
-const start = () => startCloud({ port, webRoot, database: path.join(dataDir, 'cloud.db') });
-
 before(async () => {
-  port = await freePort();
-  cloudUrl = `http://127.0.0.1:${port}`;
-  [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
-  await buildWeb(cloudUrl, webRoot);
-  stopCloud = await start();
-  browser = await openBrowser();
+  app = await startBrowserVersion();
+  ({ cloudUrl, browser } = app);
   await signInInPage(browser.page, cloudUrl, EMAIL);
   await browser.page.goto(`${cloudUrl}/chats`);
 });
 
-after(async () => {
-  await browser?.close();
-  await stopCloud?.();
-  await Promise.all([removeDir(webRoot), removeDir(dataDir)]);
-});
+after(() => app?.close());
 
 // The chats page shows each chat's newest message.
 const lastMessage = (chatId) => browser.page.locator(`a[href="/chat/${chatId}"] .chat-row-preview`);
@@ -51,12 +36,12 @@ test('a message sent from another client arrives live, and so does the growing r
 
 test('with the cloud stopped the page is offline; after the restart it recovers with nothing missing', async () => {
   const { page } = browser;
-  await stopCloud();
+  await app.stopCloud();
   await offlineBanner().waitFor();
 
   // Hold the page's stream back until the cloud has a message the page never saw live.
   await page.route('**/api/events', (route) => route.abort());
-  stopCloud = await start();
+  app.stopCloud = await app.startCloud();
   const other = await otherClient(cloudUrl, EMAIL);
   const chat = other.chats.filter((c) => c.kind === 'bot')[1];
   await other.send(chat.id, 'Während du weg warst');
