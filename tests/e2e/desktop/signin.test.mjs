@@ -1,5 +1,6 @@
 // Desktop sign-in end to end: the program opens the system browser (a stand-in that acts like a
 // person), the dev cloud redirects to the loopback listener, and the window ends signed in.
+// Then the signed-in window works with a bot over the real cloud and its event stream.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -46,3 +47,27 @@ for (const [decision, outcome] of [
     assert.match(opened, /^http:\/\/127\.0\.0\.1:8787\/auth\/login\//);
   });
 }
+
+test('signed in, a message to a bot gets its reply live in the window', async () => {
+  const chat = await waitFor(
+    () => desktop.run('return [...document.querySelectorAll("a[href^=\'/chat/\']")].find((a) => a.textContent.includes("Nova"))?.getAttribute("href")'),
+    'the direct chat with Nova',
+  );
+  await desktop.navigate(`marn://app${chat}`);
+  await waitFor(() => desktop.run('return !!document.querySelector("textarea")'), 'the composer');
+  await desktop.type('textarea', 'Hallo aus dem Fenster\uE007');
+
+  const reply = await waitFor(
+    () =>
+      desktop.run(`
+        const texts = [...document.querySelectorAll('.message-text')].map((p) => p.textContent);
+        const mine = texts.indexOf('Hallo aus dem Fenster');
+        // Finished: nothing is being written and no bot of the chat is still working.
+        const working = !!document.querySelector('.writing, .working-line .working-bot');
+        return mine >= 0 && texts.length > mine + 1 && !working ? texts[texts.length - 1] : null;`),
+    "the bot's finished reply",
+    20_000,
+  );
+  assert.ok(reply.length > 0);
+  assert.equal(await desktop.run('return localStorage.getItem("marn.session") !== null'), true);
+});

@@ -33,6 +33,13 @@ export class Desktop {
     return this.request('POST', '/execute/sync', { script, args });
   }
 
+  /** Types into the first element matching `selector` as a person would; `\uE007` is Enter. */
+  async type(selector, text) {
+    const element = await this.request('POST', '/element', { using: 'css selector', value: selector });
+    const id = Object.values(element)[0];
+    await this.request('POST', `/element/${id}/value`, { text });
+  }
+
   windowRect() {
     return this.request('GET', '/window/rect');
   }
