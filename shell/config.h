@@ -12,7 +12,6 @@
 namespace marn {
 
 struct ShellConfig {
-  std::string label = "main";
   std::string title;
   int width = 1280, height = 820;
   int min_width = 420, min_height = 600;
