@@ -56,3 +56,21 @@ test('the sign-in screen has no accessibility violations in either language', as
     assert.deepEqual(violations, [], lang);
   }
 });
+
+test('the browser version has no bridge, is installable and starts in the look and language of its address', async () => {
+  const { page } = browser;
+  await page.goto(`${cloudUrl}/?theme=light&lang=en`);
+  await page.getByRole('button', { name: 'Sign in with Ulvarion' }).waitFor();
+  const state = await page.evaluate(async () => ({
+    bridge: 'marn' in (window.webkit?.messageHandlers ?? {}) || '__MARN__' in window,
+    worker: (await navigator.serviceWorker.ready).active?.scriptURL,
+    manifest: await fetch('/manifest.webmanifest').then((r) => r.json()),
+    theme: document.documentElement.dataset.theme,
+    lang: document.documentElement.lang,
+    stored: [localStorage.getItem('marn.theme'), localStorage.getItem('marn.lang')],
+  }));
+  assert.equal(state.bridge, false);
+  assert.equal(state.worker, `${cloudUrl}/sw.js`);
+  assert.equal(state.manifest.display, 'standalone');
+  assert.deepEqual([state.theme, state.lang, ...state.stored], ['light', 'en', 'light', 'en']);
+});
