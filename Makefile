@@ -11,7 +11,7 @@ CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 npm_packages := web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build release cloud run test test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build release dev cloud run test test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -34,6 +34,17 @@ release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build-release -j$(JOBS)
+
+# The window on the front end's development server (live reload), against the dev cloud.
+DEV_URL := http://127.0.0.1:5190
+dev: web
+	cmake -S . -B build-dev -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_DEV_URL=$(DEV_URL) -DBUILD_TESTING=OFF >/dev/null
+	cmake --build build-dev -j$(JOBS)
+	@MARN_CLOUD_PORT=$(CLOUD_PORT) setsid npm --prefix devcloud start & cloud=$$!; \
+	MARN_CLOUD_URL=$(MARN_CLOUD_URL) setsid npm --prefix web run dev & vite=$$!; \
+	trap 'kill -- -$$cloud -$$vite 2>/dev/null' EXIT; \
+	for i in $$(seq 100); do curl -fs -o /dev/null $(DEV_URL)/ && break; sleep 0.2; done; \
+	build-dev/ulvarion-marn
 
 cloud: setup
 	MARN_CLOUD_PORT=$(CLOUD_PORT) npm --prefix devcloud start
@@ -74,4 +85,4 @@ bench: build
 	@echo "== chat" && node bench/chat/run.mjs
 
 clean:
-	rm -rf $(BUILD_DIR) build-release web/dist
+	rm -rf $(BUILD_DIR) build-release build-dev web/dist
