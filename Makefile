@@ -76,9 +76,9 @@ test-e2e:
 	MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" npm --prefix tests/e2e test
 
 bench: build
-	cmake --build $(BUILD_DIR) --target bare-window
+	cmake --build $(BUILD_DIR) --target bare-window runner_log_bench
 	@echo "== startup" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/startup/run
-	@echo "== runner-log" && bench/runner-log/run.sh
+	@echo "== runner-log" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) bench/runner-log/run.sh
 	@echo "== runner-log in the window" && MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" node bench/runner-log/window.mjs
 	@echo "== events" && npm --prefix devcloud run --silent bench
 	@echo "== store" && node bench/store/run.mjs

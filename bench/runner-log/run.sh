@@ -5,10 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 fake="$here/../../tests/runner/fixtures/fake-engine"
-build=${BENCH_BUILD_DIR:-/tmp/marn-bench-runner-log}
+build=${MARN_BUILD_DIR:-$here/../../build}
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" --target runner_log_bench >/dev/null
 
 now() { date +%s.%N; }
 
@@ -32,7 +31,7 @@ for lines in 10000 100000; do
   t1=$(now)
   cat_lps=$(awk -v n="$lines" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", n / (b - a) }')
 
-  result=$("$build/runner_log_bench" "$work" || true)
+  result=$("$build/bench/runner-log/runner_log_bench" "$work" || true)
   app_lps=$(sed -E 's/.* lines_per_s=([0-9]+).*/\1/' <<<"$result")
   echo "$lines lines: cat ${cat_lps} lines/s | runner_build -> listener: $result"
   awk -v a="$app_lps" -v c="$cat_lps" 'BEGIN { printf "  whole command rate / cat rate = %.2f\n", a / c }'
