@@ -1,9 +1,9 @@
 // Start-up time to the front end's first render and idle memory of the program with its WebKit
 // processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
 // Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { startDesktop, programPath } from '../../tests/e2e/lib/desktop.mjs';
+import { programPath, running, startDesktop } from '../../tests/e2e/lib/desktop.mjs';
 
 const buildDir = resolve(programPath, '..');
 const contenders = { program: programPath, bare: resolve(buildDir, 'bench/startup/bare-window') };
@@ -59,7 +59,7 @@ async function measure(binary) {
   const memory = pssKiB(pid);
   await desktop.close();
   // The next round starts alone, so no pages are shared with a process still on its way out.
-  while (processes.some((p) => existsSync(`/proc/${p}`))) await new Promise((r) => setTimeout(r, 50));
+  while (processes.some(running)) await new Promise((r) => setTimeout(r, 50));
   return { firstRender, memory };
 }
 

@@ -1,16 +1,37 @@
 // Drives the real program under Xvfb through WebKitWebDriver.
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { freePort, waitFor } from './net.mjs';
 
 export const programPath = resolve(process.env.MARN_BUILD_DIR ?? new URL('../../../build', import.meta.url).pathname, 'ulvarion-marn');
 
+/** A process that still runs: zombies waiting for a parent that never reaps them do not count. */
+export function running(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/** The pid of the program the driver started, found by its parent and its path. */
+function programStartedBy(driverPid, binary) {
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const parent = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+      if (parent === String(driverPid) && readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary) return Number(pid);
+    } catch {}
+  }
+  return undefined;
+}
+
 export class Desktop {
-  constructor(driver, base, sessionId) {
+  constructor(driver, base, sessionId, pid) {
     this.driver = driver;
     this.base = base;
     this.sessionId = sessionId;
+    this.pid = pid;
   }
 
   async request(method, path, body) {
@@ -52,9 +73,13 @@ export class Desktop {
     return this.request('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64'));
   }
 
+  /** Ends the session; a program that outlives it and its driver is killed, so none is left behind. */
   async close() {
     await this.request('DELETE', '').catch(() => {});
     this.driver.kill('SIGTERM');
+    if (this.pid === undefined) return;
+    await waitFor(() => !running(this.pid), 'the program to end', 5_000).catch(() => process.kill(this.pid, 'SIGKILL'));
+    await waitFor(() => !running(this.pid), 'the program to be killed', 5_000);
   }
 }
 
@@ -77,7 +102,7 @@ export async function startDesktop({ env = {}, binary = programPath } = {}) {
     driver.kill('SIGTERM');
     throw new Error(`no session: ${JSON.stringify(answer)}`);
   }
-  const desktop = new Desktop(driver, base, answer.value.sessionId);
+  const desktop = new Desktop(driver, base, answer.value.sessionId, programStartedBy(driver.pid, binary));
   await desktop.request('POST', '/timeouts', { script: 15_000 });
   await waitFor(() => desktop.run('return document.readyState === "complete" && !!document.querySelector("#root > *")'), 'the first render');
   return desktop;
