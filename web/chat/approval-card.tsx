@@ -2,6 +2,7 @@
 import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import { decideApproval } from '../core/chat-actions';
+import { firstName } from '../core/format';
 import type { Message, TextPair } from '../core/types';
 import type { RowContext } from './row-context';
 import './approval-card.css';
@@ -9,7 +10,6 @@ import './approval-card.css';
 const ICONS: Record<string, typeof Hand> = { call: Phone, command: Terminal, hub: AppWindow, write: File, memory: Brain };
 const FIXED_WIDTH = new Set(['command', 'hub', 'write']);
 
-const firstName = (name: string) => name.split(' ')[0];
 const pair = (value: unknown): TextPair => (value as TextPair | undefined) ?? { de: '', en: '' };
 
 // Who must decide, by action: the sentence after "Wartet auf {name}." and the words for an unknown person.

@@ -1,5 +1,6 @@
 // All chats, newest first, with their latest message and unread count.
 import { useState } from 'preact/hooks';
+import { firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { Count } from '../core/shell/count';
 import { Link } from '../core/shell/link';
@@ -17,7 +18,7 @@ function ChatRow({ chat }: { chat: Chat }) {
   const { t } = useTranslate();
   const last = useStore((s) => s.messages.get(chat.id)?.at(-1));
   const live = useStore((s) => hasLiveBot(s, chat));
-  const sender = last && chat.kind === 'group' ? senderName(getState(), last.author).split(' ')[0] : '';
+  const sender = last && chat.kind === 'group' ? firstName(senderName(getState(), last.author)) : '';
   const unread = chat.unread > 0;
   return (
     <li>

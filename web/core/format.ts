@@ -28,6 +28,11 @@ function formatDate(stamp: Stamp, locale: string, options: Intl.DateTimeFormatOp
 const twoDigits = (n: number) => String(n).padStart(2, '0');
 
 /** 07:30, as de-DE writes it; built by hand because every loaded message needs one. */
+/** A person's first name: the name up to its first space. */
+export function firstName(name: string): string {
+  return name.split(' ')[0];
+}
+
 export function clockTime(stamp: Stamp): string {
   const date = toDate(stamp);
   return Number.isNaN(date.getTime()) ? '' : `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;

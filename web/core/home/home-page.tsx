@@ -7,7 +7,7 @@ import { LevelBars } from '../../chat/level-bars';
 import { useOpenDirectChat } from '../../chat/open-chat';
 import { useRowContext, type RowContext } from '../../chat/row-context';
 import { BotAvatar } from '../avatar/avatar';
-import { clockTime } from '../format';
+import { clockTime, firstName } from '../format';
 import { useTranslate } from '../i18n';
 import { botById, directChatOf, pendingApprovals, personById } from '../selectors';
 import { BotStatus } from '../shell/bot-status';
@@ -27,7 +27,7 @@ function Greeting() {
   const working = useStore((s) => s.bots.filter((b) => b.status === 'working' || b.status === 'live').length);
   return (
     <header class="home-greeting">
-      <h1>{me ? t({ de: `Hallo ${me.name.split(' ')[0]}`, en: `Hello ${me.name.split(' ')[0]}` }) : t({ de: 'Deine Marn', en: 'Your marn' })}</h1>
+      <h1>{me ? t({ de: `Hallo ${firstName(me.name)}`, en: `Hello ${firstName(me.name)}` }) : t({ de: 'Deine Marn', en: 'Your marn' })}</h1>
       <p>{t(summaryLine(pending, working))}</p>
     </header>
   );
