@@ -132,3 +132,21 @@ test('links for a new window open in the system browser, within the URL limit', 
   assert.deepEqual(browser.opened().sort(), ['https://example.com/blank', 'https://example.com/ctrl']);
   assert.equal(await desktop.run('return location.href'), 'marn://app/');
 });
+
+test('zoom shortcuts leave the page at its size', async () => {
+  const before = await desktop.run('return [innerWidth, innerHeight, devicePixelRatio]');
+  const ctrl = '\uE009';
+  await desktop.request('POST', '/actions', {
+    actions: [
+      { type: 'key', id: 'keys', actions: ['+', '=', '-', '0'].flatMap((k) => [{ type: 'keyDown', value: ctrl }, { type: 'keyDown', value: k }, { type: 'keyUp', value: k }, { type: 'keyUp', value: ctrl }]) },
+    ],
+  });
+  await desktop.request('POST', '/actions', {
+    actions: [
+      { type: 'key', id: 'ctrl', actions: [{ type: 'keyDown', value: ctrl }, { type: 'pause', duration: 0 }] },
+      { type: 'wheel', id: 'wheel', actions: [{ type: 'pause', duration: 0 }, { type: 'scroll', x: 300, y: 300, deltaX: 0, deltaY: -500, origin: 'viewport' }] },
+    ],
+  });
+  await desktop.request('DELETE', '/actions');
+  assert.deepEqual(await desktop.run('return [innerWidth, innerHeight, devicePixelRatio]'), before);
+});
