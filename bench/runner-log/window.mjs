@@ -2,11 +2,11 @@
 // beside `cat` reading the same fake build to /dev/null, and the program's peak memory at two
 // line counts. Prints figures. Run under a display (bench/runner-log/run.sh does).
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { programPath, startDesktop } from '../../tests/e2e/lib/desktop.mjs';
+import { startDesktop } from '../../tests/e2e/lib/desktop.mjs';
 
 const fakeEngine = fileURLToPath(new URL('../../tests/runner/fixtures/fake-engine', import.meta.url));
 const computerId = 'pc_benchbenchbenchbench';
@@ -23,14 +23,9 @@ function fakeBuild(lines) {
   return work;
 }
 
-function programPeakKiB() {
-  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] !== programPath) continue;
-      return Number(/^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
-    } catch {}
-  }
-  return NaN;
+/** The highest resident memory the program reached. */
+function peakKiB(pid) {
+  return Number(/^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 }
 
 for (const lines of [10_000, 100_000]) {
@@ -53,7 +48,7 @@ for (const lines of [10_000, 100_000]) {
       while (received < arguments[1]) await new Promise((r) => setTimeout(r, 5));
       return { built, received, ms: performance.now() - started };
     });`, computerId, lines);
-  const peak = programPeakKiB();
+  const peak = peakKiB(desktop.pid);
   await desktop.close();
   rmSync(work, { recursive: true, force: true });
 

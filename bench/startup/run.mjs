@@ -1,9 +1,9 @@
 // Start-up time to the front end's first render and idle memory of the program with its WebKit
 // processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
 // Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { programPath, running, startDesktop } from '../../tests/e2e/lib/desktop.mjs';
+import { childrenOf, programPath, running, startDesktop } from '../../tests/e2e/lib/desktop.mjs';
 
 const buildDir = resolve(programPath, '..');
 const contenders = { program: programPath, bare: resolve(buildDir, 'bench/startup/bare-window') };
@@ -11,19 +11,6 @@ const rounds = Number(process.env.ROUNDS ?? 5);
 const idleMs = 3000;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-function children(pid) {
-  return readdirSync('/proc')
-    .filter((d) => /^\d+$/.test(d))
-    .filter((d) => {
-      try {
-        return readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1] === String(pid);
-      } catch {
-        return false;
-      }
-    })
-    .map(Number);
-}
 
 // Proportional set size of a process and everything below it, so shared pages count once.
 function pssKiB(pid) {
@@ -34,18 +21,8 @@ function pssKiB(pid) {
   } catch {
     return 0;
   }
-  for (const child of children(pid)) total += pssKiB(child);
+  for (const child of childrenOf(pid)) total += pssKiB(child);
   return total;
-}
-
-function programPid(binary) {
-  const pids = readdirSync('/proc').filter((d) => /^\d+$/.test(d));
-  for (const pid of pids) {
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary) return Number(pid);
-    } catch {}
-  }
-  return undefined;
 }
 
 async function measure(binary) {
@@ -54,8 +31,8 @@ async function measure(binary) {
   const desktop = await startDesktop({ binary, env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } });
   const firstRender = performance.now() - started;
   await new Promise((r) => setTimeout(r, idleMs));
-  const pid = programPid(binary);
-  const processes = [pid, ...children(pid)];
+  const { pid } = desktop;
+  const processes = [pid, ...childrenOf(pid)];
   const memory = pssKiB(pid);
   await desktop.close();
   // The next round starts alone, so no pages are shared with a process still on its way out.

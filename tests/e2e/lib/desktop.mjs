@@ -15,15 +15,29 @@ export function running(pid) {
   }
 }
 
+/** The processes whose parent is `pid`. */
+export function childrenOf(pid) {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/.test(d))
+    .filter((d) => {
+      try {
+        return readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ')[1] === String(pid);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
 /** The pid of the program the driver started, found by its parent and its path. */
 function programStartedBy(driverPid, binary) {
-  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+  return childrenOf(driverPid).find((pid) => {
     try {
-      const parent = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1];
-      if (parent === String(driverPid) && readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary) return Number(pid);
-    } catch {}
-  }
-  return undefined;
+      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === binary;
+    } catch {
+      return false;
+    }
+  });
 }
 
 export class Desktop {
