@@ -8,7 +8,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 
-npm_packages := web devcloud tests/e2e
+npm_packages := contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
 .PHONY: setup deps web build release dev cloud run test test-native test-web test-cloud test-e2e bench clean
@@ -69,6 +69,7 @@ test-web:
 	npm --prefix web test
 
 test-cloud:
+	npm --prefix devcloud run typecheck
 	npm --prefix devcloud test
 
 # Desktop tests need a display: each run gets its own Xvfb.

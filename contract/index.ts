@@ -1,0 +1,16 @@
+// The contract between the cloud and its clients: JSON schemas of every request
+// body, answer and live event, and the TypeScript types derived from them.
+// Clients that only need the types import them with `import type`, which
+// keeps the schemas out of their bundle.
+import type { Static, TSchema } from 'typebox';
+
+export * from './records.js';
+export * from './api.js';
+export * from './events.js';
+export * from './runner.js';
+
+/** The body type of a call, e.g. `Body<typeof SendMessage>`. */
+export type Body<Call extends { body: TSchema }> = Static<Call['body']>;
+
+/** The answer type of a call, e.g. `Answer<typeof SendMessage>`. */
+export type Answer<Call extends { answer: TSchema }> = Static<Call['answer']>;

@@ -1,0 +1,243 @@
+// The records the cloud sends. Records are open: a cloud may send more fields
+// than listed, and clients keep them unchanged.
+import Type, { type Static, type TObject, type TProperties } from 'typebox';
+
+const record = <P extends TProperties>(properties: P): TObject<P> => Type.Object(properties, { additionalProperties: true });
+
+export const TextPair = Type.Object({ de: Type.String(), en: Type.String() });
+export type TextPair = Static<typeof TextPair>;
+
+export const Lang = Type.Enum(['de', 'en']);
+export type Lang = Static<typeof Lang>;
+
+export const Role = Type.Enum(['owner', 'admin', 'member']);
+export type Role = Static<typeof Role>;
+
+export const Workspace = record({ id: Type.String(), name: Type.String(), timeZone: Type.String(), ownerId: Type.String() });
+export type Workspace = Static<typeof Workspace>;
+
+export const WorkspaceSummary = record({ id: Type.String(), name: Type.String(), role: Role });
+export type WorkspaceSummary = Static<typeof WorkspaceSummary>;
+
+export const Person = record({
+  id: Type.String(),
+  name: Type.String(),
+  email: Type.String(),
+  initials: Type.String(),
+  role: Role,
+  online: Type.Optional(Type.Boolean()),
+});
+export type Person = Static<typeof Person>;
+
+export const Shape = Type.Enum(['square', 'blob', 'flower', 'star', 'drop', 'cloud']);
+export type Shape = Static<typeof Shape>;
+
+export const BotStatus = Type.Enum(['idle', 'working', 'live', 'waiting', 'offline']);
+export type BotStatus = Static<typeof BotStatus>;
+
+export const BotPhone = record({ number: Type.String(), numberId: Type.Optional(Type.Number()), inbound: Type.Boolean(), ownerId: Type.String() });
+export type BotPhone = Static<typeof BotPhone>;
+
+export const Bot = record({
+  id: Type.String(),
+  name: Type.String(),
+  role: TextPair,
+  instructions: TextPair,
+  shape: Shape,
+  color: Type.String(),
+  /** `source` is set by the cloud: who pays for the model. */
+  model: record({ name: Type.String(), source: Type.String() }),
+  status: BotStatus,
+  /** Empty when the bot has no computer. */
+  computerId: Type.String(),
+  phone: Type.Union([BotPhone, Type.Null()]),
+  askCommands: Type.Boolean(),
+  askWrites: Type.Boolean(),
+  askMemory: Type.Boolean(),
+  alwaysAsk: Type.Array(Type.String()),
+  alwaysOn: Type.Boolean(),
+  lang: Lang,
+  pinned: Type.Boolean(),
+  createdBy: Type.String(),
+});
+export type Bot = Static<typeof Bot>;
+
+export const Chat = record({
+  id: Type.String(),
+  /** `bot`: one person's direct chat with one bot; `group`: bots and every person of the workspace. */
+  kind: Type.Enum(['bot', 'group']),
+  title: TextPair,
+  topic: Type.Optional(TextPair),
+  /** Ids of the chat's bots and people. */
+  members: Type.Array(Type.String()),
+});
+export type Chat = Static<typeof Chat>;
+
+export const Step = record({
+  label: TextPair,
+  /** `done`, `running`, `failed`; anything else counts as waiting. */
+  state: Type.String(),
+  meta: Type.Optional(TextPair),
+  tool: Type.Optional(Type.String()),
+  sub: Type.Boolean(),
+});
+export type Step = Static<typeof Step>;
+
+export const MessageKind = Type.Enum(['text', 'steps', 'approval', 'call', 'note', 'followup', 'wake', 'routine']);
+export type MessageKind = Static<typeof MessageKind>;
+
+export const ApprovalState = Type.Enum(['pending', 'approved', 'declined']);
+export type ApprovalState = Static<typeof ApprovalState>;
+
+/** A message: the common fields, and those of its kind. */
+export const Message = record({
+  id: Type.String(),
+  chatId: Type.String(),
+  /** A bot id, a person id, or `system`. */
+  author: Type.String(),
+  kind: MessageKind,
+  /** Time stamp text that sorts in time order. */
+  at: Type.String(),
+  // text, steps (optional there), note
+  text: Type.Optional(TextPair),
+  // steps
+  steps: Type.Optional(Type.Array(Step)),
+  // approval
+  approvalId: Type.Optional(Type.String()),
+  state: Type.Optional(ApprovalState),
+  /** The one person who may decide; empty when anyone may. */
+  decider: Type.Optional(Type.String()),
+  /** Empty on an approval that expired undecided. */
+  decidedBy: Type.Optional(Type.String()),
+  action: Type.Optional(Type.String()),
+  body: Type.Optional(TextPair),
+  preview: Type.Optional(Type.String()),
+  approveLabel: Type.Optional(TextPair),
+  destructive: Type.Optional(Type.Boolean()),
+  // approval and routine
+  title: Type.Optional(TextPair),
+  // call
+  callId: Type.Optional(Type.String()),
+  // note
+  detail: Type.Optional(Type.String()),
+  // followup and wake
+  botId: Type.Optional(Type.String()),
+  note: Type.Optional(Type.String()),
+  why: Type.Optional(Type.String()),
+  // routine
+  prompt: Type.Optional(Type.String()),
+});
+export type Message = Static<typeof Message>;
+
+export const TranscriptTurn = Type.Object({ who: Type.Enum(['bot', 'other']), text: TextPair });
+export type TranscriptTurn = Static<typeof TranscriptTurn>;
+
+export const Call = record({
+  id: Type.String(),
+  botId: Type.String(),
+  chatId: Type.String(),
+  direction: Type.Enum(['in', 'out']),
+  counterpart: Type.String(),
+  number: Type.String(),
+  /** `live`, `done`, `missed`, `failed`. */
+  state: Type.String(),
+  /** Milliseconds since the epoch. */
+  startedAt: Type.Number(),
+  seconds: Type.Number(),
+  task: TextPair,
+  result: Type.Optional(TextPair),
+  transcript: Type.Array(TranscriptTurn),
+  hasTranscript: Type.Boolean(),
+  at: Type.String(),
+  placedBy: Type.Optional(Type.String()),
+});
+export type Call = Static<typeof Call>;
+
+export const Computer = record({
+  id: Type.String(),
+  name: Type.String(),
+  status: Type.Enum(['online', 'offline']),
+  createdBy: Type.String(),
+  host: TextPair,
+  os: Type.String(),
+  docker: Type.Boolean(),
+  version: Type.String(),
+  cpu: Type.Optional(Type.Number()),
+  ram: Type.String(),
+  /** The runner's last contact (ISO text); null when it never made contact. */
+  lastSeen: Type.Union([Type.String(), Type.Null()]),
+});
+export type Computer = Static<typeof Computer>;
+
+/** The ready-made commands that start a computer's runner. */
+export const RunnerCommands = record({
+  url: Type.String(),
+  serverReachable: Type.Boolean(),
+  server: Type.String(),
+  build: Type.String(),
+  docker: Type.String(),
+  node: Type.String(),
+});
+export type RunnerCommands = Static<typeof RunnerCommands>;
+
+export const Spend = record({ ok: Type.Boolean(), eur: Type.Number(), limitEur: Type.Optional(Type.Number()) });
+export type Spend = Static<typeof Spend>;
+
+export const Routine = record({ id: Type.String(), botId: Type.String() });
+export type Routine = Static<typeof Routine>;
+
+export const Invite = record({ id: Type.String() });
+export type Invite = Static<typeof Invite>;
+
+export const VaultEntry = record({ id: Type.String() });
+export type VaultEntry = Static<typeof VaultEntry>;
+
+export const ProviderKey = record({});
+export type ProviderKey = Static<typeof ProviderKey>;
+
+export const UlvarionAi = record({});
+export type UlvarionAi = Static<typeof UlvarionAi>;
+
+export const Memory = record({ id: Type.String() });
+export type Memory = Static<typeof Memory>;
+
+export const Followup = record({ id: Type.String() });
+export type Followup = Static<typeof Followup>;
+
+/** The remote browser's latest picture. */
+export const BrowserFrame = record({
+  url: Type.String(),
+  title: Type.String(),
+  /** Changes with every new picture. */
+  at: Type.Union([Type.String(), Type.Number()]),
+  by: record({ kind: Type.Enum(['bot', 'person']), id: Type.String() }),
+});
+export type BrowserFrame = Static<typeof BrowserFrame>;
+
+/** Who holds the remote browser. */
+export const BrowserControl = record({ accountId: Type.String(), name: Type.String() });
+export type BrowserControl = Static<typeof BrowserControl>;
+
+/** The whole workspace as one person sees it. */
+export const Bootstrap = Type.Object({
+  me: Type.String(),
+  role: Role,
+  workspace: Workspace,
+  workspaces: Type.Array(WorkspaceSummary),
+  keys: Type.Array(ProviderKey),
+  spend: Type.Optional(Type.Union([Spend, Type.Null()])),
+  ulvarionAi: Type.Optional(Type.Union([UlvarionAi, Type.Null()])),
+  hubWrite: Type.Optional(Type.Boolean()),
+  botsUseHub: Type.Optional(Type.Boolean()),
+  people: Type.Array(Person),
+  bots: Type.Array(Bot),
+  chats: Type.Array(Chat),
+  /** The newest page of every chat's messages, oldest first within each chat. */
+  messages: Type.Array(Message),
+  calls: Type.Array(Call),
+  routines: Type.Array(Routine),
+  computers: Type.Array(Computer),
+  invites: Type.Array(Invite),
+  vault: Type.Optional(Type.Array(VaultEntry)),
+});
+export type Bootstrap = Static<typeof Bootstrap>;
