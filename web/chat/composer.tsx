@@ -2,8 +2,8 @@
 import { Mic, SendHorizontal } from 'lucide-preact';
 import type { RefObject } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { BotAvatar, statusColor } from '../core/avatar/avatar';
-import { sendMessage } from '../core/chat-actions';
+import { BotAvatar, statusColor } from '../ui/avatar/avatar';
+import { sendMessage } from './actions';
 import { useTranslate } from '../core/i18n';
 import { getState } from '../core/store';
 import type { Chat } from '../core/types';
