@@ -2,7 +2,7 @@
 // near the bottom, and the chat marked read as messages arrive.
 import { Component, type ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { loadOlderMessages, markChatRead } from '../core/chat-actions';
+import { loadOlderMessages, markChatRead } from './actions';
 import { useTranslate } from '../core/i18n';
 import { REDUCED_MOTION } from '../core/shell/media';
 import { useStore } from '../core/store';

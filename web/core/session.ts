@@ -1,7 +1,7 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
 import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
-import { openEventStream } from './events';
+import { openEventStream, type LiveEvent } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
 import { normalizeMessage, withStatusText } from './records';
@@ -58,10 +58,16 @@ function adoptTimeZone(record: BootstrapRecord): void {
   );
 }
 
+/** A refresh asks for the whole workspace again; every other event is applied in place. */
+export function handleLiveEvent(e: LiveEvent): void {
+  if (e.type === 'refresh') void bootstrap();
+  else applyEvent(e);
+}
+
 function startStream(): void {
   update(() => ({ link: 'connecting' }));
   stopStream = openEventStream({
-    onEvent: applyEvent,
+    onEvent: handleLiveEvent,
     onReconnected: () => void bootstrap(),
     onConnection: (up) => update(() => ({ link: up ? 'online' : 'offline' })),
   });
