@@ -4,9 +4,9 @@ import { Component, type ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { loadOlderMessages, markChatRead } from './actions';
 import { useTranslate } from '../core/i18n';
-import { REDUCED_MOTION } from '../core/shell/media';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
+import { REDUCED_MOTION } from '../ui/media';
 import { MessageRow } from './message-row';
 import { useRowContext, type RowContext } from './row-context';
 
