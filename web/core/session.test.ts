@@ -35,24 +35,24 @@ describe('bootstrap', () => {
     expect(cloud.requests()).toEqual(['GET /api/bootstrap', 'GET /api/events']);
   });
 
-  it('keeps unread counts and known transcripts, ignoring counts sent by the cloud', async () => {
+  it('keeps unread counts and known transcripts with turns, ignoring counts sent by the cloud', async () => {
     update(() => ({
       chats: [{ ...chat('c1'), unread: 3 }],
-      calls: [call('k1', { transcript: ['Guten Tag'] })],
+      calls: [call('k1', { transcript: ['Guten Tag'] }), call('k3', { transcript: [] })],
       memories: { b1: [] },
     }));
     cloud.on('GET', '/api/bootstrap', () =>
       json(
         bootstrapRecord({
           chats: [chat('c1', { unread: 9 }), chat('c2', { unread: 5 })],
-          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] })],
+          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] }), call('k3', { transcript: ['Hallo', 'Tschüss'] })],
         }),
       ),
     );
     await bootstrap();
     const s = getState();
     expect(s.chats.map((c) => c.unread)).toEqual([3, 0]);
-    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu']]);
+    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu'], ['Hallo', 'Tschüss']]);
     expect(s.memories).toEqual({});
   });
 

@@ -22,7 +22,8 @@ let lifetime = new AbortController();
 function applyBootstrap(record: BootstrapRecord): void {
   update((s) => {
     const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
-    const transcripts = new Map(s.calls.map((c) => [c.id, c.transcript]));
+    // Only a transcript with turns is worth more than the cloud's copy.
+    const transcripts = new Map(s.calls.filter((c) => c.transcript?.length).map((c) => [c.id, c.transcript]));
     return {
       phase: 'ready',
       me: record.me,
