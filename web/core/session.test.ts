@@ -127,6 +127,20 @@ describe('session actions', () => {
     expect(getState().toast).toBeNull();
   });
 
+  it('signing out with a token the cloud refuses by now tells of no expired session', async () => {
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord()));
+    await bootstrap();
+    let named: string | undefined;
+    cloud.on('POST', '/auth/logout', (init) => {
+      named = (init.headers as Record<string, string>).authorization;
+      return json({ error: 'unauthorized' }, 401);
+    });
+    await signOut();
+    expect(named).toBe('Bearer tok');
+    expect(localStorage.getItem('marn.session')).toBeNull();
+    expect(getState()).toMatchObject({ phase: 'signed-out', toast: null });
+  });
+
   it('join stores the new workspace, loads it and welcomes the person', async () => {
     cloud.on('POST', '/api/invites/join', () => json({ workspace: { id: 'w2', name: 'Labor' } }));
     let named: string | undefined;
