@@ -1,7 +1,7 @@
 // The page for each route.
+import type { TextPair } from '@marn/contract';
 import { ChatView, ChatsPage } from '../chat';
 import { HomePage } from '../home';
-import type { TextPair } from '../core/types';
 import { PlaceholderPage } from './placeholder-page';
 import type { PageName, Route } from '../core/router';
 

@@ -1,14 +1,14 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
+import type { Bootstrap } from '@marn/contract';
 import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
-import { openEventStream, type LiveEvent } from './events';
+import { openEventStream } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
 import { normalizeMessage, withStatusText } from './records';
 import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
 import { emptyWorkspaceData, getState, update, type Phase } from './store';
 import { showToast } from './toast';
-import type { BootstrapRecord } from './types';
 
 const RETRY_MS = 5000;
 const HOME_ZONE = 'Europe/Berlin';
@@ -19,7 +19,7 @@ let stopStream: (() => void) | null = null;
 let lifetime = new AbortController();
 
 /** Fills the store from the whole record; keeps unread counts and known transcripts. */
-function applyBootstrap(record: BootstrapRecord): void {
+function applyBootstrap(record: Bootstrap): void {
   update((s) => {
     const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
     const transcripts = new Map(s.calls.map((c) => [c.id, c.transcript]));
@@ -37,7 +37,10 @@ function applyBootstrap(record: BootstrapRecord): void {
       bots: record.bots.map(withStatusText),
       chats: record.chats.map((c) => ({ ...c, unread: unread.get(c.id) ?? 0 })),
       messages: MessagesByChat.of(record.messages.map(normalizeMessage)),
-      calls: record.calls.map((c) => (transcripts.get(c.id) ? { ...c, transcript: transcripts.get(c.id) } : c)),
+      calls: record.calls.map((c) => {
+        const known = transcripts.get(c.id);
+        return known?.length ? { ...c, transcript: known } : c;
+      }),
       routines: record.routines,
       computers: record.computers,
       invites: record.invites,
@@ -49,7 +52,7 @@ function applyBootstrap(record: BootstrapRecord): void {
 }
 
 /** An owner whose workspace still has the default zone hands it the browser's own, once. */
-function adoptTimeZone(record: BootstrapRecord): void {
+function adoptTimeZone(record: Bootstrap): void {
   const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
   if (record.role !== 'owner' || !zone || zone === HOME_ZONE || record.workspace.timeZone !== HOME_ZONE) return;
   patchWorkspace({ timeZone: zone }).then(
@@ -58,16 +61,10 @@ function adoptTimeZone(record: BootstrapRecord): void {
   );
 }
 
-/** A refresh asks for the whole workspace again; every other event is applied in place. */
-export function handleLiveEvent(e: LiveEvent): void {
-  if (e.type === 'refresh') void bootstrap();
-  else applyEvent(e);
-}
-
 function startStream(): void {
   update(() => ({ link: 'connecting' }));
   stopStream = openEventStream({
-    onEvent: handleLiveEvent,
+    onEvent: (e) => applyEvent(e, () => void bootstrap()),
     onReconnected: () => void bootstrap(),
     onConnection: (up) => update(() => ({ link: up ? 'online' : 'offline' })),
   });
@@ -77,7 +74,7 @@ function startStream(): void {
 export async function bootstrap(): Promise<void> {
   clearTimeout(retryTimer);
   const { signal } = lifetime;
-  let record: BootstrapRecord;
+  let record: Bootstrap;
   try {
     record = required(await getBootstrap(signal));
   } catch {
