@@ -1,12 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Spend } from '@marn/contract';
-import { App } from './app';
+import { App, shellLoaded } from './app';
 import { withStatusText } from '../core/records';
 import { initialState, replaceState, update } from '../core/store';
 import { bot, chat, messagesOf } from '../core/test-fixtures';
 import { navigate } from '../core/router';
 
+beforeAll(() => shellLoaded);
 afterEach(cleanup);
 
 function setWidth(wide: boolean) {
@@ -42,7 +43,7 @@ describe('shell', () => {
     expect(screen.getByRole('link', { name: /Braucht dich/ }).getAttribute('aria-current')).toBe(null);
   });
 
-  it('a plain click on a link moves inside the app; a click with Ctrl is left to the browser', () => {
+  it('a plain click on a link moves inside the app; a click with Ctrl is left to the browser', async () => {
     render(<App />);
     const link = screen.getByRole('link', { name: 'Tresor' });
     // fireEvent answers false when the click's default action was prevented.
@@ -52,13 +53,13 @@ describe('shell', () => {
     expect(fireEvent.click(link)).toBe(false);
     expect(location.pathname).toBe('/vault');
     expect(link.getAttribute('aria-current')).toBe('page');
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Tresor');
+    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Tresor');
   });
 
-  it('/bots/new shows the new-bot page', () => {
+  it('/bots/new shows the new-bot page, fetched when first opened', async () => {
     render(<App />);
     act(() => navigate('/bots/new'));
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Neuer Bot');
+    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Neuer Bot');
   });
 
   it('shows the workspace with its counts and a chat link with its unread count', () => {

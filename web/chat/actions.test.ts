@@ -27,7 +27,7 @@ describe('send message', () => {
     expect(temporary.id).toMatch(/^tmp-\d+$/);
     expect(temporary.at).toMatch(/^\d\d:\d\d$/);
     answer(json({ message: text('m1', 'c1', 'Hallo', 'p1') }));
-    await sending;
+    expect(await sending).toBe(true);
     expect(list()).toEqual([['m1', 'Hallo']]);
   });
 
@@ -44,7 +44,7 @@ describe('send message', () => {
 
   it('removes the copy and explains when sending fails', async () => {
     cloud.on('POST', '/api/chats/c1/messages', () => json({ error: 'limit_reached', message: 'Budget aufgebraucht.' }, 402));
-    await sendMessage('c1', 'Hallo');
+    expect(await sendMessage('c1', 'Hallo')).toBe(false);
     expect(list()).toEqual([]);
     expect(getState().toast?.text).toEqual({ de: 'Nachricht nicht gesendet. Budget aufgebraucht.', en: 'Message not sent. Budget aufgebraucht.' });
   });

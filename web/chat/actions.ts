@@ -20,9 +20,10 @@ export function markChatRead(chatId: string): void {
   update((s) => ({ chats: s.chats.map((c) => (c.id === chatId ? { ...c, unread: 0 } : c)) }));
 }
 
-export async function sendMessage(chatId: string, text: string): Promise<void> {
+/** Answers whether the cloud took the text; nothing to send counts as taken. */
+export async function sendMessage(chatId: string, text: string): Promise<boolean> {
   const trimmed = text.trim();
-  if (!trimmed) return;
+  if (!trimmed) return true;
   const temporary: Message = {
     id: nextLocalId(),
     chatId,
@@ -35,9 +36,11 @@ export async function sendMessage(chatId: string, text: string): Promise<void> {
   try {
     const answer = await postMessage(chatId, trimmed);
     upsertMessage(normalizeMessage(required(answer?.message)));
+    return true;
   } catch (error) {
     removeMessage(temporary.id);
     fail(error, { de: 'Nachricht nicht gesendet.', en: 'Message not sent.' });
+    return false;
   }
 }
 

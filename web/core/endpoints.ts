@@ -127,4 +127,5 @@ export const postLoginStart = (challenge: string, returnTo: string, signal?: Abo
   apiRequest<Answer<typeof LoginStart>>('/auth/desktop/start', { ...jsonOptions('POST', { challenge, returnTo } satisfies Body<typeof LoginStart>), signal });
 export const postLoginExchange = (body: Body<typeof LoginExchange>, signal?: AbortSignal) =>
   apiRequest<Answer<typeof LoginExchange>>('/auth/desktop/exchange', { ...jsonOptions('POST', body), signal });
-export const postLogout = () => send('POST', '/auth/logout');
+/** Names the session by the token given, which is no longer stored when this is called. */
+export const postLogout = (token: string) => apiRequest('/auth/logout', { method: 'POST', headers: { authorization: `Bearer ${token}` } });

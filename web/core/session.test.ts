@@ -1,4 +1,4 @@
-import type { Role } from '@marn/contract';
+import type { Role, TranscriptTurn } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, apiRequest } from './api';
 import { bootstrap, joinWorkspace, resetStore, signOut, switchWorkspace, watchSessionExpiry } from './session';
@@ -36,25 +36,25 @@ describe('bootstrap', () => {
     expect(cloud.requests()).toEqual(['GET /api/bootstrap', 'GET /api/events']);
   });
 
-  it('keeps unread counts and known transcripts, ignoring counts sent by the cloud', async () => {
-    const turn = (words: string) => ({ who: 'other' as const, text: { de: words, en: words } });
+  it('keeps unread counts and known transcripts with turns, ignoring counts sent by the cloud', async () => {
+    const turn = (words: string): TranscriptTurn => ({ who: 'other', text: { de: words, en: words } });
     update(() => ({
       chats: [{ ...chat('c1'), unread: 3 }],
-      calls: [call('k1', { transcript: [turn('Guten Tag')] }), call('k3')],
+      calls: [call('k1', { transcript: [turn('Guten Tag')] }), call('k3', { transcript: [] })],
       memories: { b1: [] },
     }));
     cloud.on('GET', '/api/bootstrap', () =>
       json(
         bootstrapRecord({
           chats: [chat('c1', { unread: 9 }), chat('c2', { unread: 5 })],
-          calls: [call('k1'), call('k2', { transcript: [turn('neu')] }), call('k3', { transcript: [turn('danach')] })],
+          calls: [call('k1', { transcript: [] }), call('k2', { transcript: [turn('neu')] }), call('k3', { transcript: [turn('Hallo'), turn('Tschüss')] })],
         }),
       ),
     );
     await bootstrap();
     const s = getState();
     expect(s.chats.map((c) => c.unread)).toEqual([3, 0]);
-    expect(s.calls.map((c) => c.transcript)).toEqual([[turn('Guten Tag')], [turn('neu')], [turn('danach')]]);
+    expect(s.calls.map((c) => c.transcript)).toEqual([[turn('Guten Tag')], [turn('neu')], [turn('Hallo'), turn('Tschüss')]]);
     expect(s.memories).toEqual({});
   });
 
@@ -127,6 +127,20 @@ describe('session actions', () => {
     expect(localStorage.getItem('marn.workspace')).toBeNull();
     expect(getState()).toMatchObject({ phase: 'signed-out', link: 'connecting' });
     expect(getState().toast).toBeNull();
+  });
+
+  it('signing out with a token the cloud refuses by now tells of no expired session', async () => {
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord()));
+    await bootstrap();
+    let named: string | undefined;
+    cloud.on('POST', '/auth/logout', (init) => {
+      named = (init.headers as Record<string, string>).authorization;
+      return json({ error: 'unauthorized' }, 401);
+    });
+    await signOut();
+    expect(named).toBe('Bearer tok');
+    expect(localStorage.getItem('marn.session')).toBeNull();
+    expect(getState()).toMatchObject({ phase: 'signed-out', toast: null });
   });
 
   it('join stores the new workspace, loads it and welcomes the person', async () => {

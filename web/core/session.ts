@@ -22,7 +22,8 @@ let lifetime = new AbortController();
 function applyBootstrap(record: Bootstrap): void {
   update((s) => {
     const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
-    const transcripts = new Map(s.calls.map((c) => [c.id, c.transcript]));
+    // Only a transcript with turns is worth more than the cloud's copy.
+    const transcripts = new Map(s.calls.filter((c) => c.transcript.length).map((c) => [c.id, c.transcript]));
     return {
       phase: 'ready',
       me: record.me,
@@ -39,7 +40,7 @@ function applyBootstrap(record: Bootstrap): void {
       messages: MessagesByChat.of(record.messages.map(normalizeMessage)),
       calls: record.calls.map((c) => {
         const known = transcripts.get(c.id);
-        return known?.length ? { ...c, transcript: known } : c;
+        return known ? { ...c, transcript: known } : c;
       }),
       routines: record.routines,
       computers: record.computers,
@@ -100,20 +101,27 @@ export function resetStore(phase: Phase): void {
   update(() => ({ ...emptyWorkspaceData(), phase, link: 'connecting' }));
 }
 
-/** Ends the session on the cloud (whatever it answers) and forgets it here. */
+/**
+ * Forgets the session here, then ends it on the cloud with the token it had, whatever the
+ * cloud answers. The token is gone before the call, so a refusal of it is no expired session
+ * to report, and a sign-in that completes meanwhile keeps its own token.
+ */
 async function endSession(): Promise<void> {
-  try {
-    await postLogout();
-  } catch {
-    // The local token goes in any case.
-  }
+  const token = local.get(SESSION_KEY);
   local.remove(SESSION_KEY);
+  if (!token) return;
+  try {
+    await postLogout(token);
+  } catch {
+    // Signed out here in any case.
+  }
 }
 
 export async function signOut(): Promise<void> {
-  await endSession();
-  local.remove(WORKSPACE_KEY);
+  // The stream and a planned retry stop first, so nothing of this session reports it as expired.
   resetStore('signed-out');
+  local.remove(WORKSPACE_KEY);
+  await endSession();
 }
 
 export function switchWorkspace(id: string): void {
