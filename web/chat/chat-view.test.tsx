@@ -230,6 +230,20 @@ describe('message list', () => {
     expect(follow).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    [false, 'smooth'],
+    [true, 'instant'],
+  ])('following glides, and jumps when the person asked for reduced motion (%s)', (reduced, behavior) => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: reduced && query === '(prefers-reduced-motion: reduce)', addEventListener() {}, removeEventListener() {} }));
+    setUp('bot', many(20));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    const follow = vi.fn();
+    scroller.scrollTo = follow as typeof scroller.scrollTo;
+    scroller.scrollTop = 20 * ROW_PX - VIEW_PX;
+    act(() => applyEvent({ type: 'message.created', message: { ...text('r1', 'c1', 'Neu'), at: '2025-03-04T10:00:00Z' } }));
+    expect(follow).toHaveBeenCalledWith({ top: 21 * ROW_PX, behavior });
+  });
+
   it('an empty direct chat introduces its bot; an empty group tells how to address bots', () => {
     setUp('bot');
     expect(screen.getByRole('heading', { name: 'Schreib Ada deine erste Aufgabe' })).toBeTruthy();
