@@ -131,8 +131,8 @@ bool refuses_connections(int port, std::chrono::milliseconds within) {
 
 int start(FakeApp& app, std::chrono::milliseconds lifetime = login_listener_lifetime) {
   auto started = start_login_listener(app, lifetime);
-  EXPECT_TRUE(std::holds_alternative<int>(started));
-  return std::get<int>(started);
+  EXPECT_TRUE(started.ok());
+  return started.ok() ? *started : -1;
 }
 
 TEST(LoginListener, ServesOneCallbackAfterOtherRequests) {
