@@ -55,15 +55,17 @@ void on_gui_thread(std::function<void()> fn) {
     return;
   }
   // Queued rather than invoked: a worker must never run GUI work just because the loop is idle.
+  using Work = std::function<void()>;
+  auto work = std::make_unique<Work>(std::move(fn));
   g_autoptr(GSource) source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Work*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      work.release(), [](gpointer data) { delete static_cast<Work*>(data); });  // the source owns the work now
   g_source_attach(source, gui);
 }
 

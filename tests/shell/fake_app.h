@@ -45,6 +45,8 @@ class FakeApp : public App {
     std::lock_guard lock(mutex_);
     return emitted_;
   }
+  // What the program does when it shuts down: stops and joins the threads it started.
+  void shut_down() { threads_.stop_and_join(); }
   int raised() {
     std::lock_guard lock(mutex_);
     return raised_;

@@ -191,6 +191,22 @@ TEST(LoginListener, ASlowClientGetsTheReadTimeoutInAllAndTheCallbackBehindItIsSe
   EXPECT_EQ(app.wait_for(1)[0].payload["code"], "behind");
 }
 
+TEST(LoginListener, ShutdownEndsTheListenerAtOnceEvenWhileAClientIsReading) {
+  FakeApp app;
+  int port = start(app);
+  int silent = connect_to(port);  // the listener waits for its request line
+  ASSERT_GE(silent, 0);
+  std::this_thread::sleep_for(200ms);
+  auto started = std::chrono::steady_clock::now();
+
+  app.shut_down();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, login_accept_poll + 350ms);
+  ::close(silent);
+  EXPECT_TRUE(refuses_connections(port, 100ms));
+  EXPECT_TRUE(app.emitted().empty());
+}
+
 TEST(LoginListener, TwoListenersServeTheirOwnCallbacks) {
   FakeApp first, second;
   int a = start(first), b = start(second);
