@@ -1,3 +1,4 @@
+import type { MessageKind } from "../../contract/index.ts";
 import type { Cloud } from "./cloud.ts";
 import { randomId } from "./crypto.ts";
 import type { Chat } from "./data/chats.ts";
@@ -14,7 +15,7 @@ export function postMessage(
   cloud: Cloud,
   chat: Chat,
   author: string,
-  kind: string,
+  kind: MessageKind,
   fields: Record<string, unknown>,
 ): Message {
   const message: Message = { ...fields, id: randomId("m_"), chatId: chat.id, author, kind, at: cloud.stamp() };

@@ -1,5 +1,4 @@
 import { createHash, randomBytes } from "node:crypto";
-import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { buildApp, type App } from "../src/app.ts";
 import type { Clock, Pace } from "../src/cloud.ts";
@@ -22,17 +21,14 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string } = {}): Promise<TestCloud> {
   const db = openDatabase(":memory:");
   const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot });
-  const server: Server = createServer(app.handle);
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
+  await app.listen({ port: 0, host: "127.0.0.1" });
+  const { port } = app.server.address() as AddressInfo;
   return {
     url: `http://127.0.0.1:${port}`,
     app,
     db,
     async close() {
-      app.close();
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(resolve));
+      await app.close();
       db.close();
     },
   };

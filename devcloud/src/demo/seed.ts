@@ -7,7 +7,7 @@ import { nameFromEmail, type PersonRow } from "../data/people.ts";
 import { pair } from "../data/text.ts";
 
 /** The demo team every new workspace starts with. */
-const DEMO_BOTS = [
+const DEMO_BOTS: Pick<NewBot, "name" | "role" | "shape" | "color" | "instructions">[] = [
   {
     name: "Nova",
     role: pair("Entwicklung", "Engineering"),
