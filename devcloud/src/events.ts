@@ -1,7 +1,5 @@
 import type { ServerResponse } from "node:http";
-
-/** One live event; `type` names it, the other fields depend on the type. */
-export type LiveEvent = { type: string } & Record<string, unknown>;
+import type { LiveEvent } from "../../contract/index.ts";
 
 interface Client {
   workspaceId: string;

@@ -24,7 +24,9 @@ export function botRoutes(app: App, cloud: Cloud): void {
       // The name is checked before the other fields: a form shows its error at the name first.
       preValidation: async (request: FastifyRequest) => {
         const body = request.body;
-        if (typeof body === "object" && body !== null) botName(db, memberOf(request).workspaceId, (body as { name?: unknown }).name);
+        if (typeof body === "object" && body !== null && !Array.isArray(body)) {
+          botName(db, memberOf(request).workspaceId, (body as { name?: unknown }).name);
+        }
       },
     },
     async (request) => {

@@ -62,8 +62,8 @@ export function computerRoutes(app: App, cloud: Cloud): void {
     const botIds = deleteComputer(db, computer.id);
     cloud.publish(member.workspaceId, { type: "computer.deleted", id: computer.id });
     // Its bots lost it with it.
-    for (const botId of botIds) {
-      cloud.publish(member.workspaceId, { type: "bot.updated", bot: getBot(db, member.workspaceId, botId) });
+    for (const bot of botIds.map((botId) => getBot(db, member.workspaceId, botId))) {
+      if (bot) cloud.publish(member.workspaceId, { type: "bot.updated", bot });
     }
     return reply.code(204).send();
   });

@@ -142,7 +142,7 @@ export class RunnerHub {
     return this.jobs(computerId, "running").find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: string, data: string): void {
+  output(job: Job, stream: "cmd" | "out" | "err", data: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
     const tail = this.tails.get(job.id) ?? [];

@@ -12,13 +12,17 @@ const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>("
 
 /** The runner protocol: a runner dials out with its key and polls for jobs; nothing dials in. */
 export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
-  // Every call checks the runner key first and counts as contact while it is open.
+  // Every call checks the runner key before its body is read.
   app.decorateRequest("computer", null);
-  app.addHook("onRequest", async (request, reply) => {
+  app.addHook("onRequest", async (request) => {
     const key = /^Bearer (\S+)$/.exec(request.headers.authorization ?? "")?.[1] ?? "";
     const computer = RUNNER_KEY_PATTERN.test(key) ? computerByKeyHash(cloud.db, sha256(key)) : undefined;
     if (!computer) throw unauthorized();
     request.setDecorator("computer", computer);
+  });
+  // A call whose body passed its schema counts as contact while it is open.
+  app.addHook("preHandler", async (request, reply) => {
+    const computer = computerOf(request);
     reply.raw.on("close", hub.begin(computer));
     // `hello` announces the computer itself, with its machine report.
     if (computer.status === "offline" && request.routeOptions.url !== "/runner/hello") announceComputer(cloud, computer.id);
