@@ -26,9 +26,10 @@ import { getBot, setBotStatus, type Bot, type BotStatus } from "../data/bots.ts"
 import { saveCall, type Call } from "../data/calls.ts";
 import { chatById, type Chat } from "../data/chats.ts";
 import { getComputer } from "../data/computers.ts";
+import type { Job } from "../data/jobs.ts";
 import { getMessage, saveMessage, type Message } from "../data/messages.ts";
 import { pair, type TextPair } from "../data/text.ts";
-import type { Job, JobResult, RunnerHub } from "../runner/hub.ts";
+import type { JobResult, RunnerHub } from "../runner/hub.ts";
 import { Cancelled } from "../tasks.ts";
 
 /** How long a person has to decide an approval. */
