@@ -3,6 +3,7 @@ import { TypeBoxValidatorCompiler, type TypeBoxTypeProvider } from "@fastify/typ
 import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyReply, type FastifyRequest } from "fastify";
 import type { IncomingMessage, Server, ServerResponse } from "node:http";
 import { fileURLToPath } from "node:url";
+import type { Failure } from "../../contract/index.ts";
 import { approvalRoutes } from "./api/approvals.ts";
 import { sessionRoutes } from "./api/bootstrap.ts";
 import { botRoutes } from "./api/bots.ts";
@@ -115,5 +116,6 @@ function answerFailure(error: unknown, request: FastifyRequest, reply: FastifyRe
   }
   const { status, code, message, reason } = failure ?? internal();
   if (status === 413) reply.header("connection", "close");
-  return reply.code(status).send({ error: code, message, ...(reason === undefined ? {} : { reason }) });
+  const body: Failure = { error: code, message, ...(reason === undefined ? {} : { reason }) };
+  return reply.code(status).send(body);
 }

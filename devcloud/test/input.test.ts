@@ -113,3 +113,16 @@ describe("one policy for bad bodies", () => {
     assert.equal(dump(), before);
   });
 });
+
+describe("a fault of the server", () => {
+  test("is a 500 that says nothing about its cause", async () => {
+    cloud.db.exec("ALTER TABLE calls RENAME TO calls_away");
+    try {
+      const answer = await call(cloud.url, "GET", "/api/calls/k_1", { token: session.token });
+      assert.equal(answer.status, 500);
+      assert.deepEqual(answer.body, { error: "internal", message: "Something went wrong on the server." });
+    } finally {
+      cloud.db.exec("ALTER TABLE calls_away RENAME TO calls");
+    }
+  });
+});

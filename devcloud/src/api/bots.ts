@@ -1,5 +1,5 @@
-import { ById, CreateBot, EditBot, type Body } from "../../../contract/index.ts";
 import type { FastifyRequest } from "fastify";
+import { ById, CreateBot, EditBot, type Body } from "../../../contract/index.ts";
 import type { App } from "../app.ts";
 import { isAdmin, memberOf, type Member } from "../auth/member.ts";
 import type { Cloud } from "../cloud.ts";
