@@ -66,6 +66,7 @@ test-native:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
 test-web:
+	npm --prefix web run deps
 	npm --prefix web test
 
 test-cloud:

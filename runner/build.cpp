@@ -3,7 +3,7 @@
 #include "runner/forms.h"
 #include "runner/lifecycle.h"
 #include "runner/stage.h"
-#include "runner/text.h"
+#include "base/text.h"
 
 namespace marn::runner {
 
@@ -24,33 +24,49 @@ std::string LineBuffer::tail(std::size_t count) const {
   return text;
 }
 
-namespace {
+LineSplitter::LineSplitter(std::function<void(std::string_view)> on_line) : on_line_(std::move(on_line)) {}
 
-// Calls `on_line` for each line of the pipe, without its terminator or a carriage return before
-// it. Stops at the end, at a read error or at a line that is not valid UTF-8.
-void read_lines(int fd, int stop_fd, const std::function<void(std::string_view)>& on_line) {
-  std::string pending;
-  auto take = [&](std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!valid_utf8(line)) return false;
-    on_line(line);
-    return true;
-  };
-  bool valid = true;
-  read_chunks(fd, stop_fd, [&](std::string_view chunk) {
-    pending.append(chunk);
-    std::size_t from = 0;
-    for (std::size_t end; (end = pending.find('\n', from)) != std::string::npos; from = end + 1) {
-      valid = take(std::string_view(pending).substr(from, end - from));
-      if (!valid) return false;
+void LineSplitter::feed(std::string_view chunk) {
+  while (!chunk.empty()) {
+    std::size_t lf = chunk.find('\n');
+    std::string_view piece = chunk.substr(0, lf);
+    if (!skipping_) {
+      std::size_t room = max_line_bytes - line_.size();
+      line_.append(piece.substr(0, room));
+      if (piece.size() > room) {
+        // Cut here: the rest of the line is read but never kept.
+        line_.resize(complete_utf8_length(line_));
+        pass_on(line_);
+        skipping_ = true;
+      }
     }
-    pending.erase(0, from);
-    return true;
-  });
-  if (valid && !pending.empty()) take(pending);
+    if (lf == std::string_view::npos) return;
+    if (!skipping_) pass_on(strip_cr(line_));
+    line_.clear();
+    skipping_ = false;
+    chunk.remove_prefix(lf + 1);
+  }
 }
 
-}  // namespace
+void LineSplitter::finish() {
+  if (!skipping_ && !line_.empty()) pass_on(strip_cr(line_));
+  line_.clear();
+  skipping_ = false;
+}
+
+std::string_view LineSplitter::strip_cr(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+void LineSplitter::pass_on(std::string_view line) {
+  if (stopped_) return;
+  if (!valid_utf8(line)) {
+    stopped_ = true;
+    return;
+  }
+  on_line_(line);
+}
 
 Outcome runner_build(const Settings& settings, App& app, const std::string& computer_id) {
   if (!valid_computer_id(computer_id)) return failed({"invalid_input", ""});
@@ -70,11 +86,16 @@ Outcome runner_build(const Settings& settings, App& app, const std::string& comp
 
   LineBuffer buffer;
   auto reader = [&](int fd, int stop_fd) {
-    read_lines(fd, stop_fd, [&](std::string_view line) {
+    LineSplitter lines([&](std::string_view line) {
       std::string cut = cut_chars(line, max_line_chars);
       app.emit("marn://runner-log", json{{"computerId", computer_id}, {"line", cut}});
       buffer.push(std::move(cut));
     });
+    read_chunks(fd, stop_fd, [&](std::string_view chunk) {
+      lines.feed(chunk);
+      return true;
+    });
+    lines.finish();
   };
   Readers readers(*child, reader, reader);
   auto status = wait_within(*child, settings.build);

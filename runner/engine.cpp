@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runner/text.h"
+#include "base/text.h"
 
 namespace marn::runner {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runner/text.h"
+#include "base/text.h"
 
 namespace marn::runner {
 

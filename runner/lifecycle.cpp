@@ -4,7 +4,7 @@
 
 #include "runner/forms.h"
 #include "runner/stage.h"
-#include "runner/text.h"
+#include "base/text.h"
 
 namespace marn::runner {
 

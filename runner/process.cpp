@@ -11,7 +11,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "runner/text.h"
+#include "base/text.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The page the chat benchmark drives: the real chat view on a store with one chat of
 // the size the address asks for, and a way to stream a reply into it.
-import '../../web/core/base.css';
+import '../../web/ui/base.css';
 import { h, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { ChatView } from '../../web/chat/chat-view';

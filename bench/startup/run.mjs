@@ -1,14 +1,25 @@
 // Start-up time to the front end's first render and idle memory of the program with its WebKit
 // processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
 // Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { brotliCompressSync, constants } from 'node:zlib';
 import { childrenOf, programPath, running, startDesktop } from '../../tests/e2e/lib/desktop.mjs';
 
 const buildDir = resolve(programPath, '..');
 const contenders = { program: programPath, bare: resolve(buildDir, 'bench/startup/bare-window') };
 const rounds = Number(process.env.ROUNDS ?? 5);
 const idleMs = 3000;
+
+// Script sizes as the program embeds them (Brotli at its best quality): what the first page load
+// fetches (boot script, entry and its preloaded chunks) and every script of the app.
+const dist = new URL('../../web/dist/', import.meta.url);
+const brotliKB = (files) =>
+  files.reduce((sum, f) => sum + brotliCompressSync(readFileSync(new URL(f, dist)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length, 0) / 1000;
+const firstLoad = ['boot.js', ...[...readFileSync(new URL('index.html', dist), 'utf8').matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)].map((m) => m[1])];
+const allScripts = ['boot.js', ...readdirSync(new URL('assets/', dist)).filter((f) => f.endsWith('.js')).map((f) => `assets/${f}`)];
+console.log('scripts, Brotli-compressed:');
+console.log(`  first load ${brotliKB(firstLoad).toFixed(1)} KB (${firstLoad.length} files), whole app ${brotliKB(allScripts).toFixed(1)} KB (${allScripts.length} files)`);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -53,6 +64,6 @@ const summary = Object.fromEntries(
 );
 const { program, bare } = summary;
 console.log(`start-up to first render (median of ${rounds}, through WebKitWebDriver):`);
-console.log(`  program ${program.firstRender.toFixed(0)} ms, bare window ${bare.firstRender.toFixed(0)} ms, ratio ${(program.firstRender / bare.firstRender).toFixed(2)} (goal ≤ 1.25)`);
+console.log(`  program ${program.firstRender.toFixed(0)} ms, bare window ${bare.firstRender.toFixed(0)} ms, ratio ${(program.firstRender / bare.firstRender).toFixed(2)} (goal ≤ 1.2)`);
 console.log(`idle memory, proportional set size over all processes (after ${idleMs / 1000} s):`);
 console.log(`  program ${(program.memory / 1024).toFixed(1)} MiB, bare window ${(bare.memory / 1024).toFixed(1)} MiB, difference ${((program.memory - bare.memory) / 1024).toFixed(1)} MiB (goal ≤ +40 MiB)`);

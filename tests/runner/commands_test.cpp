@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "runner/build.h"
 #include "runner/runner_commands.h"
 #include "tests/runner/fake_engine.h"
 #include "tests/runner/test_app.h"
@@ -11,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 const std::string good_id = "pc_Abc123-_xyzXYZ098765";
 const std::string good_key = "mrn_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
@@ -237,6 +239,60 @@ TEST_F(CommandsTest, BuildOverItsLimitIsKilled) {
   pid_t grandchild = 0;
   std::ifstream(ctl_ / "podman" / "build" / "grandchild.pid") >> grandchild;
   if (grandchild > 0) kill(grandchild, SIGKILL);
+}
+
+TEST_F(CommandsTest, OutputAfterALineThatIsNotUtf8IsStillReadToItsEnd) {
+  engine_up("docker", false);
+  // More than a pipe holds after the bad line: a reader that stopped there would block the engine.
+  std::string out = "first\n" + "nul \0 inside\n"s + "bad \377 byte\n";
+  for (int i = 0; i < 5000; ++i) out += "after the bad line, line " + std::to_string(i) + "\n";
+  answer("docker", "build", "stdout", out);
+  answer("docker", "build", "stderr", "warning: slow\n");
+  answer("docker", "build", "exit", "1");
+  auto started = std::chrono::steady_clock::now();
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  std::vector<std::string> lines;
+  for (const auto& [event, payload] : app_.events) lines.push_back(payload["line"]);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "nul \0 inside"s, "warning: slow"}));
+  ASSERT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.value["code"], "build_failed");
+}
+
+// Peak resident memory of this test's process, in bytes.
+std::size_t peak_memory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST_F(CommandsTest, ALineWithoutEndIsCutAndReadInBoundedMemoryAndLinearTime) {
+  engine_up("docker", false);
+  constexpr std::size_t size = 32 << 20;
+  {
+    fs::create_directories(ctl_ / "docker" / "build");
+    std::ofstream file(ctl_ / "docker" / "build" / "stdout", std::ios::binary);
+    const std::string block(1 << 16, 'x');
+    for (std::size_t written = 0; written < size; written += block.size()) file << block;
+    file << "\nlast line\n";
+  }
+  answer("docker", "build", "exit", "1");
+  const std::size_t peak_before = peak_memory();
+  auto started = std::chrono::steady_clock::now();
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_LT(peak_memory() - peak_before, size / 4);
+  const std::string cut(max_line_chars, 'x');
+  EXPECT_EQ(outcome.value, failure("build_failed", cut + "\nlast line"));
+  ASSERT_EQ(app_.events.size(), 2u);
+  EXPECT_EQ(app_.events[0].second["line"], cut);
 }
 
 struct StartCase {

@@ -7,6 +7,8 @@
 namespace marn::runner {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::FakeEngineTest;
@@ -170,6 +172,7 @@ const RunCase run_cases[] = {
     {"MoreThanAPipeHolds", many_lines(), many_lines(), "exit", "0", many_lines(), many_lines(), true},
     {"KilledBySignal", "", "", "signal", "TERM", "", "", false},
     {"NotUtf8ReadsAsEmpty", "abc\xc3(", "fine", "exit", "0", "", "fine", true},
+    {"NulIsText", "a\0b\n"s, "", "exit", "0", "a\0b\n"s, "", true},
 };
 
 class RunCaseTest : public RunTest, public ::testing::WithParamInterface<RunCase> {};

@@ -1,7 +1,7 @@
 // A bot's request for approval: decided, or waiting for the person or someone else.
 import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
-import { decideApproval } from '../core/chat-actions';
+import { decideApproval } from './actions';
 import { firstName } from '../core/format';
 import type { Message, TextPair } from '../core/types';
 import type { RowContext } from './row-context';

@@ -1,5 +1,5 @@
 // A phone call in the conversation, from the store's call record.
-import { BotAvatar } from '../core/avatar/avatar';
+import { BotAvatar } from '../ui/avatar/avatar';
 import { duration } from '../core/format';
 import type { TextPair } from '../core/types';
 import { callStateLabel, callTitle } from './call-texts';

@@ -1,6 +1,6 @@
 // A chat's picture: a group icon for groups, else the first other member's avatar.
 import { UsersRound } from 'lucide-preact';
-import { BotAvatar, PersonAvatar } from '../core/avatar/avatar';
+import { BotAvatar, PersonAvatar } from '../ui/avatar/avatar';
 import { useStore } from '../core/store';
 import type { Chat } from '../core/types';
 import { isBot, otherMember } from './members';

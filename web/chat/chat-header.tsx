@@ -1,9 +1,9 @@
 // The chat's header: who it is with, what they are doing, and the way to the details.
 import { ArrowLeft, PanelRight } from 'lucide-preact';
-import { BotAvatar, statusColor } from '../core/avatar/avatar';
+import { BotAvatar, statusColor } from '../ui/avatar/avatar';
 import { useTranslate } from '../core/i18n';
-import { peopleAndBots } from '../core/shell/counts';
-import { Link } from '../core/shell/link';
+import { peopleAndBots } from '../core/counts';
+import { Link } from '../ui/link';
 import type { Bot, Chat } from '../core/types';
 import { GroupIcon } from './chat-avatar';
 

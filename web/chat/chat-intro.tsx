@@ -1,5 +1,5 @@
 // What an empty chat says: how to give its bot a first task, or how to address bots in a group.
-import { BotAvatar } from '../core/avatar/avatar';
+import { BotAvatar } from '../ui/avatar/avatar';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import type { Bot, TextPair } from '../core/types';

@@ -109,6 +109,39 @@ describe('composer', () => {
     expect(sent()).toEqual(['Frag @Ada']);
   });
 
+  // The cloud's refusal and no network at all, each answered once the test lets it.
+  const failures: [string, () => Response | Promise<Response>][] = [
+    ['a server error', () => json({ error: 'internal', message: 'Something went wrong on the server.' }, 500)],
+    ['no network', () => Promise.reject(new TypeError('Failed to fetch'))],
+  ];
+
+  it.each(failures)('a text that fails to send (%s) goes back into the composer, ahead of what was typed since', async (_case, failure) => {
+    setUp('bot');
+    let answer: () => void = () => {};
+    cloud.on('POST', '/api/chats/c1/messages', () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))));
+    type('  Bitte prüf den Vertrag  ');
+    press('Enter');
+    expect(box().value).toBe('');
+    type('Und danach');
+    await act(async () => answer());
+    await vi.waitFor(() => expect(box().value).toBe('Bitte prüf den Vertrag\nUnd danach'));
+    expect(getState().toast?.text).toMatchObject({ de: expect.stringMatching(/^Nachricht nicht gesendet\./) });
+    expect(screen.queryByText('Bitte prüf den Vertrag')).toBeNull();
+  });
+
+  it.each(failures)('a text that fails to send (%s) after the chat was left is back when the chat opens again', async (_case, failure) => {
+    setUp('bot');
+    let answer: () => void = () => {};
+    cloud.on('POST', '/api/chats/c1/messages', () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))));
+    type('Ruf den Kunden an');
+    press('Enter');
+    cleanup();
+    await act(async () => answer());
+    await vi.waitFor(() => expect(getState().toast).not.toBeNull());
+    render(<ChatView chatId="c1" />);
+    expect(box().value).toBe('Ruf den Kunden an');
+  });
+
   it('in a direct chat no suggestions are offered', () => {
     setUp('bot');
     expect(box().getAttribute('aria-label')).toBe('Nachricht an Plan');
@@ -195,6 +228,20 @@ describe('message list', () => {
     // Five rows arrive in one change: 250 px more below the view.
     act(() => update((s) => ({ messages: s.messages.with('c1', [...(s.messages.get('c1') ?? []), ...many(5, 20)]) })));
     expect(follow).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    [false, 'smooth'],
+    [true, 'instant'],
+  ])('following glides, and jumps when the person asked for reduced motion (%s)', (reduced, behavior) => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: reduced && query === '(prefers-reduced-motion: reduce)', addEventListener() {}, removeEventListener() {} }));
+    setUp('bot', many(20));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    const follow = vi.fn();
+    scroller.scrollTo = follow as typeof scroller.scrollTo;
+    scroller.scrollTop = 20 * ROW_PX - VIEW_PX;
+    act(() => applyEvent({ type: 'message.created', message: { ...text('r1', 'c1', 'Neu'), at: '2025-03-04T10:00:00Z' } }));
+    expect(follow).toHaveBeenCalledWith({ top: 21 * ROW_PX, behavior });
   });
 
   it('an empty direct chat introduces its bot; an empty group tells how to address bots', () => {

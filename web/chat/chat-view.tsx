@@ -2,9 +2,9 @@
 // the details beside it on very wide screens or in a sheet.
 import { useCallback, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
-import { Link } from '../core/shell/link';
-import { DETAILS_BESIDE, useMedia } from '../core/shell/media';
-import { Sheet } from '../core/shell/sheet';
+import { Link } from '../ui/link';
+import { DETAILS_BESIDE, useMedia } from '../ui/media';
+import { Sheet } from '../ui/sheet';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
 import { ChatHeader } from './chat-header';

@@ -2,9 +2,9 @@
 import { useState } from 'preact/hooks';
 import { firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
-import { Count } from '../core/shell/count';
-import { Link } from '../core/shell/link';
-import { navigate } from '../core/shell/router';
+import { Count } from '../ui/count';
+import { Link } from '../ui/link';
+import { navigate } from '../core/router';
 import { senderName } from '../core/selectors';
 import { getState, useStore } from '../core/store';
 import type { Chat } from '../core/types';

@@ -1,9 +1,9 @@
 // Where the person writes: a growing text area, @ suggestions in groups, and send.
 import { Mic, SendHorizontal } from 'lucide-preact';
 import type { RefObject } from 'preact';
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { BotAvatar, statusColor } from '../core/avatar/avatar';
-import { sendMessage } from '../core/chat-actions';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { BotAvatar, statusColor } from '../ui/avatar/avatar';
+import { sendMessage } from './actions';
 import { useTranslate } from '../core/i18n';
 import { getState } from '../core/store';
 import type { Chat } from '../core/types';
@@ -14,6 +14,19 @@ import './composer.css';
 export const MAX_DRAFT = 8000;
 const MAX_HEIGHT_PX = 168;
 
+// Texts whose send failed after their chat's composer had closed; the chat's next
+// composer starts with them.
+const unsent = new Map<string, string>();
+
+/** A text that did not go out comes back ahead of whatever the draft holds by now. */
+const giveBack = (text: string, draft: string) => (draft ? `${text}\n${draft}` : text);
+
+function takeUnsent(chatId: string): string {
+  const text = unsent.get(chatId) ?? '';
+  unsent.delete(chatId);
+  return text;
+}
+
 /** What the chat view may do with the composer. */
 export interface ComposerHandle {
   setDraft: (text: string) => void;
@@ -22,9 +35,16 @@ export interface ComposerHandle {
 
 export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<ComposerHandle> }) {
   const { t } = useTranslate();
-  const [draft, setDraft] = useState('');
+  const [draft, setDraft] = useState(() => takeUnsent(chat.id));
   const [pick, setPick] = useState({ query: '', index: 0 });
   const area = useRef<HTMLTextAreaElement>(null);
+  const shown = useRef(true);
+  useEffect(
+    () => () => {
+      shown.current = false;
+    },
+    [],
+  );
   if (handle) handle.current = { setDraft, focus: () => area.current?.focus() };
 
   const group = chat.kind === 'group';
@@ -45,10 +65,13 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
     setDraft(insertMention(draft, query, suggestions[index].name));
     area.current?.focus();
   };
-  const send = () => {
+  const send = async () => {
     if (!draft.trim()) return;
-    void sendMessage(chat.id, draft.slice(0, MAX_DRAFT));
+    const text = draft.slice(0, MAX_DRAFT).trim();
     setDraft('');
+    if (await sendMessage(chat.id, text)) return;
+    if (shown.current) setDraft((now) => giveBack(text, now));
+    else unsent.set(chat.id, giveBack(text, unsent.get(chat.id) ?? ''));
   };
   const onKey = (event: KeyboardEvent) => {
     const shown = suggestions.length > 0;
@@ -61,7 +84,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
       choose(highlight);
     } else if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
       event.preventDefault();
-      send();
+      void send();
     }
   };
 
@@ -107,7 +130,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
         <button type="button" class="icon-button composer-dictate" aria-label={t({ de: 'Diktieren', en: 'Dictate' })} disabled>
           <Mic size={18} aria-hidden="true" />
         </button>
-        <button type="button" class="icon-button composer-send" aria-label={t({ de: 'Senden', en: 'Send' })} disabled={!draft.trim()} onClick={send}>
+        <button type="button" class="icon-button composer-send" aria-label={t({ de: 'Senden', en: 'Send' })} disabled={!draft.trim()} onClick={() => void send()}>
           <SendHorizontal size={18} aria-hidden="true" />
         </button>
       </div>

@@ -1,13 +1,13 @@
 // Beside the chat: its bots, and for a group the buttons to edit or delete it.
 import { useState } from 'preact/hooks';
-import { BotAvatar } from '../core/avatar/avatar';
-import { deleteGroup } from '../core/chat-actions';
+import { BotAvatar } from '../ui/avatar/avatar';
+import { deleteGroup } from './actions';
 import { useTranslate } from '../core/i18n';
 import { isAdmin } from '../core/selectors';
-import { BotStatus } from '../core/shell/bot-status';
-import { ConfirmDialog } from '../core/shell/confirm-dialog';
-import { Link } from '../core/shell/link';
-import { navigate } from '../core/shell/router';
+import { BotStatus } from '../ui/bot-status';
+import { ConfirmDialog } from '../ui/confirm-dialog';
+import { Link } from '../ui/link';
+import { navigate } from '../core/router';
 import { useStore } from '../core/store';
 import type { Bot, Chat } from '../core/types';
 import { GroupDialog } from './group-dialog';

@@ -1,9 +1,9 @@
 // Creating a group, or editing one: its name, what it is about, and its bots.
 import { useState } from 'preact/hooks';
-import { BotAvatar } from '../core/avatar/avatar';
-import { createGroup, editGroup } from '../core/chat-actions';
+import { BotAvatar } from '../ui/avatar/avatar';
+import { createGroup, editGroup } from './actions';
 import { useTranslate } from '../core/i18n';
-import { Sheet } from '../core/shell/sheet';
+import { Sheet } from '../ui/sheet';
 import type { Chat } from '../core/types';
 import { memberBots } from './members';
 import { getState, useStore } from '../core/store';

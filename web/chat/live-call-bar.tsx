@@ -1,6 +1,6 @@
 // The band under the chat header while one of the chat's calls is live, with its clock.
 import { useEffect, useState } from 'preact/hooks';
-import { BotAvatar } from '../core/avatar/avatar';
+import { BotAvatar } from '../ui/avatar/avatar';
 import { duration } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { botById } from '../core/selectors';

@@ -2,10 +2,11 @@
 // near the bottom, and the chat marked read as messages arrive.
 import { Component, type ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { loadOlderMessages, markChatRead } from '../core/chat-actions';
+import { loadOlderMessages, markChatRead } from './actions';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
+import { REDUCED_MOTION } from '../ui/media';
 import { MessageRow } from './message-row';
 import { useRowContext, type RowContext } from './row-context';
 
@@ -81,7 +82,7 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
       followed.current = true;
       el.scrollTop = el.scrollHeight;
     } else if (el.scrollHeight - grown - el.scrollTop - el.clientHeight < FOLLOW_PX) {
-      el.scrollTo({ top: el.scrollHeight, behavior: 'smooth' });
+      el.scrollTo({ top: el.scrollHeight, behavior: matchMedia(REDUCED_MOTION).matches ? 'instant' : 'smooth' });
     }
   }, [last?.id, lastSize]);
 

@@ -1,5 +1,5 @@
 // One message of the list: a row with its author and a body by kind, or a system card.
-import { BotAvatar, PersonAvatar } from '../core/avatar/avatar';
+import { BotAvatar, PersonAvatar } from '../ui/avatar/avatar';
 import { isLocalId } from '../core/records';
 import type { Bot, Message } from '../core/types';
 import { ApprovalCard } from './approval-card';

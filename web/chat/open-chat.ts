@@ -1,7 +1,7 @@
 // Opening a bot's direct chat from a button: busy while the cloud answers, then there.
 import { useState } from 'preact/hooks';
-import { openDirectChat } from '../core/chat-actions';
-import { navigate } from '../core/shell/router';
+import { openDirectChat } from './actions';
+import { navigate } from '../core/router';
 
 export function useOpenDirectChat(): { busy: string | null; open: (botId: string) => Promise<void> } {
   const [busy, setBusy] = useState<string | null>(null);

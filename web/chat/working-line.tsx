@@ -1,6 +1,6 @@
 // The member bots at work, between the messages and the composer.
-import { BotAvatar } from '../core/avatar/avatar';
-import { BotStatus } from '../core/shell/bot-status';
+import { BotAvatar } from '../ui/avatar/avatar';
+import { BotStatus } from '../ui/bot-status';
 import { useStore } from '../core/store';
 import type { Chat } from '../core/types';
 

@@ -104,4 +104,5 @@ export const postLoginStart = (challenge: string, returnTo: string, signal?: Abo
   apiRequest<{ loginId: string; loginUrl: string }>('/auth/desktop/start', { ...jsonOptions('POST', { challenge, returnTo }), signal });
 export const postLoginExchange = (body: { loginId: string; code: string; secret: string; device: string }, signal?: AbortSignal) =>
   apiRequest<{ token: string }>('/auth/desktop/exchange', { ...jsonOptions('POST', body), signal });
-export const postLogout = () => send('POST', '/auth/logout');
+/** Names the session by the token given, which is no longer stored when this is called. */
+export const postLogout = (token: string) => apiRequest('/auth/logout', { method: 'POST', headers: { authorization: `Bearer ${token}` } });

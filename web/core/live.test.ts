@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyEvent } from './live';
 import { withStatusText } from './records';
 import { getState, initialState, replaceState, update } from './store';
-import { resetStore } from './session';
+import { handleLiveEvent, resetStore } from './session';
 import { bot, bootstrapRecord, chat, messagesOf, text } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
@@ -149,7 +149,7 @@ describe('reloads', () => {
   it('refresh runs bootstrap', async () => {
     localStorage.setItem('marn.session', 'tok');
     cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord({ role: 'member' })));
-    applyEvent({ type: 'refresh' });
+    handleLiveEvent({ type: 'refresh' });
     await vi.advanceTimersByTimeAsync(0);
     expect(cloud.requests()[0]).toBe('GET /api/bootstrap');
     expect(getState().phase).toBe('ready');

@@ -3,7 +3,6 @@ import type { LiveEvent } from './events';
 import { bothLanguages, normalizeMessage, statusText } from './records';
 import { reloadFollowups, reloadMemories, reloadSpend, reloadUlvarionAi, reloadVault } from './reloads';
 import { patchBot, patchMessage, removeBot, removeChat, upsertBot, upsertCall, upsertChat, upsertComputer, upsertMessage, upsertRoutine } from './reducers';
-import { bootstrap } from './session';
 import { getState, update } from './store';
 import type { BotRecord, BrowserState, Call, ChatRecord, Computer, Message, Routine, TerminalLine } from './types';
 
@@ -88,7 +87,5 @@ export function applyEvent(e: LiveEvent): void {
       if (getState().followups[botId]) coalesce(`followups:${botId}`, 150, () => reloadFollowups(botId));
       return;
     }
-    case 'refresh':
-      return void bootstrap();
   }
 }

@@ -151,4 +151,14 @@ describe('pendingApprovals', () => {
     patchMessage('a1', (m) => ({ ...m, state: 'declined' }));
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a4']);
   });
+
+  it('lists them in the order they arrived across chats, also after a bootstrap', () => {
+    const approval = (id: string, chatId: string, at: string) => normalizeMessage({ ...text(id, chatId, '', 'b1', at), kind: 'approval', state: 'pending' });
+    const arrivals = [approval('a1', 'c1', '2025-03-04T09:00:00.000Z'), approval('b1', 'c2', '2025-03-04T09:01:00.000Z'), approval('a2', 'c1', '2025-03-04T09:02:00.000Z')];
+    arrivals.forEach(upsertMessage);
+    expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a1', 'b1', 'a2']);
+    // A bootstrap hands the messages over chat by chat.
+    update(() => ({ messages: messagesOf([arrivals[0], arrivals[2]], [arrivals[1]]) }));
+    expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a1', 'b1', 'a2']);
+  });
 });

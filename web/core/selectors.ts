@@ -36,7 +36,11 @@ function pendingIn(list: Message[], me: string): Message[] {
   return pending;
 }
 
-/** Approvals waiting for the person, in store order. */
+// The cloud's time stamps sort in time order; a message without one was made here just now.
+const arrival = (m: Message) => m.sentAt ?? '\uffff';
+
+/** Approvals waiting for the person, in the order they arrived, across all chats. */
 export function pendingApprovals(s: State): Message[] {
-  return s.messages.entries().flatMap(([, list]) => pendingIn(list, s.me));
+  const pending = s.messages.entries().flatMap(([, list]) => pendingIn(list, s.me));
+  return pending.sort((a, b) => (arrival(a) < arrival(b) ? -1 : arrival(a) > arrival(b) ? 1 : 0));
 }

@@ -35,24 +35,24 @@ describe('bootstrap', () => {
     expect(cloud.requests()).toEqual(['GET /api/bootstrap', 'GET /api/events']);
   });
 
-  it('keeps unread counts and known transcripts, ignoring counts sent by the cloud', async () => {
+  it('keeps unread counts and known transcripts with turns, ignoring counts sent by the cloud', async () => {
     update(() => ({
       chats: [{ ...chat('c1'), unread: 3 }],
-      calls: [call('k1', { transcript: ['Guten Tag'] })],
+      calls: [call('k1', { transcript: ['Guten Tag'] }), call('k3', { transcript: [] })],
       memories: { b1: [] },
     }));
     cloud.on('GET', '/api/bootstrap', () =>
       json(
         bootstrapRecord({
           chats: [chat('c1', { unread: 9 }), chat('c2', { unread: 5 })],
-          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] })],
+          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] }), call('k3', { transcript: ['Hallo', 'Tschüss'] })],
         }),
       ),
     );
     await bootstrap();
     const s = getState();
     expect(s.chats.map((c) => c.unread)).toEqual([3, 0]);
-    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu']]);
+    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu'], ['Hallo', 'Tschüss']]);
     expect(s.memories).toEqual({});
   });
 
@@ -125,6 +125,20 @@ describe('session actions', () => {
     expect(localStorage.getItem('marn.workspace')).toBeNull();
     expect(getState()).toMatchObject({ phase: 'signed-out', link: 'connecting' });
     expect(getState().toast).toBeNull();
+  });
+
+  it('signing out with a token the cloud refuses by now tells of no expired session', async () => {
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord()));
+    await bootstrap();
+    let named: string | undefined;
+    cloud.on('POST', '/auth/logout', (init) => {
+      named = (init.headers as Record<string, string>).authorization;
+      return json({ error: 'unauthorized' }, 401);
+    });
+    await signOut();
+    expect(named).toBe('Bearer tok');
+    expect(localStorage.getItem('marn.session')).toBeNull();
+    expect(getState()).toMatchObject({ phase: 'signed-out', toast: null });
   });
 
   it('join stores the new workspace, loads it and welcomes the person', async () => {

@@ -1,7 +1,7 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
 import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
-import { openEventStream } from './events';
+import { openEventStream, type LiveEvent } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
 import { normalizeMessage, withStatusText } from './records';
@@ -22,7 +22,8 @@ let lifetime = new AbortController();
 function applyBootstrap(record: BootstrapRecord): void {
   update((s) => {
     const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
-    const transcripts = new Map(s.calls.map((c) => [c.id, c.transcript]));
+    // Only a transcript with turns is worth more than the cloud's copy.
+    const transcripts = new Map(s.calls.filter((c) => c.transcript?.length).map((c) => [c.id, c.transcript]));
     return {
       phase: 'ready',
       me: record.me,
@@ -58,10 +59,16 @@ function adoptTimeZone(record: BootstrapRecord): void {
   );
 }
 
+/** A refresh asks for the whole workspace again; every other event is applied in place. */
+export function handleLiveEvent(e: LiveEvent): void {
+  if (e.type === 'refresh') void bootstrap();
+  else applyEvent(e);
+}
+
 function startStream(): void {
   update(() => ({ link: 'connecting' }));
   stopStream = openEventStream({
-    onEvent: applyEvent,
+    onEvent: handleLiveEvent,
     onReconnected: () => void bootstrap(),
     onConnection: (up) => update(() => ({ link: up ? 'online' : 'offline' })),
   });
@@ -97,20 +104,27 @@ export function resetStore(phase: Phase): void {
   update(() => ({ ...emptyWorkspaceData(), phase, link: 'connecting' }));
 }
 
-/** Ends the session on the cloud (whatever it answers) and forgets it here. */
+/**
+ * Forgets the session here, then ends it on the cloud with the token it had, whatever the
+ * cloud answers. The token is gone before the call, so a refusal of it is no expired session
+ * to report, and a sign-in that completes meanwhile keeps its own token.
+ */
 async function endSession(): Promise<void> {
-  try {
-    await postLogout();
-  } catch {
-    // The local token goes in any case.
-  }
+  const token = local.get(SESSION_KEY);
   local.remove(SESSION_KEY);
+  if (!token) return;
+  try {
+    await postLogout(token);
+  } catch {
+    // Signed out here in any case.
+  }
 }
 
 export async function signOut(): Promise<void> {
-  await endSession();
-  local.remove(WORKSPACE_KEY);
+  // The stream and a planned retry stop first, so nothing of this session reports it as expired.
   resetStore('signed-out');
+  local.remove(WORKSPACE_KEY);
+  await endSession();
 }
 
 export function switchWorkspace(id: string): void {

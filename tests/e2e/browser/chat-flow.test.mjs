@@ -1,11 +1,10 @@
 // Working with bots in the browser version: a direct chat with a reply that grows, an
-// approval, a group with a mention, a reload on a chat address, and accessibility.
+// approval, a group with a mention, a reload on a chat address, reduced motion and accessibility.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
+import { axeFindings } from '../lib/axe.mjs';
+import { moving } from '../lib/settled.mjs';
 import { signInInPage, startBrowserVersion } from './harness.mjs';
-
-const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 let app;
 let cloudUrl;
@@ -30,14 +29,7 @@ async function send(text) {
   await composer().press('Enter');
 }
 
-/** Serious and critical accessibility findings on the page as it is. */
-async function axeFindings(page) {
-  await page.addScriptTag({ path: axePath });
-  return page.evaluate(async () => {
-    const { violations } = await window.axe.run(document);
-    return violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
-  });
-}
+const SERIOUS = ['serious', 'critical'];
 
 test('a direct chat: the sent message, then the reply growing piece by piece and finishing', async () => {
   const { page } = browser;
@@ -107,6 +99,38 @@ test('a new group: mention a bot through the suggestions and get its answer; a r
   await rows().filter({ hasText: 'Mein Plan' }).waitFor();
 });
 
+test('with reduced motion nothing moves, even with the animation clock stopped: home, palette, menu, sheet', async () => {
+  const { page } = browser;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Animation.enable');
+  // A stopped clock holds anything that takes time at its first frame, however fast the machine.
+  await cdp.send('Animation.setPlaybackRate', { playbackRate: 0 });
+  const surfaces = [
+    { name: 'the home page', open: () => page.goto(`${cloudUrl}/`).then(() => page.getByRole('heading', { level: 1, name: 'Hallo Ada' }).waitFor()), close: async () => {} },
+    { name: 'the palette', open: () => page.keyboard.press('Control+K').then(() => page.getByRole('combobox').waitFor()), close: () => page.keyboard.press('Escape') },
+    {
+      name: 'the account menu',
+      open: () => sidebar().locator('.account-button').click().then(() => page.getByRole('menu').waitFor()),
+      close: () => page.keyboard.press('Escape'),
+    },
+    {
+      name: 'the new group sheet',
+      open: () => sidebar().getByRole('button', { name: 'Neue Gruppe' }).click().then(() => page.getByRole('dialog', { name: 'Neue Gruppe' }).waitFor()),
+      close: () => page.keyboard.press('Escape'),
+    },
+  ];
+  try {
+    for (const { name, open, close } of surfaces) {
+      await open();
+      assert.deepEqual(await moving(page), [], name);
+      await close();
+    }
+  } finally {
+    await cdp.send('Animation.setPlaybackRate', { playbackRate: 1 });
+    await cdp.detach();
+  }
+});
+
 test('the home page, a chat and the palette have no serious accessibility findings, in both looks and languages', async () => {
   const { page } = browser;
   const looks = [
@@ -116,13 +140,13 @@ test('the home page, a chat and the palette have no serious accessibility findin
   for (const { theme, lang, hello, group } of looks) {
     await page.goto(`${cloudUrl}/?theme=${theme}&lang=${lang}`);
     await page.getByRole('heading', { level: 1, name: hello }).waitFor();
-    assert.deepEqual(await axeFindings(page), [], `home, ${theme}`);
+    assert.deepEqual(await axeFindings(page, SERIOUS), [], `home, ${theme}`);
     await sidebar().getByRole('link', { name: new RegExp(group) }).click();
     await rows().first().waitFor();
-    assert.deepEqual(await axeFindings(page), [], `chat, ${theme}`);
+    assert.deepEqual(await axeFindings(page, SERIOUS), [], `chat, ${theme}`);
     await page.keyboard.press('Control+K');
     await page.getByRole('combobox').waitFor();
-    assert.deepEqual(await axeFindings(page), [], `palette, ${theme}`);
+    assert.deepEqual(await axeFindings(page, SERIOUS), [], `palette, ${theme}`);
     await page.keyboard.press('Escape');
   }
   await page.goto(`${cloudUrl}/?lang=de`);

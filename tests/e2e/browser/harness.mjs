@@ -86,12 +86,13 @@ export async function startCloud({ port, webRoot, database = ':memory:' }) {
   };
 }
 
-/** Debian's Chromium, headless, with a fresh profile. */
+/** Debian's Chromium, headless, with a fresh profile and reduced motion, as a person who asked for it. */
 export async function openBrowser() {
   const profile = await tempDir('chromium');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
+    reducedMotion: 'reduce',
     args: [
       '--no-sandbox',
       '--disable-gpu',

@@ -1,10 +1,8 @@
 // The browser version signs in by leaving the page and coming back to /auth/done.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
+import { axeFindings } from '../lib/axe.mjs';
 import { signInInPage, startBrowserVersion } from './harness.mjs';
-
-const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 let app;
 let cloudUrl;
@@ -51,9 +49,7 @@ test('the sign-in screen has no accessibility violations in either language', as
   for (const lang of ['de', 'en']) {
     await page.goto(`${cloudUrl}/?lang=${lang}&theme=light`);
     await page.locator('main.gate h1').waitFor();
-    await page.addScriptTag({ path: axePath });
-    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`));
-    assert.deepEqual(violations, [], lang);
+    assert.deepEqual(await axeFindings(page), [], lang);
   }
 });
 

@@ -4,6 +4,7 @@ import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import { startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
+import { moving, settled } from '../lib/settled.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
 
 const browser = standInBrowser();
@@ -91,6 +92,13 @@ test('the sign-in callback reaches the page as marn://login', async () => {
   assert.deepEqual(logins[0].payload, { code: 'a+b c', state: 'sä', error: null });
 });
 
+test('on a desktop with animations off, the page asks for reduced motion and nothing on it moves', async () => {
+  await desktop.navigate('marn://app/');
+  await waitFor(() => desktop.run('return !!document.querySelector("#root > *")'), 'the first render');
+  assert.equal(await desktop.run("return matchMedia('(prefers-reduced-motion: reduce)').matches"), true);
+  assert.deepEqual(await moving(desktop), []);
+});
+
 test('the window cannot be made smaller than 420 × 600', async () => {
   await desktop.setWindowRect({ width: 200, height: 200 });
   const rect = await waitFor(async () => {
@@ -98,6 +106,7 @@ test('the window cannot be made smaller than 420 × 600', async () => {
     return r.width >= 420 && r.height >= 600 ? r : null;
   }, 'the minimum size');
   assert.ok(rect.width >= 420 && rect.height >= 600, JSON.stringify(rect));
+  await settled(desktop);
   const inner = await desktop.run('return [innerWidth, innerHeight]');
   assert.ok(inner[0] >= 420 && inner[1] >= 600, JSON.stringify(inner));
 });
@@ -134,6 +143,7 @@ test('links for a new window open in the system browser, within the URL limit', 
 });
 
 test('zoom shortcuts leave the page at its size', async () => {
+  await settled(desktop);
   const before = await desktop.run('return [innerWidth, innerHeight, devicePixelRatio]');
   const ctrl = '\uE009';
   await desktop.request('POST', '/actions', {
@@ -148,5 +158,6 @@ test('zoom shortcuts leave the page at its size', async () => {
     ],
   });
   await desktop.request('DELETE', '/actions');
+  await settled(desktop);
   assert.deepEqual(await desktop.run('return [innerWidth, innerHeight, devicePixelRatio]'), before);
 });

@@ -2,9 +2,12 @@
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { freePort, waitFor } from './net.mjs';
 
 export const programPath = resolve(process.env.MARN_BUILD_DIR ?? new URL('../../../build', import.meta.url).pathname, 'ulvarion-marn');
+// GTK reads settings.ini from each of these folders: ours turns the desktop's animations off.
+const desktopSettings = fileURLToPath(new URL('./desktop-settings', import.meta.url));
 
 /** A process that still runs: zombies waiting for a parent that never reaps them do not count. */
 export function running(pid) {
@@ -97,11 +100,15 @@ export class Desktop {
   }
 }
 
-/** Starts WebKitWebDriver and the program; `env` reaches the program (the driver passes its own on). */
+/**
+ * Starts WebKitWebDriver and the program on a desktop with animations off (reduced motion);
+ * `env` reaches the program (the driver passes its own on).
+ */
 export async function startDesktop({ env = {}, binary = programPath } = {}) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build`);
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, ...env }, stdio: 'ignore' });
+  const configDirs = `${desktopSettings}:${process.env.XDG_CONFIG_DIRS || '/etc/xdg'}`;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, XDG_CONFIG_DIRS: configDirs, ...env }, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
   await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), 'WebKitWebDriver');
   const r = await fetch(`${base}/session`, {

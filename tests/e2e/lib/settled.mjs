@@ -1,0 +1,44 @@
+// A settled screen: no animation or transition runs, every font is loaded, and the page has been
+// drawn that way twice. Steps that judge the screen (accessibility, pictures, sizes, positions)
+// wait for it, so they never measure a fade or a slide halfway.
+
+/** Runs in the page: the animations and transitions that move right now, named by what they animate. */
+function whatMoves() {
+  return document
+    .getAnimations()
+    .filter((a) => a.pending || a.playState === 'running')
+    .map((a) => {
+      const target = a.effect?.target;
+      return `${a.animationName ?? a.transitionProperty ?? 'animation'} on ${target?.getAttribute('class') || target?.tagName}`;
+    });
+}
+
+/** Runs in the page: resolves once the screen has been still for two frames; names what still moves after `timeoutMs`. */
+async function untilStill(whatMoves, timeoutMs) {
+  const deadline = performance.now() + timeoutMs;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  let stillFrames = 0;
+  while (stillFrames < 2) {
+    await frame();
+    const moving = whatMoves();
+    stillFrames = moving.length === 0 && document.fonts.status === 'loaded' ? stillFrames + 1 : 0;
+    if (stillFrames === 0 && performance.now() > deadline) {
+      throw new Error(`the screen did not settle in ${timeoutMs} ms: ${moving.join(', ') || `fonts ${document.fonts.status}`}`);
+    }
+  }
+}
+
+/** Evaluates `expression` in a Playwright page or in the program's window (a `Desktop`). */
+function inScreen(screen, expression) {
+  return typeof screen.evaluate === 'function' ? screen.evaluate(expression) : screen.run(`return ${expression}`);
+}
+
+/** Waits for a settled screen. */
+export function settled(screen, timeoutMs = 10_000) {
+  return inScreen(screen, `(${untilStill})(${whatMoves}, ${Number(timeoutMs)})`);
+}
+
+/** What moves on the screen right now, without waiting. */
+export function moving(screen) {
+  return inScreen(screen, `(${whatMoves})()`);
+}

@@ -1,0 +1,79 @@
+// The page for each route. Home and chat come with the first load; every other page is fetched
+// the first time it is opened, so the first render stays the same size as pages are added.
+import type { ComponentType } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+import { ChatView, ChatsPage } from '../chat';
+import { useTranslate } from '../core/i18n';
+import type { PageName, Route } from '../core/router';
+import type { TextPair } from '../core/types';
+import { HomePage } from '../home';
+
+type PageProps = { route: Route };
+type PageLoader = () => Promise<ComponentType<PageProps>>;
+
+const placeholder =
+  (de: string, en: string): PageLoader =>
+  async () => {
+    const { PlaceholderPage } = await import('./placeholder-page');
+    const title: TextPair = { de, en };
+    return () => <PlaceholderPage title={title} />;
+  };
+
+const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
+  calls: placeholder('Anrufe', 'Calls'),
+  routines: placeholder('Routinen', 'Routines'),
+  computers: placeholder('Rechner', 'Computers'),
+  integrations: placeholder('Integrationen', 'Integrations'),
+  vault: placeholder('Tresor', 'Vault'),
+  bots: placeholder('Marn', 'Marn'),
+  'new-bot': placeholder('Neuer Bot', 'New bot'),
+  bot: placeholder('Bot', 'Bot'),
+  team: placeholder('Team', 'Team'),
+  settings: placeholder('Einstellungen', 'Settings'),
+  more: placeholder('Mehr', 'More'),
+};
+
+const loaded = new Map<PageName, ComponentType<PageProps>>();
+
+/** The page once its code is here: usually one frame from the cache; offline, a way to try again. */
+function LazyPage({ route, load }: PageProps & { load: PageLoader }) {
+  const { t } = useTranslate();
+  const [page, setPage] = useState(() => loaded.get(route.page));
+  const [failed, setFailed] = useState(false);
+  const fetchPage = () => {
+    setFailed(false);
+    load().then(
+      (component) => {
+        loaded.set(route.page, component);
+        setPage(() => component);
+      },
+      () => setFailed(true),
+    );
+  };
+  useEffect(() => {
+    if (!page) fetchPage();
+  }, []);
+  if (page) {
+    const Loaded = page;
+    return <Loaded route={route} />;
+  }
+  return (
+    <div class="page-content" aria-busy={!failed}>
+      {failed && (
+        <p role="alert">
+          {t({ de: 'Diese Seite konnte nicht geladen werden.', en: 'This page could not be loaded.' })}{' '}
+          <button type="button" class="button" onClick={fetchPage}>
+            {t({ de: 'Erneut versuchen', en: 'Try again' })}
+          </button>
+        </p>
+      )}
+    </div>
+  );
+}
+
+export function Page({ route }: PageProps) {
+  if (route.page === 'chat' && route.id) return <ChatView key={route.id} chatId={route.id} />;
+  if (route.page === 'chats') return <ChatsPage />;
+  const load = LAZY_PAGES[route.page];
+  return load ? <LazyPage key={route.page} route={route} load={load} /> : <HomePage />;
+}

@@ -1,0 +1,58 @@
+// The frame of the signed-in app: navigation beside (wide) or below (narrow) the main
+// column, the banners above the page, and the command palette.
+import { Search } from 'lucide-preact';
+import { useEffect, useState } from 'preact/hooks';
+import { useTranslate } from '../core/i18n';
+import { LimitBanner, OfflineBanner } from './banners';
+import { WIDE, useMedia } from '../ui/media';
+import { Page } from './pages';
+import { Palette } from './palette';
+import { matchRoute, useLocation } from '../core/router';
+import { Sidebar } from './sidebar';
+import { TabBar } from './tab-bar';
+import '../ui/controls.css';
+import './shell.css';
+
+/** Ctrl+K or Cmd+K, in any case, anywhere. */
+export function isPaletteKey(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k';
+}
+
+export function Shell() {
+  const { t } = useTranslate();
+  const { path } = useLocation();
+  const wide = useMedia(WIDE);
+  const [palette, setPalette] = useState(false);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!isPaletteKey(event)) return;
+      event.preventDefault();
+      setPalette((open) => !open);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+
+  const openPalette = () => setPalette(true);
+  return (
+    <div class={wide ? 'shell wide' : 'shell narrow'}>
+      {wide && <Sidebar onSearch={openPalette} />}
+      <div class="shell-main">
+        <OfflineBanner />
+        <LimitBanner />
+        {/* The update banner of the desktop window goes here, between the limit banner and the page. */}
+        <main class="page" key={path}>
+          <Page route={matchRoute(path)} />
+        </main>
+      </div>
+      {!wide && <TabBar />}
+      {!wide && !path.startsWith('/chat/') && (
+        <button type="button" class="search-fab" aria-label={t({ de: 'Suchen oder Befehl', en: 'Search or command' })} onClick={openPalette}>
+          <Search size={20} aria-hidden="true" />
+        </button>
+      )}
+      {palette && <Palette onClose={() => setPalette(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,11 @@
+// What other parts of the app use of the chat feature.
+export { ApprovalCard } from './approval-card';
+export { callTitle, onCallLine } from './call-texts';
+export { ChatAvatar } from './chat-avatar';
+export { ChatView } from './chat-view';
+export { ChatsPage } from './chats-page';
+export { GroupDialog } from './group-dialog';
+export { LevelBars } from './level-bars';
+export { hasLiveBot } from './members';
+export { useOpenDirectChat } from './open-chat';
+export { useRowContext, type RowContext } from './row-context';
