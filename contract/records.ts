@@ -64,12 +64,17 @@ export type Bot = Static<typeof Bot>;
 
 export const Chat = record({
   id: Type.String(),
-  /** `bot`: one person's direct chat with one bot; `group`: bots and every person of the workspace. */
-  kind: Type.Enum(['bot', 'group']),
+  /**
+   * `bot`: one person's direct chat with one bot; `group`: bots and every person of the
+   * workspace. Clients show a chat of any other kind as a direct chat.
+   */
+  kind: Type.String(),
   title: TextPair,
   topic: Type.Optional(TextPair),
   /** Ids of the chat's bots and people. */
   members: Type.Array(Type.String()),
+  /** A count of unread messages a cloud may send; clients keep their own. */
+  unread: Type.Optional(Type.Number()),
 });
 export type Chat = Static<typeof Chat>;
 
@@ -183,7 +188,25 @@ export type RunnerCommands = Static<typeof RunnerCommands>;
 export const Spend = record({ ok: Type.Boolean(), eur: Type.Number(), limitEur: Type.Optional(Type.Number()) });
 export type Spend = Static<typeof Spend>;
 
-export const Routine = record({ id: Type.String(), botId: Type.String() });
+export const Routine = record({
+  id: Type.String(),
+  botId: Type.String(),
+  /** The chat that receives the results. */
+  chatId: Type.String(),
+  title: TextPair,
+  /** What the bot is asked to do, written as a chat message to it. */
+  prompt: Type.String(),
+  kind: Type.Enum(['hourly', 'daily', 'weekdays', 'weekly']),
+  /** `HH:MM`; for `hourly` only the minutes count. */
+  time: Type.String(),
+  /** The weekday of a weekly routine, 0 = Sunday; sent for every kind. */
+  day: Type.Integer({ minimum: 0, maximum: 6 }),
+  enabled: Type.Boolean(),
+  /** Null while paused. */
+  nextRunAt: Type.Union([Type.String(), Type.Null()]),
+  lastStatus: Type.Optional(Type.Enum(['running', 'done', 'failed'])),
+  lastRunAt: Type.Optional(Type.String()),
+});
 export type Routine = Static<typeof Routine>;
 
 export const Invite = record({ id: Type.String() });
@@ -192,10 +215,23 @@ export type Invite = Static<typeof Invite>;
 export const VaultEntry = record({ id: Type.String() });
 export type VaultEntry = Static<typeof VaultEntry>;
 
-export const ProviderKey = record({});
+/** The record of a workspace's key for one AI provider; the key itself stays in the cloud. */
+export const ProviderKey = record({
+  /** `anthropic` or another provider's id; one key per provider. */
+  provider: Type.String(),
+  last4: Type.String(),
+  /** The models the provider offered when the key was saved. */
+  models: Type.Array(Type.String()),
+  /** The server address of a `custom` provider. */
+  baseUrl: Type.Optional(Type.String()),
+});
 export type ProviderKey = Static<typeof ProviderKey>;
 
-export const UlvarionAi = record({});
+/** AI through the maker's account. */
+export const UlvarionAi = record({
+  /** The maker's AI can be used now. */
+  available: Type.Boolean(),
+});
 export type UlvarionAi = Static<typeof UlvarionAi>;
 
 export const Memory = record({ id: Type.String() });

@@ -47,6 +47,10 @@ std::string Bridge::envelope(const Outcome& outcome) {
 }
 
 void Bridge::call(std::string_view request, Reply reply) {
+  if (nested_deeper_than(request, max_json_depth)) {
+    reply(Outcome::error("bridge request nested deeper than " + std::to_string(max_json_depth) + " levels"));
+    return;
+  }
   json parsed = json::parse(request, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
     reply(Outcome::error("malformed bridge request"));

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 namespace marn {
-
-// Ordered so that records keep the member order the page expects.
-using json = nlohmann::ordered_json;
 
 // A command's answer: a result that resolves the page's promise, or an error value that rejects it.
 struct Outcome {

@@ -37,6 +37,13 @@ module.exports = {
       from: { path: '^app/' },
       to: { path: '^' + features + '/', pathNot: '^' + features + '/index\\.ts$' },
     },
+    {
+      name: 'contract-types-only',
+      comment: 'The front end takes only the types of the contract: its schemas would bring TypeBox into the bundle.',
+      severity: 'error',
+      from: { pathNot: '^\\.\\./contract/' },
+      to: { path: '^\\.\\./contract/', dependencyTypesNot: ['type-only'] },
+    },
   ],
   options: {
     doNotFollow: { path: 'node_modules' },

@@ -28,6 +28,8 @@ export default defineConfig({
   publicDir: false,
   envPrefix: 'MARN_',
   plugins: [copyStaticFiles()],
+  // The cloud contract; the front end takes only its types, so nothing of it reaches the bundle.
+  resolve: { alias: { '@marn/contract': `${here}../contract/index.ts` } },
   server: { host: '127.0.0.1', port: 5190, strictPort: true },
   build: {
     outDir: 'dist',

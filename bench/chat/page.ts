@@ -1,6 +1,7 @@
 // The page the chat benchmark drives: the real chat view on a store with one chat of
 // the size the address asks for, and a way to stream a reply into it.
 import '../../web/ui/base.css';
+import type { Call, LiveEvent } from '@marn/contract';
 import { h, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { ChatView } from '../../web/chat/chat-view';
@@ -8,7 +9,8 @@ import { applyEvent } from '../../web/core/live';
 import { MessagesByChat } from '../../web/core/messages';
 import { normalizeMessage, withStatusText } from '../../web/core/records';
 import { initialState, replaceState } from '../../web/core/store';
-import type { Call, Message } from '../../web/core/types';
+import { bot } from '../../web/core/test-fixtures';
+import type { Message } from '../../web/core/types';
 
 const CHAT = 'c1';
 const BOTS = ['b1', 'b2', 'b3'];
@@ -21,10 +23,10 @@ function message(i: number, sentAt: string): Message {
   switch (i % 10) {
     case 4:
       return { ...base, kind: 'steps', text: pair('Mein Plan'), steps: [
-        { label: pair('Lesen'), state: 'done', tool: 'file' },
-        { label: pair('Suchen'), state: 'done', tool: 'search' },
+        { label: pair('Lesen'), state: 'done', tool: 'file', sub: false },
+        { label: pair('Suchen'), state: 'done', tool: 'search', sub: false },
         { label: pair('Teilschritt'), state: 'done', sub: true },
-        { label: pair('Schreiben'), state: 'running', tool: 'file' },
+        { label: pair('Schreiben'), state: 'running', tool: 'file', sub: false },
       ] };
     case 7:
       return { ...base, author: 'b1', kind: 'approval', approvalId: `a${i}`, state: i % 20 === 7 ? 'approved' : 'declined', decider: '', decidedBy: 'p1',
@@ -45,14 +47,19 @@ function fill(count: number): void {
   for (let i = 0; i < count; i++) {
     const sentAt = new Date(start + i * 60_000).toISOString();
     messages.push(normalizeMessage(message(i, sentAt)));
-    if (i % 10 === 8) calls.push({ id: `call${i}`, botId: 'b2', chatId: CHAT, state: 'done', direction: 'out', counterpart: 'Praxis', seconds: 95, at: sentAt });
+    if (i % 10 === 8) {
+      calls.push({
+        id: `call${i}`, botId: 'b2', chatId: CHAT, state: 'done', direction: 'out', counterpart: 'Praxis', number: '+49 30 1234567',
+        startedAt: start + i * 60_000, seconds: 95, task: pair('Termin ausmachen'), transcript: [], hasTranscript: false, at: sentAt,
+      });
+    }
   }
   replaceState({
     ...initialState(),
     phase: 'ready',
     me: 'p1',
     people: [{ id: 'p1', name: 'Ada Lovelace', email: '', initials: 'AL', role: 'owner' }],
-    bots: BOTS.map((id, n) => withStatusText({ id, name: ['Nova', 'Kim', 'Ada'][n], role: pair('Team'), shape: 'blob', color: '#6f95ff', status: 'idle' })),
+    bots: BOTS.map((id, n) => withStatusText(bot(id, { name: ['Nova', 'Kim', 'Ada'][n], role: pair('Team') }))),
     chats: [{ id: CHAT, kind: 'group', title: pair('Bench'), members: ['p1', ...BOTS], unread: 0 }],
     messages: MessagesByChat.of(messages),
     calls,
@@ -72,9 +79,10 @@ function open(count: number): number {
 /** Streams a reply of `deltas` pieces; answers the mean time per piece, drawn and laid out. */
 function stream(deltas: number): number {
   const id = 'reply';
-  act(() => applyEvent({ type: 'message.created', message: { id, chatId: CHAT, author: 'b1', at: new Date().toISOString(), kind: 'text', text: pair('') } }));
+  const apply = (event: LiveEvent) => act(() => applyEvent(event, () => {}));
+  apply({ type: 'message.created', message: { id, chatId: CHAT, author: 'b1', at: new Date().toISOString(), kind: 'text', text: pair('') } });
   const start = performance.now();
-  for (let i = 0; i < deltas; i++) act(() => applyEvent({ type: 'message.delta', id, text: `wort${i} ` }));
+  for (let i = 0; i < deltas; i++) apply({ type: 'message.delta', id, text: `wort${i} ` });
   return (performance.now() - start) / deltas;
 }
 

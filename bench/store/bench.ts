@@ -7,12 +7,13 @@
  * with a view subscribed. A bootstrap of the same size is timed beside the bare
  * JSON parsing of its answer. Each figure is the best of several rounds.
  */
+import type { Bootstrap } from '@marn/contract';
 import { resetStore, bootstrap } from '../../web/core/session';
 import { applyEvent } from '../../web/core/live';
 import { eventOf, takeBlocks } from '../../web/core/events';
 import { getState, initialState, replaceState, subscribe } from '../../web/core/store';
 import { bootstrapRecord, bot, chat, text } from '../../web/core/test-fixtures';
-import type { BootstrapRecord, Message } from '../../web/core/types';
+import type { Message } from '../../web/core/types';
 
 const CHATS = 50;
 const PER_CHAT = 400;
@@ -20,7 +21,7 @@ const EVENTS = 20_000;
 const CHUNK = 16 * 1024;
 const ROUNDS = 11;
 
-function workspace(): BootstrapRecord {
+function workspace(): Bootstrap {
   const start = Date.UTC(2025, 0, 1);
   const chats = Array.from({ length: CHATS }, (_, c) => chat(`c${c}`, { members: [`b${c}`, 'p1'] }));
   const messages: Message[] = [];
@@ -112,7 +113,7 @@ export async function main(): Promise<void> {
   let liveMs = Infinity;
   for (let round = 0; round < ROUNDS; round++) {
     parseMs = Math.min(parseMs, time(() => read(pieces, () => {})));
-    liveMs = Math.min(liveMs, time(() => read(pieces, applyEvent)));
+    liveMs = Math.min(liveMs, time(() => read(pieces, (event) => applyEvent(event, () => {}))));
   }
   const sample = getState().messages.get('c0')?.[PER_CHAT - 2].text?.de ?? '';
   if (!sample.endsWith(` Wort${EVENTS - CHATS}`)) throw new Error('the deltas did not reach the store');

@@ -122,6 +122,40 @@ TEST_F(BridgeTest, PlatformOperations) {
   EXPECT_EQ(emitted[0].payload, json({{"n", 1}}));
 }
 
+// A request whose `key` argument is `levels` arrays inside one another around `inner`.
+std::string nested_request(const std::string& cmd, const std::string& key, std::size_t levels,
+                           const std::string& inner = "") {
+  return R"({"cmd":")" + cmd + R"(","args":{"event":"deep",")" + key + R"(":)" + std::string(levels, '[') + inner +
+         std::string(levels, ']') + "}}";
+}
+
+TEST_F(BridgeTest, DeepNestingIsRefusedBeforeAnyCopy) {
+  const std::string refusal = "bridge request nested deeper than 128 levels";
+  ASSERT_TRUE(call(R"({"cmd":"plugin:event|listen","args":{"event":"deep","handler":1}})").ok);
+  struct Case {
+    std::string request;
+    bool refused;
+  };
+  const Case cases[] = {
+      {nested_request("echo", "computerId", 100'000), true},
+      {nested_request("plugin:event|emit", "payload", 60'000), true},
+      {nested_request("plugin:event|emit", "payload", 127), true},  // 129 with the request and its arguments
+      {nested_request("plugin:event|emit", "payload", 126), false},
+      {nested_request("plugin:event|emit", "payload", 1, R"("]]]]\"[[[[")"), false},
+  };
+  for (const auto& [request, refused] : cases) {
+    Outcome o = call(request);
+    EXPECT_EQ(o.ok, !refused) << request.substr(0, 80);
+    if (refused) {
+      EXPECT_EQ(o.value, refusal);
+    }
+  }
+  auto emitted = app_.emitted();
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].payload.dump(), std::string(126, '[') + std::string(126, ']'));
+  EXPECT_EQ(emitted[1].payload, json::array({"]]]]\"[[[["}));
+}
+
 TEST(EventHub, EventsWithoutListenersAreLostAndANewPageStartsEmpty) {
   EventHub hub;
   EXPECT_FALSE(hub.delivery_script("marn://runner-log", "{}"));

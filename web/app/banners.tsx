@@ -26,7 +26,7 @@ export function LimitBanner() {
   // The state the person hid, remembered while the shell is shown.
   const [hidden, setHidden] = useState<LimitState | null>(null);
   const state = limitState(spend);
-  if (!state || !spend || state === hidden) return null;
+  if (!state || !spend?.limitEur || state === hidden) return null;
   const link = (
     <Link class="banner-link" href="/settings#ai-spend">
       {state === 'over' ? t({ de: 'Limit anheben', en: 'Raise the limit' }) : t({ de: 'Ansehen', en: 'View' })}
@@ -46,9 +46,9 @@ export function LimitBanner() {
       </div>
     );
   }
-  const percent = Math.floor((spend.eur / Number(spend.limitEur)) * 100);
+  const percent = Math.floor((spend.eur / spend.limitEur) * 100);
   const eur = money(spend.eur, lang);
-  const limit = money(Number(spend.limitEur), lang);
+  const limit = money(spend.limitEur, lang);
   return (
     <div class="banner banner-warn" role="status">
       <TriangleAlert size={16} aria-hidden="true" />

@@ -1,5 +1,5 @@
 // The state of this month's AI spend against its limit, for the limit banner.
-import type { Spend } from '../core/types';
+import type { Spend } from '@marn/contract';
 
 export type LimitState = 'near' | 'over';
 

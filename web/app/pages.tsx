@@ -1,11 +1,11 @@
 // The page for each route. Home and chat come with the first load; every other page is fetched
 // the first time it is opened, so the first render stays the same size as pages are added.
+import type { TextPair } from '@marn/contract';
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
-import type { TextPair } from '../core/types';
 import { HomePage } from '../home';
 
 type PageProps = { route: Route };

@@ -1,10 +1,10 @@
 // What the command palette offers, and how its field filters the entries.
 import { Bot, Languages, LogOut, Phone, Plus, Repeat, SunMoon, Ticket, UserPlus, UsersRound, ArrowLeftRight } from 'lucide-preact';
+import type { Lang, TextPair } from '@marn/contract';
 import { setLang, setTheme, translate } from '../core/i18n';
 import { isAdmin, routeToBot } from '../core/selectors';
 import { signOut, switchWorkspace } from '../core/session';
 import type { State } from '../core/store';
-import type { Lang, TextPair } from '../core/types';
 import { MAIN_PLACES, SETTINGS, type Place } from './places';
 import { navigate } from '../core/router';
 

@@ -1,3 +1,4 @@
+import type { Role } from '@marn/contract';
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withStatusText } from '../core/records';
@@ -8,7 +9,7 @@ import { Palette } from './palette';
 
 afterEach(cleanup);
 
-function setUp(role: string) {
+function setUp(role: Role) {
   replaceState({
     ...initialState(),
     phase: 'ready',

@@ -1,6 +1,6 @@
 // A page whose content comes later: its title alone.
+import type { TextPair } from '@marn/contract';
 import { useTranslate } from '../core/i18n';
-import type { TextPair } from '../core/types';
 
 export function PlaceholderPage({ title }: { title: TextPair }) {
   const { t } = useTranslate();

@@ -1,6 +1,6 @@
 // The app's main places, shared by the sidebar's links and the palette's "Go to" entries.
 import { Bot, House, KeyRound, Monitor, Phone, Plug, Repeat, Settings, Users } from 'lucide-preact';
-import type { TextPair } from '../core/types';
+import type { TextPair } from '@marn/contract';
 
 export interface Place {
   key: string;

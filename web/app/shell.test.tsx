@@ -1,10 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Spend } from '@marn/contract';
 import { App, shellLoaded } from './app';
 import { withStatusText } from '../core/records';
 import { initialState, replaceState, update } from '../core/store';
 import { bot, chat, messagesOf } from '../core/test-fixtures';
-import type { Spend } from '../core/types';
 import { navigate } from '../core/router';
 
 beforeAll(() => shellLoaded);

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { decideApproval, deleteGroup, loadOlderMessages, markChatRead, openDirectChat, sendMessage } from './actions';
 import { applyEvent } from '../core/live';
 import { getState, initialState, replaceState, update } from '../core/store';
-import { chat, messagesOf, text } from '../core/test-fixtures';
+import { approval, chat, messagesOf, text } from '../core/test-fixtures';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 
 let cloud: FakeCloud;
@@ -35,7 +35,7 @@ describe('send message', () => {
     let answer: (r: Response) => void = () => {};
     cloud.on('POST', '/api/chats/c1/messages', () => new Promise((resolve) => (answer = resolve)));
     const sending = sendMessage('c1', 'Hallo');
-    applyEvent({ type: 'message.created', message: text('m1', 'c1', 'Hallo', 'p1') });
+    applyEvent({ type: 'message.created', message: text('m1', 'c1', 'Hallo', 'p1') }, () => {});
     answer(json({ message: text('m1', 'c1', 'Hallo', 'p1') }));
     await sending;
     expect(list()).toEqual([['m1', 'Hallo']]);
@@ -91,7 +91,7 @@ describe('chats', () => {
 });
 
 describe('decide approval', () => {
-  const pending = { ...text('a1', 'c1', ''), kind: 'approval', state: 'pending', approvalId: 'ap/1', decider: '' };
+  const pending = approval('a1', 'c1', { approvalId: 'ap/1' });
 
   it.each([
     ['expired', 410, 'approved'],

@@ -1,5 +1,6 @@
 // Chat actions: change the store where the result is obvious, call the cloud, merge
 // the answer, and on failure restore and explain in a toast.
+import type { TextPair } from '@marn/contract';
 import { ApiError, required } from '../core/api';
 import { deleteChat, getOlderMessages, patchChat, postApproval, postBotChat, postChat, postMessage } from '../core/endpoints';
 import { clockTime } from '../core/format';
@@ -8,7 +9,7 @@ import { bothLanguages, nextLocalId, normalizeMessage } from '../core/records';
 import { directChatOf } from '../core/selectors';
 import { getState, update } from '../core/store';
 import { errorText, showToast } from '../core/toast';
-import type { Message, TextPair } from '../core/types';
+import type { Message } from '../core/types';
 
 function fail(error: unknown, fallback: TextPair): void {
   showToast(errorText(error, fallback));
@@ -116,10 +117,10 @@ export async function decideApproval(messageId: string, decision: 'approve' | 'd
   const { messages } = getState();
   const position = messages.find(messageId);
   const before = position && messages.get(position.chatId)?.[position.index];
-  if (before?.kind !== 'approval' || before.state !== 'pending') return;
+  if (before?.kind !== 'approval' || before.state !== 'pending' || !before.approvalId) return;
   patchMessage(messageId, (m) => ({ ...m, state: decision === 'approve' ? 'approved' : 'declined', decidedBy: getState().me }));
   try {
-    await postApproval(String(before.approvalId), decision);
+    await postApproval(before.approvalId, decision);
   } catch (error) {
     const stays = error instanceof ApiError && (error.code === 'expired' || error.code === 'already_decided');
     if (!stays) patchMessage(messageId, () => before);

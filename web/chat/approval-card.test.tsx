@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialState, replaceState } from '../core/store';
 import { fakeCloud, json } from '../core/test-cloud';
-import { messagesOf } from '../core/test-fixtures';
+import { approval as pendingApproval, messagesOf } from '../core/test-fixtures';
 import type { Message } from '../core/types';
 import { ApprovalCard } from './approval-card';
 import { useRowContext } from './row-context';
@@ -18,24 +18,16 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const approval = (fields: Partial<Message> = {}): Message => ({
-  id: 'm1',
-  chatId: 'c1',
-  author: 'b1',
-  at: '09:05',
-  kind: 'approval',
-  approvalId: 'a1',
-  state: 'pending',
-  decider: '',
-  decidedBy: '',
-  action: 'write',
-  title: { de: 'Branch löschen', en: 'Delete the branch' },
-  body: { de: 'Nova möchte\nlöschen.', en: 'Nova wants\nto delete.' },
-  preview: 'git push --delete',
-  approveLabel: { de: 'Löschen', en: 'Delete' },
-  destructive: true,
-  ...fields,
-});
+const approval = (fields: Partial<Message> = {}): Message =>
+  pendingApproval('m1', 'c1', {
+    approvalId: 'a1',
+    title: { de: 'Branch löschen', en: 'Delete the branch' },
+    body: { de: 'Nova möchte\nlöschen.', en: 'Nova wants\nto delete.' },
+    preview: 'git push --delete',
+    approveLabel: { de: 'Löschen', en: 'Delete' },
+    destructive: true,
+    ...fields,
+  });
 
 function show(message: Message) {
   replaceState({
@@ -53,7 +45,7 @@ function show(message: Message) {
 beforeEach(() => vi.restoreAllMocks());
 
 describe('approval card', () => {
-  it.each([
+  it.each<[Partial<Message>, string]>([
     [{ state: 'approved', decidedBy: 'p2' }, 'Freigegeben von Grace: Branch löschen'],
     [{ state: 'approved', decidedBy: '' }, 'Freigegeben: Branch löschen'],
     [{ state: 'declined', decidedBy: 'p1' }, 'Abgelehnt von Ada: Branch löschen'],

@@ -1,16 +1,15 @@
 // A bot's request for approval: decided, or waiting for the person or someone else.
 import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
+import type { TextPair } from '@marn/contract';
 import { decideApproval } from './actions';
 import { firstName } from '../core/format';
-import type { Message, TextPair } from '../core/types';
+import type { Message } from '../core/types';
 import type { RowContext } from './row-context';
 import './approval-card.css';
 
 const ICONS: Record<string, typeof Hand> = { call: Phone, command: Terminal, hub: AppWindow, write: File, memory: Brain };
 const FIXED_WIDTH = new Set(['command', 'hub', 'write']);
-
-const pair = (value: unknown): TextPair => (value as TextPair | undefined) ?? { de: '', en: '' };
 
 // Who must decide, by action: the sentence after "Wartet auf {name}." and the words for an unknown person.
 const WAITING: Record<string, { rest: TextPair; nobody: TextPair }> = {
@@ -54,7 +53,7 @@ function DecidedLine({ message, ctx }: { message: Message; ctx: RowContext }) {
       {approved ? <Check size={16} aria-hidden="true" /> : <X size={16} aria-hidden="true" />}
       <span>
         {t(verdict)}
-        {decider && `${t({ de: ' von ', en: ' by ' })}${firstName(decider.name)}`}: {t(pair(message.title))}
+        {decider && `${t({ de: ' von ', en: ' by ' })}${firstName(decider.name)}`}: {t(message.title ?? '')}
       </span>
     </p>
   );
@@ -66,9 +65,9 @@ export function ApprovalCard({ message, ctx }: { message: Message; ctx: RowConte
   if (message.state !== 'pending') return <DecidedLine message={message} ctx={ctx} />;
   const decider = personOf(ctx, message.decider);
 
-  const action = String(message.action ?? '');
+  const action = message.action ?? '';
   const Icon = ICONS[action] ?? Hand;
-  const preview = message.preview ? String(message.preview) : '';
+  const preview = message.preview ?? '';
   const mayDecide = !message.decider || message.decider === me;
   const decide = async (decision: 'approve' | 'decline') => {
     setBusy(true);
@@ -82,14 +81,14 @@ export function ApprovalCard({ message, ctx }: { message: Message; ctx: RowConte
         <span class="approval-icon">
           <Icon size={18} aria-hidden="true" />
         </span>
-        <strong>{t(pair(message.title))}</strong>
+        <strong>{t(message.title ?? '')}</strong>
       </div>
-      <p class="approval-body">{t(pair(message.body))}</p>
+      <p class="approval-body">{t(message.body ?? '')}</p>
       {preview && <pre class={FIXED_WIDTH.has(action) ? 'approval-preview mono' : 'approval-preview'}>{preview}</pre>}
       {mayDecide ? (
         <div class="approval-buttons">
           <button type="button" class={message.destructive ? 'button danger' : 'button primary'} disabled={busy} onClick={() => void decide('approve')}>
-            {t(pair(message.approveLabel))}
+            {t(message.approveLabel ?? '')}
           </button>
           <button type="button" class="button" disabled={busy} onClick={() => void decide('decline')}>
             {t({ de: 'Ablehnen', en: 'Decline' })}

@@ -1,7 +1,6 @@
 // A phone call in the conversation, from the store's call record.
 import { BotAvatar } from '../ui/avatar/avatar';
 import { duration } from '../core/format';
-import type { TextPair } from '../core/types';
 import { callStateLabel, callTitle } from './call-texts';
 import type { RowContext } from './row-context';
 
@@ -11,8 +10,7 @@ export function CallCard({ callId, ctx }: { callId: string; ctx: RowContext }) {
   const bot = call && ctx.bots.find((b) => b.id === call.botId);
   if (!call || !bot) return null;
   const live = call.state === 'live';
-  const seconds = Number(call.seconds ?? 0);
-  const second = [call.result, call.task].map((p) => (p ? t(p as TextPair) : '')).find(Boolean) || String(call.number ?? '');
+  const second = [call.result, call.task].map((p) => (p ? t(p) : '')).find(Boolean) || call.number;
   return (
     <div class={live ? 'call-card live' : 'call-card'}>
       <BotAvatar bot={live ? { ...bot, status: 'live' } : bot} size={36} rings={live} />
@@ -25,7 +23,7 @@ export function CallCard({ callId, ctx }: { callId: string; ctx: RowContext }) {
               {t(callStateLabel('live'))}
             </span>
           ) : (
-            <span class="call-card-state">{seconds ? duration(seconds) : t(callStateLabel(call.state))}</span>
+            <span class="call-card-state">{call.seconds ? duration(call.seconds) : t(callStateLabel(call.state))}</span>
           )}
         </div>
         <span class="call-card-sub">{second}</span>

@@ -1,9 +1,9 @@
 // How a call reads in bands, bars and cards.
-import type { Call, TextPair } from '../core/types';
+import type { Call, TextPair } from '@marn/contract';
 
 /** "{bot} telefoniert mit …" for an outgoing call, "{bot} spricht mit …" for an incoming one. */
 export function onCallLine(call: Call, botName: string): TextPair {
-  const who = String(call.counterpart ?? '');
+  const who = call.counterpart;
   return call.direction === 'in'
     ? { de: `${botName} spricht mit ${who}`, en: `${botName} is talking to ${who}` }
     : { de: `${botName} telefoniert mit ${who}`, en: `${botName} is on a call with ${who}` };
@@ -11,7 +11,7 @@ export function onCallLine(call: Call, botName: string): TextPair {
 
 /** "Anruf bei …" for an outgoing call, "Anruf von …" for an incoming one. */
 export function callTitle(call: Call): TextPair {
-  const who = String(call.counterpart ?? '');
+  const who = call.counterpart;
   return call.direction === 'in' ? { de: `Anruf von ${who}`, en: `Call from ${who}` } : { de: `Anruf bei ${who}`, en: `Call with ${who}` };
 }
 

@@ -1,8 +1,9 @@
 // What an empty chat says: how to give its bot a first task, or how to address bots in a group.
+import type { TextPair } from '@marn/contract';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
-import type { Bot, TextPair } from '../core/types';
+import type { Bot } from '../core/types';
 
 /** A plain model id is a Claude model; `<provider>/<model>` is shown by its model part. */
 function thinking(model: string): TextPair {
@@ -13,9 +14,9 @@ function thinking(model: string): TextPair {
 
 /** The bot's name and what it can do, as one sentence. */
 export function abilities(bot: Bot, hasComputer: boolean): TextPair {
-  const parts: TextPair[] = [thinking(String((bot.model as { name?: string } | undefined)?.name ?? ''))];
+  const parts: TextPair[] = [thinking(bot.model.name)];
   if (hasComputer) parts.push({ de: 'führt Befehle auf seinem Rechner aus', en: 'runs commands on its computer' });
-  const number = (bot.phone as { number?: string } | undefined)?.number;
+  const number = bot.phone?.number;
   if (number) parts.push({ de: `ruft von ${number} an, nach deiner Freigabe`, en: `calls from ${number}, after your approval` });
   return { de: `${bot.name} ${parts.map((p) => p.de).join(', ')}.`, en: `${bot.name} ${parts.map((p) => p.en).join(', ')}.` };
 }

@@ -1,6 +1,7 @@
 // The chats page's order and the preview line of each chat.
+import type { TextPair } from '@marn/contract';
 import type { MessagesByChat } from '../core/messages';
-import type { Chat, Message, TextPair } from '../core/types';
+import type { Chat, Message } from '../core/types';
 
 /** The latest cloud timestamp among the chat's loaded messages; empty without one. */
 function latestSentAt(list: Message[] | undefined): string {
@@ -20,7 +21,6 @@ export function chatsByLatest(chats: Chat[], messages: MessagesByChat): Chat[] {
 
 const WORKING: TextPair = { de: 'Arbeitet', en: 'Working' };
 const CALL: TextPair = { de: 'Anruf', en: 'Call' };
-const pair = (value: unknown) => value as TextPair | undefined;
 
 /** What a message says in one line, by kind; nothing for kinds without a preview. */
 export function previewOf(message: Message): TextPair | string {
@@ -30,16 +30,14 @@ export function previewOf(message: Message): TextPair | string {
       return message.text ?? '';
     case 'approval':
     case 'routine':
-      return pair(message.title) ?? '';
+      return message.title ?? '';
     case 'followup':
-      return String(message.note ?? '');
+      return message.note ?? '';
     case 'wake':
-      return String(message.why ?? '');
+      return message.why ?? '';
     case 'call':
       return CALL;
     case 'steps':
       return message.text?.de ? message.text : WORKING;
-    default:
-      return '';
   }
 }

@@ -1,11 +1,12 @@
+import type { Step, TextPair } from '@marn/contract';
 import { describe, expect, it } from 'vitest';
 import { MessagesByChat } from '../core/messages';
 import { withStatusText } from '../core/records';
 import { bot, chat, text } from '../core/test-fixtures';
-import type { Chat } from '../core/types';
+import type { Chat, Message } from '../core/types';
 import { chatsByLatest, previewOf } from './chat-list';
 import { splitMentions } from './mentions';
-import { doneCount, groupSteps, type Step } from './steps';
+import { doneCount, groupSteps } from './steps';
 import { insertMention, mentionQuery, suggestBots } from './suggestions';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
@@ -81,7 +82,7 @@ describe('chats page', () => {
     expect(chatsByLatest(chats, messages).map((c) => c.id)).toEqual(['new', 'old', 'tie', 'empty']);
   });
 
-  it.each([
+  it.each<[Partial<Message>, TextPair | string]>([
     [{ kind: 'text', text: { de: 'Hallo', en: 'Hello' } }, { de: 'Hallo', en: 'Hello' }],
     [{ kind: 'approval', title: { de: 'Anruf', en: 'Call' } }, { de: 'Anruf', en: 'Call' }],
     [{ kind: 'followup', note: 'Morgen nachfassen' }, 'Morgen nachfassen'],
@@ -89,7 +90,6 @@ describe('chats page', () => {
     [{ kind: 'call' }, { de: 'Anruf', en: 'Call' }],
     [{ kind: 'steps', steps: [] }, { de: 'Arbeitet', en: 'Working' }],
     [{ kind: 'steps', text: { de: 'Plan', en: 'Plan' } }, { de: 'Plan', en: 'Plan' }],
-    [{ kind: 'other' }, ''],
   ])('previews %o', (fields, preview) => {
     expect(previewOf({ ...text('m', 'c', ''), text: undefined, ...fields })).toEqual(preview);
   });

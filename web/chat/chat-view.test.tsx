@@ -1,3 +1,4 @@
+import type { LiveEvent } from '@marn/contract';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyEvent } from '../core/live';
@@ -9,6 +10,9 @@ import type { Message } from '../core/types';
 import { ChatView } from './chat-view';
 
 let cloud: FakeCloud;
+/** A live event; no test here refreshes the workspace. */
+const apply = (e: LiveEvent) => applyEvent(e, () => {});
+
 const ROW_PX = 50;
 const VIEW_PX = 400;
 
@@ -180,7 +184,7 @@ describe('message list', () => {
     setUp('bot', [text('m1', 'c1', 'Hallo')]);
     expect(getState().chats[0].unread).toBe(0);
     act(() => update((s) => ({ chats: s.chats.map((c) => ({ ...c, unread: 1 })) })));
-    act(() => applyEvent({ type: 'message.created', message: { ...text('m2', 'c1', 'Noch was'), at: '2025-03-04T10:00:00Z' } }));
+    act(() => apply({ type: 'message.created', message: { ...text('m2', 'c1', 'Noch was'), at: '2025-03-04T10:00:00Z' } }));
     expect(getState().chats[0].unread).toBe(0);
   });
 
@@ -210,12 +214,12 @@ describe('message list', () => {
     expect(scroller.scrollTop).toBe(20 * ROW_PX);
 
     scroller.scrollTop = bottom;
-    act(() => applyEvent({ type: 'message.created', message: { ...text('r1', 'c1', ''), at: '2025-03-04T10:00:00Z' } }));
-    act(() => applyEvent({ type: 'message.delta', id: 'r1', text: 'Ich ' }));
+    act(() => apply({ type: 'message.created', message: { ...text('r1', 'c1', ''), at: '2025-03-04T10:00:00Z' } }));
+    act(() => apply({ type: 'message.delta', id: 'r1', text: 'Ich ' }));
     expect(follow).toHaveBeenCalledTimes(2);
 
     scroller.scrollTop = bottom - 500;
-    act(() => applyEvent({ type: 'message.created', message: { ...text('r2', 'c1', 'Noch eine'), at: '2025-03-04T10:01:00Z' } }));
+    act(() => apply({ type: 'message.created', message: { ...text('r2', 'c1', 'Noch eine'), at: '2025-03-04T10:01:00Z' } }));
     expect(follow).toHaveBeenCalledTimes(2);
   });
 
@@ -240,7 +244,7 @@ describe('message list', () => {
     const follow = vi.fn();
     scroller.scrollTo = follow as typeof scroller.scrollTo;
     scroller.scrollTop = 20 * ROW_PX - VIEW_PX;
-    act(() => applyEvent({ type: 'message.created', message: { ...text('r1', 'c1', 'Neu'), at: '2025-03-04T10:00:00Z' } }));
+    act(() => apply({ type: 'message.created', message: { ...text('r1', 'c1', 'Neu'), at: '2025-03-04T10:00:00Z' } }));
     expect(follow).toHaveBeenCalledWith({ top: 21 * ROW_PX, behavior });
   });
 

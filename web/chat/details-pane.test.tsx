@@ -1,3 +1,4 @@
+import type { Role } from '@marn/contract';
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
@@ -11,7 +12,7 @@ let cloud: FakeCloud;
 // Grace started the group: she is its first member who is a person.
 const group: Chat = { ...chat('g1', { kind: 'group', title: { de: 'Launch', en: 'Launch' }, members: ['b1', 'p2', 'p1'] }), unread: 0 };
 
-function show(role: string) {
+function show(role: Role) {
   replaceState({
     ...initialState(),
     me: 'p1',

@@ -1,11 +1,12 @@
 // The band under the chat header while one of the chat's calls is live, with its clock.
 import { useEffect, useState } from 'preact/hooks';
+import type { Call } from '@marn/contract';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { duration } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { botById } from '../core/selectors';
 import { useStore } from '../core/store';
-import type { Bot, Call } from '../core/types';
+import type { Bot } from '../core/types';
 import { onCallLine } from './call-texts';
 import { LevelBars } from './level-bars';
 
@@ -24,7 +25,7 @@ function Bar({ call, bot }: { call: Call; bot: Bot }) {
       <BotAvatar bot={{ ...bot, status: 'live' }} size={28} rings />
       <span class="live-call-text">{t(onCallLine(call, bot.name))}</span>
       <LevelBars />
-      <time class="live-call-clock">{duration(elapsedSeconds(Number(call.startedAt ?? now), now))}</time>
+      <time class="live-call-clock">{duration(elapsedSeconds(call.startedAt, now))}</time>
     </div>
   );
 }

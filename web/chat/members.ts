@@ -1,7 +1,8 @@
 // Who a chat is with, as the lists and headers show it.
+import type { Person } from '@marn/contract';
 import { botById, personById } from '../core/selectors';
 import type { State } from '../core/store';
-import type { Bot, Chat, Person } from '../core/types';
+import type { Bot, Chat } from '../core/types';
 
 /** The first member other than the signed-in person, as a bot or a person of the store. */
 export function otherMember(s: State, chat: Chat): Bot | Person | undefined {

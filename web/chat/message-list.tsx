@@ -48,7 +48,7 @@ class Block extends Component<BlockProps> {
 function sizeOf(message: Message | undefined): number {
   if (!message) return 0;
   if (message.kind === 'text') return message.text?.de.length ?? 0;
-  if (message.kind === 'steps') return (message.steps as unknown[] | undefined)?.length ?? 0;
+  if (message.kind === 'steps') return message.steps?.length ?? 0;
   return 1;
 }
 

@@ -6,7 +6,6 @@ import { ApprovalCard } from './approval-card';
 import { CallCard } from './call-card';
 import { splitMentions } from './mentions';
 import type { RowContext } from './row-context';
-import type { Step } from './steps';
 import { StepsList } from './steps-list';
 import { SystemCard } from './system-card';
 
@@ -39,13 +38,13 @@ function Body({ message, ctx }: { message: Message; ctx: RowContext }) {
       return (
         <>
           {message.text?.de ? <MessageText text={t(message.text)} bots={ctx.bots} /> : null}
-          <StepsList steps={(message.steps as Step[] | undefined) ?? []} t={ctx.t} />
+          <StepsList steps={message.steps ?? []} t={ctx.t} />
         </>
       );
     case 'approval':
       return <ApprovalCard message={message} ctx={ctx} />;
     case 'call':
-      return <CallCard callId={String(message.callId ?? '')} ctx={ctx} />;
+      return <CallCard callId={message.callId ?? ''} ctx={ctx} />;
     default:
       return null;
   }

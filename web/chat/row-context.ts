@@ -2,9 +2,10 @@
 // of each subscribing to the store, so a store change costs one check per list, not
 // one per row.
 import { useMemo } from 'preact/hooks';
+import type { Call, Person, TextPair } from '@marn/contract';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
-import type { Bot, Call, Message, Person, TextPair } from '../core/types';
+import type { Bot, Message } from '../core/types';
 
 export interface RowContext {
   bots: Bot[];

@@ -1,8 +1,8 @@
 // A bot's progress: top-level steps with their marks, sub-steps folded away under them.
 import { AlarmClock, AppWindow, Brain, Check, ChevronRight, Circle, File, Globe, LoaderCircle, Mail, Phone, Search, Terminal, UsersRound, X } from 'lucide-preact';
 import { useState } from 'preact/hooks';
-import type { TextPair } from '../core/types';
-import { doneCount, groupSteps, type Step } from './steps';
+import type { Step, TextPair } from '@marn/contract';
+import { doneCount, groupSteps } from './steps';
 import './steps-list.css';
 
 const TOOLS: Record<string, typeof Check> = {

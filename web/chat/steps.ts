@@ -1,12 +1,5 @@
 // A steps message's steps, grouped: sub-steps under the top-level step before them.
-
-export interface Step {
-  label: { de: string; en: string };
-  state: string;
-  meta?: { de: string; en: string };
-  tool?: string;
-  sub?: boolean;
-}
+import type { Step } from '@marn/contract';
 
 export interface StepGroup {
   step: Step;

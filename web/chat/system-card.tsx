@@ -1,6 +1,6 @@
 // What the system writes into a chat: follow-ups, wake-ups, routine runs and notes.
 import { AlarmClock, Info, Repeat, Timer } from 'lucide-preact';
-import type { Message, TextPair } from '../core/types';
+import type { Message } from '../core/types';
 import type { RowContext } from './row-context';
 
 function Card({ icon: Icon, head, text }: { icon: typeof Info; head: string; text: string }) {
@@ -21,7 +21,7 @@ function BotCard({ message, ctx }: { message: Message; ctx: RowContext }) {
   const followup = message.kind === 'followup';
   const who = bot?.name ?? t({ de: 'Ein Bot', en: 'A bot' });
   const head = followup ? t({ de: 'Wiedervorlage von', en: 'Follow-up by' }) : t({ de: 'Dauerbetrieb weckt', en: 'Always on wakes' });
-  return <Card icon={followup ? AlarmClock : Timer} head={`${head} ${who} · ${message.at}`} text={String((followup ? message.note : message.why) ?? '')} />;
+  return <Card icon={followup ? AlarmClock : Timer} head={`${head} ${who} · ${message.at}`} text={(followup ? message.note : message.why) ?? ''} />;
 }
 
 function Note({ message, ctx }: { message: Message; ctx: RowContext }) {
@@ -36,7 +36,7 @@ function Note({ message, ctx }: { message: Message; ctx: RowContext }) {
       {message.detail ? (
         <details>
           <summary>{t({ de: 'Ausgabe anzeigen', en: 'Show output' })}</summary>
-          <pre class="code-box">{String(message.detail)}</pre>
+          <pre class="code-box">{message.detail}</pre>
         </details>
       ) : null}
     </div>
@@ -50,7 +50,7 @@ export function SystemCard({ message, ctx }: { message: Message; ctx: RowContext
     case 'wake':
       return <BotCard message={message} ctx={ctx} />;
     case 'routine':
-      return <Card icon={Repeat} head={`Routine ${t(message.title as TextPair)} · ${message.at}`} text={String(message.prompt ?? '')} />;
+      return <Card icon={Repeat} head={`Routine ${t(message.title ?? '')} · ${message.at}`} text={message.prompt ?? ''} />;
     case 'note':
       return <Note message={message} ctx={ctx} />;
     default:

@@ -1,5 +1,5 @@
 // "{n} Menschen, {m} Bots" and the like.
-import type { TextPair } from './types';
+import type { TextPair } from '@marn/contract';
 
 /** The workspace menu writes "Bot" in English too; chat headers write "bot". */
 export function peopleAndBots(people: number, bots: number, englishBot: 'bot' | 'Bot' = 'bot'): TextPair {

@@ -1,30 +1,53 @@
 // One function per cloud call. Ids and keys are escaped into their path segment,
 // except integration keys, which the cloud gives in path form.
+import type {
+  Answer,
+  AuthConfig,
+  Body,
+  CreateBot,
+  CreateComputer,
+  CreateGroup,
+  EditBot,
+  EditGroup,
+  Followup,
+  GetBootstrap,
+  GetCall,
+  LoginExchange,
+  LoginStart,
+  Memory,
+  OlderMessages,
+  OpenBotChat,
+  RenewComputerKey,
+  Routine,
+  SendMessage,
+  UlvarionAi,
+  VaultEntry,
+  Workspace as WorkspaceRecord,
+} from '@marn/contract';
 import { apiRequest, identityHeaders, jsonOptions, seg, type RequestOptions } from './api';
 import { cloudUrl } from './config';
-import type { BootstrapRecord, BotRecord, Call, ChatRecord, Computer, Followup, Memory, Message, Routine, VaultEntry, WorkspaceRecord } from './types';
 
 type Fields = Record<string, unknown>;
 
 const get = <T>(path: string, signal?: AbortSignal) => apiRequest<T>(path, { signal });
 const send = <T>(method: string, path: string, value?: unknown) => apiRequest<T>(path, jsonOptions(method, value));
 
-export const getBootstrap = (signal?: AbortSignal) => get<BootstrapRecord>('/api/bootstrap', signal);
+export const getBootstrap = (signal?: AbortSignal) => get<Answer<typeof GetBootstrap>>('/api/bootstrap', signal);
 
-export const postMessage = (chatId: string, text: string) => send<{ message: Message }>('POST', `/api/chats/${seg(chatId)}/messages`, { text });
+export const postMessage = (chatId: string, text: string) => send<Answer<typeof SendMessage>>('POST', `/api/chats/${seg(chatId)}/messages`, { text } satisfies Body<typeof SendMessage>);
 export const getOlderMessages = (chatId: string, before: string) =>
-  get<{ messages: Message[] }>(`/api/chats/${seg(chatId)}/messages?before=${seg(before)}`);
+  get<Answer<typeof OlderMessages>>(`/api/chats/${seg(chatId)}/messages?before=${seg(before)}`);
 export const postChat = (title: string, bots: string[], topic: string) =>
-  send<{ chat: ChatRecord }>('POST', '/api/chats', topic ? { title, bots, topic } : { title, bots });
+  send<Answer<typeof CreateGroup>>('POST', '/api/chats', (topic ? { title, bots, topic } : { title, bots }) satisfies Body<typeof CreateGroup>);
 export const patchChat = (chatId: string, title: string, topic: string, bots: string[]) =>
-  send<{ chat: ChatRecord }>('PATCH', `/api/chats/${seg(chatId)}`, { title, topic, bots });
+  send<Answer<typeof EditGroup>>('PATCH', `/api/chats/${seg(chatId)}`, { title, topic, bots } satisfies Body<typeof EditGroup>);
 export const deleteChat = (chatId: string) => send('DELETE', `/api/chats/${seg(chatId)}`);
 export const postApproval = (approvalId: string, decision: 'approve' | 'decline') =>
   send('POST', `/api/approvals/${seg(approvalId)}`, { decision });
 
-export const postBotChat = (botId: string) => send<{ chat: ChatRecord }>('POST', `/api/bots/${seg(botId)}/chat`);
-export const postBot = (fields: Fields, lang: string) => send<{ bot: BotRecord; chat?: ChatRecord }>('POST', '/api/bots', { ...fields, lang });
-export const patchBot = (botId: string, changes: Fields) => send<{ bot: BotRecord }>('PATCH', `/api/bots/${seg(botId)}`, changes);
+export const postBotChat = (botId: string) => send<Answer<typeof OpenBotChat>>('POST', `/api/bots/${seg(botId)}/chat`);
+export const postBot = (fields: Fields, lang: string) => send<Answer<typeof CreateBot>>('POST', '/api/bots', { ...fields, lang });
+export const patchBot = (botId: string, changes: Fields) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}`, changes);
 export const deleteBot = (botId: string) => send('DELETE', `/api/bots/${seg(botId)}`);
 export const getMemories = (botId: string) => get<{ memories: Memory[] }>(`/api/bots/${seg(botId)}/memories`);
 export const postMemory = (botId: string, text: string, isPrivate: boolean) =>
@@ -33,11 +56,11 @@ export const deleteMemory = (memoryId: string) => send('DELETE', `/api/memories/
 export const getFollowups = (botId: string) => get<{ followups: Followup[] }>(`/api/bots/${seg(botId)}/followups`);
 export const deleteFollowup = (followupId: string) => send('DELETE', `/api/followups/${seg(followupId)}`);
 export const getPhoneNumbers = () => get<Fields>('/api/phone/numbers');
-export const postBotPhone = (botId: string, numberId: string) => send<{ bot: BotRecord }>('POST', `/api/bots/${seg(botId)}/phone`, { numberId });
-export const patchBotPhone = (botId: string, changes: Fields) => send<{ bot: BotRecord }>('PATCH', `/api/bots/${seg(botId)}/phone`, changes);
-export const deleteBotPhone = (botId: string) => send<{ bot: BotRecord }>('DELETE', `/api/bots/${seg(botId)}/phone`);
+export const postBotPhone = (botId: string, numberId: string) => send<Answer<typeof EditBot>>('POST', `/api/bots/${seg(botId)}/phone`, { numberId });
+export const patchBotPhone = (botId: string, changes: Fields) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}/phone`, changes);
+export const deleteBotPhone = (botId: string) => send<Answer<typeof EditBot>>('DELETE', `/api/bots/${seg(botId)}/phone`);
 
-export const getCall = (callId: string) => get<{ call: Call }>(`/api/calls/${seg(callId)}`);
+export const getCall = (callId: string) => get<Answer<typeof GetCall>>(`/api/calls/${seg(callId)}`);
 
 /** Sends a recording as it is, typed by its media type without parameters. */
 export function postTranscribe(lang: 'de' | 'en', recording: Blob) {
@@ -53,7 +76,7 @@ export const putKey = (provider: string, key: string, baseUrl?: string) =>
   send<Fields>('PUT', `/api/keys/${seg(provider)}`, baseUrl ? { key, baseUrl } : { key });
 export const deleteKey = (provider: string) => send('DELETE', `/api/keys/${seg(provider)}`);
 export const getSpend = () => get<{ eur: number; limitEur?: number }>('/api/spend');
-export const getUlvarionAi = () => get<Fields>('/api/ulvarion-ai');
+export const getUlvarionAi = () => get<UlvarionAi>('/api/ulvarion-ai');
 export const getUlvarionModels = () => get<{ models: Fields[] }>('/api/ulvarion-ai/models');
 
 export const getIntegrations = () => get<Fields>('/api/integrations');
@@ -82,8 +105,8 @@ export const patchRoutine = (routineId: string, changes: Fields) => send<{ routi
 export const postRoutineRun = (routineId: string) => send('POST', `/api/routines/${seg(routineId)}/run`);
 export const deleteRoutine = (routineId: string) => send('DELETE', `/api/routines/${seg(routineId)}`);
 
-export const postComputer = (name: string) => send<{ computer: Computer } & Fields>('POST', '/api/computers', { name });
-export const postComputerToken = (computerId: string) => send<Fields>('POST', `/api/computers/${seg(computerId)}/token`);
+export const postComputer = (name: string) => send<Answer<typeof CreateComputer>>('POST', '/api/computers', { name } satisfies Body<typeof CreateComputer>);
+export const postComputerToken = (computerId: string) => send<Answer<typeof RenewComputerKey>>('POST', `/api/computers/${seg(computerId)}/token`);
 export const patchComputer = (computerId: string, name: string) => send('PATCH', `/api/computers/${seg(computerId)}`, { name });
 export const deleteComputer = (computerId: string) => send('DELETE', `/api/computers/${seg(computerId)}`);
 /** The remote browser's picture as a local object address, or null on any failure. */
@@ -99,10 +122,10 @@ export const getBrowser = (computerId: string) => get<Fields>(`/api/computers/${
 export const postBrowserControl = (computerId: string, take: boolean) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/control`, { take });
 export const postBrowserAct = (computerId: string, action: Fields) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/act`, action);
 
-export const getAuthConfig = () => get<{ hubUrl: string; registerUrl: string }>('/auth/config');
+export const getAuthConfig = () => get<Answer<typeof AuthConfig>>('/auth/config');
 export const postLoginStart = (challenge: string, returnTo: string, signal?: AbortSignal) =>
-  apiRequest<{ loginId: string; loginUrl: string }>('/auth/desktop/start', { ...jsonOptions('POST', { challenge, returnTo }), signal });
-export const postLoginExchange = (body: { loginId: string; code: string; secret: string; device: string }, signal?: AbortSignal) =>
-  apiRequest<{ token: string }>('/auth/desktop/exchange', { ...jsonOptions('POST', body), signal });
+  apiRequest<Answer<typeof LoginStart>>('/auth/desktop/start', { ...jsonOptions('POST', { challenge, returnTo } satisfies Body<typeof LoginStart>), signal });
+export const postLoginExchange = (body: Body<typeof LoginExchange>, signal?: AbortSignal) =>
+  apiRequest<Answer<typeof LoginExchange>>('/auth/desktop/exchange', { ...jsonOptions('POST', body), signal });
 /** Names the session by the token given, which is no longer stored when this is called. */
 export const postLogout = (token: string) => apiRequest('/auth/logout', { method: 'POST', headers: { authorization: `Bearer ${token}` } });

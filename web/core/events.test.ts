@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LiveEvent } from '@marn/contract';
 import { onSessionExpired } from './api';
-import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks, type LiveEvent } from './events';
+import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks } from './events';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
 describe('block parser', () => {
@@ -18,6 +19,9 @@ describe('block parser', () => {
     ['a marn event', 'event: marn\ndata: {"type":"refresh"}', { type: 'refresh' }],
     ['another name', 'event: ping\ndata: {"type":"refresh"}', null],
     ['no data', 'event: marn', null],
+    ['data that is no event', 'event: marn\ndata: 1', null],
+    ['an object without a type', 'event: marn\ndata: {"id":"m1"}', null],
+    ['a type that is no text', 'event: marn\ndata: {"type":7}', null],
   ])('%s', (_name, block, expected) => {
     expect(eventOf(block)).toEqual(expected);
   });

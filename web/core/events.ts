@@ -1,12 +1,8 @@
 // The live event stream: a fetch with a streamed body (it must carry the identity
 // headers, which EventSource cannot), cut into blocks, retried with backoff.
+import type { LiveEvent } from '@marn/contract';
 import { expireSession, identityHeaders } from './api';
 import { cloudUrl } from './config';
-
-export interface LiveEvent {
-  type: string;
-  [field: string]: unknown;
-}
 
 export interface StreamCallbacks {
   onEvent(event: LiveEvent): void;
@@ -33,10 +29,17 @@ export function takeBlocks(buffer: string): { blocks: string[]; rest: string } {
   return { blocks, rest };
 }
 
+/** The cloud sends its events as the contract gives them; only the tag is checked here. */
+function isLiveEvent(value: unknown): value is LiveEvent {
+  return typeof value === 'object' && value !== null && 'type' in value && typeof value.type === 'string';
+}
+
 /** The payload of a block when it is a `marn` event with data, else null. */
 export function eventOf(block: string): LiveEvent | null {
   const { name, data } = parseBlock(block);
-  return name === 'marn' && data ? (JSON.parse(data) as LiveEvent) : null;
+  if (name !== 'marn' || !data) return null;
+  const event: unknown = JSON.parse(data);
+  return isLiveEvent(event) ? event : null;
 }
 
 /** 1, 2, 4, 8 s, then 15 s for every further attempt. */

@@ -1,6 +1,6 @@
 // Shared formatting rules. German uses the de-DE locale, English en-GB; clock times
 // are written the German way in both languages.
-import type { Lang, TextPair } from './types';
+import type { Lang, TextPair } from '@marn/contract';
 
 type Stamp = string | number | Date;
 

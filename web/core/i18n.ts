@@ -1,7 +1,8 @@
 // Language and look: the person's choices, stored and mirrored on the root element.
+import type { Lang, TextPair } from '@marn/contract';
 import { LANG_KEY, local, THEME_KEY } from './storage';
 import { getState, update, useStore } from './store';
-import type { Lang, TextPair, Theme } from './types';
+import type { Theme } from './types';
 
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 

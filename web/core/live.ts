@@ -1,10 +1,10 @@
 // Applies each live event to the store, in arrival order, as one update.
-import type { LiveEvent } from './events';
+import type { LiveEvent } from '@marn/contract';
 import { bothLanguages, normalizeMessage, statusText } from './records';
 import { reloadFollowups, reloadMemories, reloadSpend, reloadUlvarionAi, reloadVault } from './reloads';
 import { patchBot, patchMessage, removeBot, removeChat, upsertBot, upsertCall, upsertChat, upsertComputer, upsertMessage, upsertRoutine } from './reducers';
 import { getState, update } from './store';
-import type { BotRecord, BrowserState, Call, ChatRecord, Computer, Message, Routine, TerminalLine } from './types';
+import type { BrowserState, TerminalLine } from './types';
 
 const TERMINAL_LINES = 400;
 
@@ -34,58 +34,60 @@ function patchBrowser(computerId: string, fields: Partial<BrowserState>): void {
   update((s) => (s.browser[computerId] ? { browser: { ...s.browser, [computerId]: { ...s.browser[computerId], ...fields } } } : {}));
 }
 
-export function applyEvent(e: LiveEvent): void {
-  const text = () => String(e.text ?? '');
+/**
+ * Applies one event. `reload` loads the whole workspace again, for `refresh`; it is
+ * passed in because loading the workspace is what opens the stream in the first place.
+ * Event types this program does not know pass through unapplied.
+ */
+export function applyEvent(e: LiveEvent, reload: () => void): void {
   switch (e.type) {
     case 'message.created':
     case 'message.updated':
-      return upsertMessage(normalizeMessage(e.message as Message));
+      return upsertMessage(normalizeMessage(e.message));
     case 'message.delta':
-      return patchText(String(e.id), (old) => old + text());
+      return patchText(e.id, (old) => old + e.text);
     case 'message.done':
-      return patchText(String(e.id), text);
+      return patchText(e.id, () => e.text);
     case 'bot.status':
-      return patchBot(String(e.botId), { status: String(e.status), statusText: statusText(String(e.status)) });
+      return patchBot(e.botId, { status: e.status, statusText: statusText(e.status) });
     case 'bot.updated':
-      return upsertBot(e.bot as BotRecord);
+      return upsertBot(e.bot);
     case 'bot.deleted':
-      return removeBot(String(e.botId), (e.chatIds as string[]) ?? []);
+      return removeBot(e.botId, e.chatIds);
     case 'chat.created':
     case 'chat.updated':
-      return upsertChat(e.chat as ChatRecord);
+      return upsertChat(e.chat);
     case 'chat.deleted':
-      return removeChat(String(e.chatId));
+      return removeChat(e.chatId);
     case 'call.updated':
-      return upsertCall(e.call as Call);
+      return upsertCall(e.call);
     case 'routine.updated':
-      return upsertRoutine(e.routine as Routine);
+      return upsertRoutine(e.routine);
     case 'routine.deleted':
       return update((s) => ({ routines: s.routines.filter((r) => r.id !== e.id) }));
     case 'computer.updated':
-      return upsertComputer(e.computer as Computer);
+      return upsertComputer(e.computer);
     case 'computer.deleted':
       return update((s) => ({ computers: s.computers.filter((c) => c.id !== e.id) }));
     case 'computer.output':
-      return appendTerminal(String(e.computerId), { jobId: String(e.jobId), stream: String(e.stream), data: String(e.data) });
+      return appendTerminal(e.computerId, { jobId: e.jobId, stream: e.stream, data: e.data });
     case 'browser.frame':
-      return patchBrowser(String(e.computerId), { frame: e.frame });
+      return patchBrowser(e.computerId, { frame: e.frame });
     case 'browser.control':
-      return patchBrowser(String(e.computerId), { control: e.control });
+      return patchBrowser(e.computerId, { control: e.control });
     case 'vault.changed':
       return coalesce('vault', 150, reloadVault);
     case 'spend.changed':
       return void reloadSpend();
     case 'credit.changed':
       return coalesce('credit', 1000, reloadUlvarionAi);
-    case 'memory.changed': {
-      const botId = String(e.botId);
-      if (getState().memories[botId]) coalesce(`memories:${botId}`, 150, () => reloadMemories(botId));
+    case 'memory.changed':
+      if (getState().memories[e.botId]) coalesce(`memories:${e.botId}`, 150, () => reloadMemories(e.botId));
       return;
-    }
-    case 'followup.changed': {
-      const botId = String(e.botId);
-      if (getState().followups[botId]) coalesce(`followups:${botId}`, 150, () => reloadFollowups(botId));
+    case 'followup.changed':
+      if (getState().followups[e.botId]) coalesce(`followups:${e.botId}`, 150, () => reloadFollowups(e.botId));
       return;
-    }
+    case 'refresh':
+      return reload();
   }
 }

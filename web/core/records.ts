@@ -1,6 +1,7 @@
 // Turning the cloud's records into the form the store keeps.
+import type { Bot as BotRecord, Message as MessageRecord, TextPair } from '@marn/contract';
 import { clockTime } from './format';
-import type { Bot, BotRecord, Message, TextPair } from './types';
+import type { Bot, Message } from './types';
 
 let localCounter = 1001;
 
@@ -30,7 +31,7 @@ export function withStatusText(bot: BotRecord): Bot {
 }
 
 /** The cloud's `at` is a sortable timestamp: it moves to `sentAt`, and `at` becomes the local clock time. */
-export function normalizeMessage(raw: Message): Message {
+export function normalizeMessage(raw: MessageRecord): Message {
   return { ...raw, sentAt: raw.at, at: clockTime(raw.at) };
 }
 

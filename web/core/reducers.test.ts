@@ -1,9 +1,10 @@
+import type { TranscriptTurn } from '@marn/contract';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { patchMessage, removeBot, upsertBot, upsertCall, upsertChat, upsertMessage, appendMessage } from './reducers';
 import { normalizeMessage, withStatusText } from './records';
 import { pendingApprovals } from './selectors';
 import { getState, initialState, replaceState, update } from './store';
-import { bot, call, chat, messagesOf, text } from './test-fixtures';
+import { approval, bot, call, chat, messagesOf, routine, text } from './test-fixtures';
 
 function setVisibility(state: 'visible' | 'hidden') {
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
@@ -67,15 +68,15 @@ describe('normalizeMessage', () => {
 describe('patchMessage', () => {
   it('finds messages across chats, also after others were added in front', () => {
     update(() => ({ messages: messagesOf([text('a', 'c1', '1')], [text('b', 'c2', '2')]) }));
-    patchMessage('b', (m) => ({ ...m, state: 'seen' }));
+    patchMessage('b', (m) => ({ ...m, state: 'approved' }));
     update((s) => ({ messages: s.messages.with('c2', [text('z', 'c2', '0'), ...s.messages.get('c2')!]) }));
-    patchMessage('b', (m) => ({ ...m, state: 'again' }));
+    patchMessage('b', (m) => ({ ...m, state: 'declined' }));
     patchMessage('unknown', () => {
       throw new Error('must not run');
     });
     expect(getState().messages.get('c2')!.map((m) => [m.id, m.state])).toEqual([
       ['z', undefined],
-      ['b', 'again'],
+      ['b', 'declined'],
     ]);
   });
 });
@@ -103,14 +104,16 @@ describe('upsertChat and upsertCall', () => {
     ]);
   });
 
-  it.each([
-    ['an empty transcript keeps the old one', [], ['hallo']],
-    ['a missing transcript keeps the old one', undefined, ['hallo']],
-    ['a new transcript wins', ['neu'], ['neu']],
+  const turn = (words: string): TranscriptTurn => ({ who: 'other', text: { de: words, en: words } });
+  it.each<[string, TranscriptTurn[] | undefined, TranscriptTurn[]]>([
+    ['an empty transcript keeps the old one', [], [turn('hallo')]],
+    ['a missing transcript keeps the old one', undefined, [turn('hallo')]],
+    ['a new transcript wins', [turn('neu')], [turn('neu')]],
   ])('%s', (_name, transcript, expected) => {
-    update(() => ({ calls: [call('k1', { transcript: ['hallo'], seconds: 3 })] }));
+    const result = { de: 'Termin steht', en: 'Appointment set' };
+    update(() => ({ calls: [call('k1', { transcript: [turn('hallo')], result })] }));
     upsertCall(call('k1', { transcript, state: 'live' }));
-    expect(getState().calls[0]).toMatchObject({ state: 'live', seconds: 3, transcript: expected });
+    expect(getState().calls[0]).toMatchObject({ state: 'live', result, transcript: expected });
   });
 
   it('puts a new call first', () => {
@@ -130,8 +133,8 @@ describe('removeBot', () => {
       ],
       messages: messagesOf([text('m1', 'c1', 'x')], [text('m2', 'g1', 'y')]),
       routines: [
-        { id: 'r1', botId: 'b1' },
-        { id: 'r2', botId: 'b2' },
+        routine('r1', { botId: 'b1' }),
+        routine('r2', { botId: 'b2' }),
       ],
     }));
     removeBot('b1', ['c1']);
@@ -145,8 +148,12 @@ describe('removeBot', () => {
 
 describe('pendingApprovals', () => {
   it('lists pending approvals for the person or for anyone, and follows changes', () => {
-    const approval = (id: string, state: string, decider = '') => ({ ...text(id, 'c1', ''), kind: 'approval', state, decider });
-    update(() => ({ messages: messagesOf([approval('a1', 'pending'), approval('a2', 'pending', 'p2'), approval('a3', 'approved')], [approval('a4', 'pending', 'p1')]) }));
+    update(() => ({
+      messages: messagesOf(
+        [approval('a1', 'c1'), approval('a2', 'c1', { decider: 'p2' }), approval('a3', 'c1', { state: 'approved' })],
+        [approval('a4', 'c2', { decider: 'p1' })],
+      ),
+    }));
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a1', 'a4']);
     patchMessage('a1', (m) => ({ ...m, state: 'declined' }));
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a4']);

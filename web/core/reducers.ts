@@ -1,8 +1,9 @@
 // Merging cloud records into the store. Each reducer is one `update`; all replace
 // records by id, so the order in which answers and live events arrive does not matter.
+import type { Bot as BotRecord, Call, Chat as ChatRecord } from '@marn/contract';
 import { isLocalId, bothLanguages, withStatusText } from './records';
 import { update, type State } from './store';
-import type { Bot, BotRecord, Call, Chat, ChatRecord, Message } from './types';
+import type { Bot, Chat, Message } from './types';
 
 function replaceAt<T>(list: T[], index: number, item: T): T[] {
   const copy = list.slice();

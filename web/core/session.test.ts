@@ -1,3 +1,4 @@
+import type { Role, TranscriptTurn } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, apiRequest } from './api';
 import { bootstrap, joinWorkspace, resetStore, signOut, switchWorkspace, watchSessionExpiry } from './session';
@@ -36,23 +37,24 @@ describe('bootstrap', () => {
   });
 
   it('keeps unread counts and known transcripts with turns, ignoring counts sent by the cloud', async () => {
+    const turn = (words: string): TranscriptTurn => ({ who: 'other', text: { de: words, en: words } });
     update(() => ({
       chats: [{ ...chat('c1'), unread: 3 }],
-      calls: [call('k1', { transcript: ['Guten Tag'] }), call('k3', { transcript: [] })],
+      calls: [call('k1', { transcript: [turn('Guten Tag')] }), call('k3', { transcript: [] })],
       memories: { b1: [] },
     }));
     cloud.on('GET', '/api/bootstrap', () =>
       json(
         bootstrapRecord({
           chats: [chat('c1', { unread: 9 }), chat('c2', { unread: 5 })],
-          calls: [call('k1', { transcript: [] }), call('k2', { transcript: ['neu'] }), call('k3', { transcript: ['Hallo', 'Tschüss'] })],
+          calls: [call('k1', { transcript: [] }), call('k2', { transcript: [turn('neu')] }), call('k3', { transcript: [turn('Hallo'), turn('Tschüss')] })],
         }),
       ),
     );
     await bootstrap();
     const s = getState();
     expect(s.chats.map((c) => c.unread)).toEqual([3, 0]);
-    expect(s.calls.map((c) => c.transcript)).toEqual([['Guten Tag'], ['neu'], ['Hallo', 'Tschüss']]);
+    expect(s.calls.map((c) => c.transcript)).toEqual([[turn('Guten Tag')], [turn('neu')], [turn('Hallo'), turn('Tschüss')]]);
     expect(s.memories).toEqual({});
   });
 
@@ -94,7 +96,7 @@ describe('bootstrap', () => {
     expect(getState()).toMatchObject({ phase: 'signed-out', bots: [] });
   });
 
-  it.each([
+  it.each<[string, Role, string, string, boolean]>([
     ['an owner away from Berlin', 'owner', 'Europe/Berlin', 'America/New_York', true],
     ['an owner in Berlin', 'owner', 'Europe/Berlin', 'Europe/Berlin', false],
     ['an admin', 'admin', 'Europe/Berlin', 'America/New_York', false],

@@ -1,14 +1,14 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
+import type { Bootstrap } from '@marn/contract';
 import { onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
-import { openEventStream, type LiveEvent } from './events';
+import { openEventStream } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
 import { normalizeMessage, withStatusText } from './records';
 import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
 import { emptyWorkspaceData, getState, update, type Phase } from './store';
 import { showToast } from './toast';
-import type { BootstrapRecord } from './types';
 
 const RETRY_MS = 5000;
 const HOME_ZONE = 'Europe/Berlin';
@@ -19,11 +19,11 @@ let stopStream: (() => void) | null = null;
 let lifetime = new AbortController();
 
 /** Fills the store from the whole record; keeps unread counts and known transcripts. */
-function applyBootstrap(record: BootstrapRecord): void {
+function applyBootstrap(record: Bootstrap): void {
   update((s) => {
     const unread = new Map(s.chats.map((c) => [c.id, c.unread]));
     // Only a transcript with turns is worth more than the cloud's copy.
-    const transcripts = new Map(s.calls.filter((c) => c.transcript?.length).map((c) => [c.id, c.transcript]));
+    const transcripts = new Map(s.calls.filter((c) => c.transcript.length).map((c) => [c.id, c.transcript]));
     return {
       phase: 'ready',
       me: record.me,
@@ -38,7 +38,10 @@ function applyBootstrap(record: BootstrapRecord): void {
       bots: record.bots.map(withStatusText),
       chats: record.chats.map((c) => ({ ...c, unread: unread.get(c.id) ?? 0 })),
       messages: MessagesByChat.of(record.messages.map(normalizeMessage)),
-      calls: record.calls.map((c) => (transcripts.get(c.id) ? { ...c, transcript: transcripts.get(c.id) } : c)),
+      calls: record.calls.map((c) => {
+        const known = transcripts.get(c.id);
+        return known ? { ...c, transcript: known } : c;
+      }),
       routines: record.routines,
       computers: record.computers,
       invites: record.invites,
@@ -50,7 +53,7 @@ function applyBootstrap(record: BootstrapRecord): void {
 }
 
 /** An owner whose workspace still has the default zone hands it the browser's own, once. */
-function adoptTimeZone(record: BootstrapRecord): void {
+function adoptTimeZone(record: Bootstrap): void {
   const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
   if (record.role !== 'owner' || !zone || zone === HOME_ZONE || record.workspace.timeZone !== HOME_ZONE) return;
   patchWorkspace({ timeZone: zone }).then(
@@ -59,16 +62,10 @@ function adoptTimeZone(record: BootstrapRecord): void {
   );
 }
 
-/** A refresh asks for the whole workspace again; every other event is applied in place. */
-export function handleLiveEvent(e: LiveEvent): void {
-  if (e.type === 'refresh') void bootstrap();
-  else applyEvent(e);
-}
-
 function startStream(): void {
   update(() => ({ link: 'connecting' }));
   stopStream = openEventStream({
-    onEvent: handleLiveEvent,
+    onEvent: (e) => applyEvent(e, () => void bootstrap()),
     onReconnected: () => void bootstrap(),
     onConnection: (up) => update(() => ({ link: up ? 'online' : 'offline' })),
   });
@@ -78,7 +75,7 @@ function startStream(): void {
 export async function bootstrap(): Promise<void> {
   clearTimeout(retryTimer);
   const { signal } = lifetime;
-  let record: BootstrapRecord;
+  let record: Bootstrap;
   try {
     record = required(await getBootstrap(signal));
   } catch {

@@ -1,29 +1,10 @@
 // The one application state. Every change goes through `update`, which builds a new
 // state object by a shallow merge and then tells every listener.
 import { useEffect, useReducer, useRef } from 'preact/hooks';
+import type { Call, Computer, Followup, Invite, Lang, Memory, Person, ProviderKey, Routine, Spend, TextPair, UlvarionAi, VaultEntry, WorkspaceSummary } from '@marn/contract';
 import { MessagesByChat } from './messages';
 import { LANG_KEY, local, SESSION_KEY, THEME_KEY } from './storage';
-import type {
-  Bot,
-  BrowserState,
-  Call,
-  Chat,
-  Computer,
-  Followup,
-  Invite,
-  Lang,
-  Memory,
-  Person,
-  ProviderKey,
-  Routine,
-  Spend,
-  TerminalLine,
-  TextPair,
-  Theme,
-  VaultEntry,
-  Workspace,
-  WorkspaceSummary,
-} from './types';
+import type { Bot, BrowserState, Chat, TerminalLine, Theme, Workspace } from './types';
 
 export type Phase = 'signed-out' | 'loading' | 'ready';
 export type Link = 'connecting' | 'online' | 'offline';
@@ -42,7 +23,7 @@ export interface WorkspaceData {
   workspaces: WorkspaceSummary[];
   keys: ProviderKey[];
   spend: Spend | null;
-  ulvarionAi: Record<string, unknown> | null;
+  ulvarionAi: UlvarionAi | null;
   ulvarionModels: Record<string, unknown>[] | null;
   me: string;
   people: Person[];

@@ -1,8 +1,8 @@
 // The one toast on screen, and the texts that explain a failed cloud call.
+import type { TextPair } from '@marn/contract';
 import { ApiError } from './api';
 import { bothLanguages } from './records';
 import { update } from './store';
-import type { TextPair } from './types';
 
 export const TOAST_MS = 5200;
 

@@ -1,7 +1,7 @@
 // The first steps of a new workspace, and which of them are done.
+import type { TextPair } from '@marn/contract';
 import { isAdmin } from '../core/selectors';
 import type { State } from '../core/store';
-import type { TextPair } from '../core/types';
 
 export interface ChecklistStep {
   key: 'ai' | 'bot' | 'computer' | 'phone' | 'team';
@@ -12,14 +12,12 @@ export interface ChecklistStep {
   href: string;
 }
 
-const modelName = (bot: State['bots'][number]) => String((bot.model as { name?: string } | undefined)?.name ?? '');
-const hasPhone = (bot: State['bots'][number]) => !!(bot.phone as { number?: string } | undefined)?.number;
 
 function aiStep(s: State): ChecklistStep {
   if (s.ulvarionAi?.available === true) {
     return {
       key: 'ai',
-      done: s.keys.length > 0 || s.bots.some((b) => modelName(b).startsWith('ulvarion/')),
+      done: s.keys.length > 0 || s.bots.some((b) => b.model.name.startsWith('ulvarion/')),
       optional: false,
       title: { de: 'Wählen, womit deine Bots denken', en: 'Choose what your bots think with' },
       text: {
@@ -62,7 +60,7 @@ export function checklist(s: State): ChecklistStep[] {
     },
     {
       key: 'phone',
-      done: s.bots.some(hasPhone),
+      done: s.bots.some((b) => !!b.phone?.number),
       optional: true,
       title: { de: 'Einem Bot eine Nummer geben', en: 'Give a bot a number' },
       text: { de: 'Dann telefoniert er für dich, nach deiner Freigabe.', en: 'Then it makes calls for you, after your approval.' },

@@ -2,7 +2,7 @@ import { cleanup, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withStatusText } from '../core/records';
 import { initialState, replaceState, type State } from '../core/store';
-import { bot, call, chat, messagesOf } from '../core/test-fixtures';
+import { approval, bot, call, chat, messagesOf } from '../core/test-fixtures';
 import { HomePage } from './home-page';
 
 afterEach(cleanup);
@@ -52,8 +52,7 @@ describe('home page', () => {
   });
 
   it('lists pending approvals with where they come from', () => {
-    const approval = { id: 'a1', chatId: 'g1', author: 'b1', at: '09:05', kind: 'approval', state: 'pending', decider: '', title: { de: 'Anruf', en: 'Call' }, approveLabel: { de: 'Anrufen', en: 'Call' } };
-    show({ messages: messagesOf([approval]) });
+    show({ messages: messagesOf([approval('a1', 'g1', { title: { de: 'Anruf', en: 'Call' }, approveLabel: { de: 'Anrufen', en: 'Call' } })]) });
     expect(screen.getByText('Eine Entscheidung wartet auf dich. 2 Bots arbeiten gerade.')).toBeTruthy();
     expect(screen.getByRole('link', { name: '#Launch' }).getAttribute('href')).toBe('/chat/g1');
     expect(screen.getByRole('button', { name: 'Anders machen' })).toBeTruthy();

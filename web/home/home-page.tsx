@@ -10,7 +10,7 @@ import { BotStatus } from '../ui/bot-status';
 import { Link } from '../ui/link';
 import { navigate } from '../core/router';
 import { getState, useStore } from '../core/store';
-import type { Bot, Message, TextPair } from '../core/types';
+import type { Bot, Message } from '../core/types';
 import { checklist } from './checklist';
 import { doneToday } from './done-today';
 import { summaryLine } from './summary';
@@ -78,13 +78,12 @@ function LiveCalls() {
       {calls.map((call) => {
         const bot = call.state === 'live' ? bots.find((b) => b.id === call.botId) : undefined;
         if (!bot) return null;
-        const task = call.task as TextPair | undefined;
         return (
           <Link key={call.id} href={call.chatId ? `/chat/${call.chatId}` : '/calls'} class="live-band">
             <BotAvatar bot={{ ...bot, status: 'live' }} size={40} rings />
             <span class="live-band-text">
               <strong>{t(onCallLine(call, bot.name))}</strong>
-              {task?.de && <span>{t(task)}</span>}
+              {call.task.de && <span>{t(call.task)}</span>}
             </span>
             <LevelBars />
             <span class="live-band-go">

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { withStatusText } from '../core/records';
 import { initialState, type State } from '../core/store';
-import { bot, call } from '../core/test-fixtures';
+import { bot, call, computer, person, providerKey, routine } from '../core/test-fixtures';
 import { checklist } from './checklist';
 import { doneToday } from './done-today';
 import { summaryLine } from './summary';
@@ -16,17 +16,16 @@ describe('summary line', () => {
   });
 });
 
-const person = (id: string) => ({ id, name: id, email: '', initials: id, role: 'member' });
 
 function workspace(fields: Partial<State> = {}): State {
   return {
     ...initialState(),
     me: 'p1',
     workspace: { id: 'w1', name: 'W', timeZone: 'Europe/Berlin', ownerId: 'p1', role: 'owner' },
-    keys: [{ provider: 'anthropic' }],
-    bots: [withStatusText(bot('b1', { phone: { number: '+49 30 1' } }))],
-    computers: [{ id: 'pc1' }],
-    people: [person('p1'), person('p2')],
+    keys: [providerKey('anthropic')],
+    bots: [withStatusText(bot('b1', { phone: { number: '+49 30 1', inbound: false, ownerId: 'p1' } }))],
+    computers: [computer('pc1')],
+    people: [person('p1', 'Ada'), person('p2', 'Grace')],
     ...fields,
   };
 }
@@ -41,14 +40,14 @@ describe('first-steps checklist', () => {
 
   it('with AI via Ulvarion any key or a bot on an ulvarion model counts; otherwise only a Claude key does', () => {
     const ai = { available: true };
-    expect(checklist(workspace({ keys: [{ provider: 'openai' }] }))[0].done).toBe(false);
-    expect(checklist(workspace({ keys: [{ provider: 'openai' }], ulvarionAi: ai }))[0]).toMatchObject({ done: true, href: '/settings#ulvarion-ai' });
-    const onUlvarion = [withStatusText(bot('b1', { model: { name: 'ulvarion/claude-x' } }))];
+    expect(checklist(workspace({ keys: [providerKey('openai')] }))[0].done).toBe(false);
+    expect(checklist(workspace({ keys: [providerKey('openai')], ulvarionAi: ai }))[0]).toMatchObject({ done: true, href: '/settings#ulvarion-ai' });
+    const onUlvarion = [withStatusText(bot('b1', { model: { name: 'ulvarion/claude-x', source: 'ulvarion' } }))];
     expect(checklist(workspace({ keys: [], bots: onUlvarion, ulvarionAi: ai }))[0].done).toBe(true);
   });
 
   it('links by role and by whether a bot exists', () => {
-    const member = workspace({ workspace: { id: 'w1', name: 'W', timeZone: '', ownerId: 'p9', role: 'member' }, bots: [], people: [person('p1')] });
+    const member = workspace({ workspace: { id: 'w1', name: 'W', timeZone: '', ownerId: 'p9', role: 'member' }, bots: [], people: [person('p1', 'Ada')] });
     const steps = Object.fromEntries(checklist(member).map((s) => [s.key, s]));
     expect(steps.ai.text.de).toBe('Darum kümmert sich der Inhaber oder ein Admin.');
     expect(steps.phone.href).toBe('/bots/new');
@@ -70,8 +69,8 @@ describe('done today', () => {
         call('c4', { state: 'done', at: at(4, 11), direction: 'in', counterpart: 'Bank', chatId: 'ch1' }),
       ],
       routines: [
-        { id: 'r1', botId: 'b1', chatId: 'ch2', title: { de: 'Post', en: 'Mail' }, lastStatus: 'done', lastRunAt: at(4, 10) },
-        { id: 'r2', botId: 'b1', chatId: 'ch2', title: { de: 'Kaputt', en: 'Broken' }, lastStatus: 'failed', lastRunAt: at(4, 12) },
+        routine('r1', { chatId: 'ch2', title: { de: 'Post', en: 'Mail' }, lastStatus: 'done', lastRunAt: at(4, 10) }),
+        routine('r2', { chatId: 'ch2', title: { de: 'Kaputt', en: 'Broken' }, lastStatus: 'failed', lastRunAt: at(4, 12) }),
       ],
     });
     expect(doneToday(s, now).map((e) => [e.text.de, e.href])).toEqual([

@@ -1,5 +1,5 @@
 // The home page's greeting line: decisions waiting, and how many bots are at work.
-import type { TextPair } from '../core/types';
+import type { TextPair } from '@marn/contract';
 
 function workingSentence(working: number): TextPair {
   if (working === 0) return { de: 'Gerade arbeitet kein Bot.', en: 'No bot is working right now.' };

@@ -1,5 +1,6 @@
 // Signing in: the desktop window through the system browser and the loopback
 // listener, the browser version by leaving the page and returning to /auth/done.
+import type { TextPair } from '@marn/contract';
 import { ApiError, required } from '../core/api';
 import { invoke, isDesktop, listen, openUrl, type Unlisten } from '../core/bridge';
 import { getAuthConfig, postLoginExchange, postLoginStart } from '../core/endpoints';
@@ -7,7 +8,6 @@ import { bootstrap } from '../core/session';
 import { local, LOGIN_KEY, session, SESSION_KEY } from '../core/storage';
 import { getState, update } from '../core/store';
 import { errorText, showToast } from '../core/toast';
-import type { TextPair } from '../core/types';
 import { challengeFor, makeSecret } from './pkce';
 
 /** What the loopback listener hands back. */

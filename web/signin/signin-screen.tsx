@@ -1,8 +1,8 @@
 // The screen shown while nobody is signed in.
 import { ArrowUpRight } from 'lucide-preact';
+import type { Lang, TextPair } from '@marn/contract';
 import { setLang, useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
-import type { Lang, TextPair } from '../core/types';
 import { BotTrio } from './bot-trio';
 import { cancelSignIn, openRegistration, openSignInPageAgain, startSignIn } from './flow';
 import './screens.css';

@@ -1,5 +1,5 @@
 // The six bot shapes in a 100 by 100 view box, and the eight palette colours.
-import type { TextPair } from '../../core/types';
+import type { TextPair } from '@marn/contract';
 
 export interface ShapeChoice {
   name: string;
