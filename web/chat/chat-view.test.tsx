@@ -259,6 +259,11 @@ describe('message list', () => {
 });
 
 describe('chat view', () => {
+  it('opening a chat puts the focus in its composer', () => {
+    setUp('group');
+    expect(document.activeElement).toBe(box());
+  });
+
   it('an unknown chat says it no longer exists', () => {
     replaceState({ ...initialState(), phase: 'ready' });
     render(<ChatView chatId="gone" />);

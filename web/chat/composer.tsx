@@ -39,12 +39,13 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   const [pick, setPick] = useState({ query: '', index: 0 });
   const area = useRef<HTMLTextAreaElement>(null);
   const shown = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    // Opening a chat is for writing in it.
+    area.current?.focus({ preventScroll: true });
+    return () => {
       shown.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
   if (handle) handle.current = { setDraft, focus: () => area.current?.focus() };
 
   const group = chat.kind === 'group';
