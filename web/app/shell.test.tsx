@@ -98,6 +98,20 @@ describe('shell', () => {
     expect(document.activeElement).toBe(search);
   });
 
+  it.each([
+    ['de', 'Zum Inhalt springen'],
+    ['en', 'Skip to content'],
+  ] as const)('in %s, the skip link comes before the sidebar and leads past it to the page', (lang, text) => {
+    update(() => ({ lang }));
+    render(<App />);
+    const skip = screen.getByRole('link', { name: text });
+    const firstFocusable = document.querySelector('.shell a[href], .shell button');
+    expect(firstFocusable).toBe(skip);
+    expect(fireEvent.click(skip)).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+    expect(location.pathname).toBe('/');
+  });
+
   it('narrow: the tab bar, and the search button everywhere but on chat pages', () => {
     setWidth(false);
     render(<App />);
