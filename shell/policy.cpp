@@ -11,6 +11,14 @@ std::string url_origin(std::string_view url) {
   return std::string(origin);
 }
 
+std::string injection_pattern(std::string_view origin) {
+  std::string pattern(origin);
+  auto host_start = pattern.find("://");
+  auto port = pattern.find(':', host_start == std::string::npos ? 0 : host_start + 3);
+  if (port != std::string::npos) pattern.erase(port);
+  return pattern + "/*";
+}
+
 std::string content_security_policy(std::string_view cloud_url) {
   std::string cloud = url_origin(cloud_url);
   std::string secure_socket;

@@ -15,6 +15,11 @@ inline constexpr std::string_view loopback_cloud_origin = "http://127.0.0.1:8787
 // The origin (scheme://host[:port]) of an absolute URL, or empty when it has none.
 std::string url_origin(std::string_view url);
 
+// The pattern that admits the shell's injected scripts into the pages of `origin` and no others.
+// WebKit's patterns carry no port: in development builds every port of the development host matches
+// (the bridge still answers only the exact origin).
+std::string injection_pattern(std::string_view origin);
+
 // The Content-Security-Policy sent with every HTML answer. Calls to the shell travel over a
 // script message handler, not a URL, so the page's own origin is the only call channel to admit;
 // the shell's injected scripts run as user scripts, which the policy does not govern.

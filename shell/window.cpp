@@ -43,9 +43,12 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The shell's scripts go only into the program's own pages, never into a page the webview was taken to.
+  const std::string own_pages = injection_pattern(config_.allowed_origin);
+  const char* const allow_list[] = {own_pages.c_str(), nullptr};
   for (const std::string& source : config_.injected_scripts) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "base/text.h"
 
 namespace marn {
 
@@ -64,44 +67,24 @@ std::string percent_decode(std::string_view raw) {
   return out;
 }
 
-// Replaces every invalid UTF-8 sequence with U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    if (ok && len > 1) {
-      // Reject overlong forms, surrogates and values past U+10FFFF.
-      unsigned cp = b & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-      constexpr unsigned min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= min_for_len[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (ok) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> system_error(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Reads bytes up to and including the first line feed, within the bound. Whatever
-// follows the line (headers, body) is never looked at.
+// Reads bytes up to and including the first line feed, within the bound. The whole line must
+// arrive within the read timeout, however the peer spreads its bytes. Whatever follows the line
+// (headers, body) is never looked at.
 std::optional<std::string> read_request_line(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + login_read_timeout;
   std::string line;
   char buf[8192];
   while (line.size() < login_max_request_line) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+    pollfd readable{fd, POLLIN, 0};
+    int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return std::nullopt;
     ssize_t n = ::recv(fd, buf, std::min(sizeof buf, login_max_request_line - line.size()), 0);
     if (n <= 0) return std::nullopt;
     auto chunk = std::string_view(buf, static_cast<std::size_t>(n));
@@ -130,8 +113,6 @@ void serve(int listen_fd, App& app, std::chrono::milliseconds lifetime) {
     }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    timeval timeout{static_cast<time_t>(login_read_timeout.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
     auto line = read_request_line(fd);
     if (!line) {
@@ -169,7 +150,7 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
     auto key = piece.substr(0, eq);
     if (key == name) {
       auto raw = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
-      std::string value = valid_utf8(percent_decode(raw));
+      std::string value = lossy_utf8(percent_decode(raw));
       if (!value.empty() && value.size() <= login_max_param_bytes) return value;
     }
     if (amp == std::string_view::npos) return std::nullopt;

@@ -21,6 +21,7 @@ json to_json(const LoginReturn& r);
 
 constexpr std::chrono::seconds login_listener_lifetime{600};
 constexpr std::chrono::milliseconds login_accept_poll{150};
+// The whole time a connection gets to send its request line.
 constexpr std::chrono::seconds login_read_timeout{5};
 constexpr std::size_t login_max_param_bytes = 200;
 // A browser's request line is far shorter; a peer that never sends a line feed gets no further.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "signin/login_listener.h"
@@ -34,6 +35,14 @@ TEST(QueryParam, DecodingRule) {
            {"code=%c3%a4", "\xC3\xA4"},
            {"code=%FF", "\xEF\xBF\xBD"},
            {"code=a%C3", "a\xEF\xBF\xBD"},
+           // One replacement per maximal ill-formed subpart, as a browser's TextDecoder reads them.
+           {"code=%E2%82", "\xEF\xBF\xBD"},
+           {"code=%E2%82%41", "\xEF\xBF\xBD" "A"},
+           {"code=%F0%9F%98x", "\xEF\xBF\xBDx"},
+           {"code=%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+           {"code=%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+           {"code=%F4%90%80%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+           {"code=%E2%82%AC%80", "\xE2\x82\xAC\xEF\xBF\xBD"},
            {"code=&code=x", "x"},
            {"code=" + long_value + "&code=y", "y"},
            {"code=" + longest, longest},
@@ -153,6 +162,33 @@ TEST(LoginListener, SilentAndOverlongClientsDoNotBlockTheCallback) {
   ::close(silent);
   EXPECT_EQ(answer, callback_response);
   EXPECT_EQ(app.wait_for(1)[0].payload.dump(), R"({"code":null,"state":"s2","error":null})");
+}
+
+TEST(LoginListener, ASlowClientGetsTheReadTimeoutInAllAndTheCallbackBehindItIsServed) {
+  FakeApp app;
+  int port = start(app);
+  int slow = connect_to(port);
+  ASSERT_GE(slow, 0);
+  const auto started = std::chrono::steady_clock::now();
+  // One byte a second and never a line feed: each byte comes well within the timeout.
+  std::atomic<bool> stop = false;
+  std::thread drip([&] {
+    for (int i = 0; i < 15 && !stop; ++i) {
+      ::send(slow, "G", 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(1s);
+    }
+  });
+
+  std::string answer = send_request(port, "GET /callback?code=behind HTTP/1.1\r\n\r\n");
+
+  auto took = std::chrono::steady_clock::now() - started;
+  stop = true;
+  drip.join();
+  ::close(slow);
+  EXPECT_EQ(answer, callback_response);
+  EXPECT_GE(took, login_read_timeout - 500ms);
+  EXPECT_LT(took, login_read_timeout + 1500ms);
+  EXPECT_EQ(app.wait_for(1)[0].payload["code"], "behind");
 }
 
 TEST(LoginListener, TwoListenersServeTheirOwnCallbacks) {

@@ -39,6 +39,11 @@ TEST(Policy, UrlLimit) {
     EXPECT_EQ(url_allowed(url), allowed) << url;
 }
 
+TEST(Policy, InjectionPattern) {
+  EXPECT_EQ(injection_pattern("marn://app"), "marn://app/*");
+  EXPECT_EQ(injection_pattern("http://127.0.0.1:5190"), "http://127.0.0.1/*");
+}
+
 TEST(Policy, UrlOrigin) {
   EXPECT_EQ(url_origin("marn://app/chat/1"), "marn://app");
   EXPECT_EQ(url_origin("http://127.0.0.1:5190"), "http://127.0.0.1:5190");

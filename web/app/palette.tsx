@@ -4,6 +4,7 @@ import { useMemo, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { useFields } from '../core/store';
 import { useFocusTrap } from '../ui/focus';
+import { Layer } from '../ui/layer';
 import { filterEntries, PALETTE_FIELDS, paletteEntries, type PaletteEntry } from './palette-entries';
 import './palette.css';
 
@@ -52,58 +53,60 @@ export function Palette({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div class="overlay palette-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="palette" role="dialog" aria-modal="true" aria-label={t({ de: 'Suchen oder Befehl', en: 'Search or command' })} ref={box}>
-        <div class="palette-field">
-          <Search size={18} aria-hidden="true" />
-          <input
-            type="text"
-            role="combobox"
-            aria-expanded="true"
-            aria-controls={shown.length ? 'palette-list' : undefined}
-            aria-activedescendant={shown[current] ? `palette-${shown[current].key}` : undefined}
-            aria-label={t({ de: 'Bot, Chat oder Aktion suchen', en: 'Search a bot, chat or action' })}
-            placeholder={t({ de: 'Bot, Chat oder Aktion suchen', en: 'Search a bot, chat or action' })}
-            value={text}
-            onInput={(e) => {
-              setText(e.currentTarget.value);
-              setHighlight(0);
-            }}
-            onKeyDown={onKey}
-          />
-        </div>
-        {shown.length === 0 ? (
-          <p class="palette-empty">{t({ de: 'Nichts gefunden. Versuch einen Bot-Namen.', en: 'Nothing found. Try a bot name.' })}</p>
-        ) : (
-          <div class="palette-list" id="palette-list" role="listbox" aria-label={t({ de: 'Ergebnisse', en: 'Results' })}>
-            {runsOf(shown).map((run) => (
-              <div key={run.first} role="group" aria-labelledby={`palette-group-${run.first}`}>
-                <div class="palette-group" id={`palette-group-${run.first}`}>
-                  {t(run.group)}
-                </div>
-                {run.entries.map((entry, offset) => {
-                  const index = run.first + offset;
-                  return (
-                    <div
-                      key={entry.key}
-                      id={`palette-${entry.key}`}
-                      class="palette-entry"
-                      role="option"
-                      aria-selected={index === current}
-                      onMouseMove={() => index !== current && setHighlight(index)}
-                      onClick={() => choose(entry)}
-                    >
-                      <EntryIcon icon={entry.icon} />
-                      <span class="palette-label">{t(entry.label)}</span>
-                      {entry.hint && <span class="palette-hint">{t(entry.hint)}</span>}
-                    </div>
-                  );
-                })}
-              </div>
-            ))}
+    <Layer>
+      <div class="overlay palette-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div class="palette" role="dialog" aria-modal="true" aria-label={t({ de: 'Suchen oder Befehl', en: 'Search or command' })} ref={box}>
+          <div class="palette-field">
+            <Search size={18} aria-hidden="true" />
+            <input
+              type="text"
+              role="combobox"
+              aria-expanded="true"
+              aria-controls={shown.length ? 'palette-list' : undefined}
+              aria-activedescendant={shown[current] ? `palette-${shown[current].key}` : undefined}
+              aria-label={t({ de: 'Bot, Chat oder Aktion suchen', en: 'Search a bot, chat or action' })}
+              placeholder={t({ de: 'Bot, Chat oder Aktion suchen', en: 'Search a bot, chat or action' })}
+              value={text}
+              onInput={(e) => {
+                setText(e.currentTarget.value);
+                setHighlight(0);
+              }}
+              onKeyDown={onKey}
+            />
           </div>
-        )}
+          {shown.length === 0 ? (
+            <p class="palette-empty">{t({ de: 'Nichts gefunden. Versuch einen Bot-Namen.', en: 'Nothing found. Try a bot name.' })}</p>
+          ) : (
+            <div class="palette-list" id="palette-list" role="listbox" aria-label={t({ de: 'Ergebnisse', en: 'Results' })}>
+              {runsOf(shown).map((run) => (
+                <div key={run.first} role="group" aria-labelledby={`palette-group-${run.first}`}>
+                  <div class="palette-group" id={`palette-group-${run.first}`}>
+                    {t(run.group)}
+                  </div>
+                  {run.entries.map((entry, offset) => {
+                    const index = run.first + offset;
+                    return (
+                      <div
+                        key={entry.key}
+                        id={`palette-${entry.key}`}
+                        class="palette-entry"
+                        role="option"
+                        aria-selected={index === current}
+                        onMouseMove={() => index !== current && setHighlight(index)}
+                        onClick={() => choose(entry)}
+                      >
+                        <EntryIcon icon={entry.icon} />
+                        <span class="palette-label">{t(entry.label)}</span>
+                        {entry.hint && <span class="palette-hint">{t(entry.hint)}</span>}
+                      </div>
+                    );
+                  })}
+                </div>
+              ))}
+            </div>
+          )}
+        </div>
       </div>
-    </div>
+    </Layer>
   );
 }

@@ -2,6 +2,7 @@
 import { useId, useRef } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { useFocusTrap } from './focus';
+import { Layer } from './layer';
 import './overlay.css';
 
 export interface ConfirmProps {
@@ -20,26 +21,28 @@ export function ConfirmDialog({ title, text, confirmLabel, destructive = true, o
   const id = useId();
   useFocusTrap(box, onClose, (root) => root);
   return (
-    <div class="overlay dialog-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="dialog" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`} aria-describedby={`${id}-text`} tabIndex={-1} ref={box}>
-        <h2 id={`${id}-title`}>{title}</h2>
-        <p id={`${id}-text`}>{text}</p>
-        <div class="dialog-buttons">
-          <button type="button" class="button" onClick={onClose}>
-            {t({ de: 'Abbrechen', en: 'Cancel' })}
-          </button>
-          <button
-            type="button"
-            class={destructive ? 'button danger' : 'button primary'}
-            onClick={() => {
-              onConfirm();
-              onClose();
-            }}
-          >
-            {confirmLabel}
-          </button>
+    <Layer>
+      <div class="overlay dialog-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div class="dialog" role="alertdialog" aria-modal="true" aria-labelledby={`${id}-title`} aria-describedby={`${id}-text`} tabIndex={-1} ref={box}>
+          <h2 id={`${id}-title`}>{title}</h2>
+          <p id={`${id}-text`}>{text}</p>
+          <div class="dialog-buttons">
+            <button type="button" class="button" onClick={onClose}>
+              {t({ de: 'Abbrechen', en: 'Cancel' })}
+            </button>
+            <button
+              type="button"
+              class={destructive ? 'button danger' : 'button primary'}
+              onClick={() => {
+                onConfirm();
+                onClose();
+              }}
+            >
+              {confirmLabel}
+            </button>
+          </div>
         </div>
       </div>
-    </div>
+    </Layer>
   );
 }

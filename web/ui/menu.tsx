@@ -1,8 +1,10 @@
 // Menus: open below their button (or above), aligned to its start or end; close on
-// Escape, on a press outside and when an entry is chosen.
-import { createContext, type ComponentChildren } from 'preact';
-import { useContext, useEffect, useRef, useState } from 'preact/hooks';
+// Escape, on a press outside and when an entry is chosen. The open menu lies in the
+// layer above the page, placed by its button.
+import { createContext, type ComponentChildren, type JSX } from 'preact';
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Check } from 'lucide-preact';
+import { Layer } from './layer';
 
 const CloseMenu = createContext<() => void>(() => {});
 
@@ -17,17 +19,44 @@ export interface MenuProps {
   children: ComponentChildren;
 }
 
+const GAP_PX = 4;
+
+/** Where the menu goes on the screen, next to its button as it is now. */
+function placeBy(button: HTMLElement, up: boolean, align: 'start' | 'end'): JSX.CSSProperties {
+  const box = button.getBoundingClientRect();
+  const view = document.documentElement;
+  return {
+    ...(up ? { bottom: view.clientHeight - box.top + GAP_PX } : { top: box.bottom + GAP_PX }),
+    ...(align === 'start' ? { left: box.left } : { right: view.clientWidth - box.right }),
+    '--button-width': `${box.width}px`,
+  };
+}
+
 export function Menu({ button, buttonClass = 'menu-button', label, up = false, align = 'start', children }: MenuProps) {
   const [open, setOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<JSX.CSSProperties>({});
   const trigger = useRef<HTMLButtonElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
   const close = () => setOpen(false);
+
+  useLayoutEffect(() => {
+    if (!open) return;
+    const follow = () => trigger.current && setPlace(placeBy(trigger.current, up, align));
+    follow();
+    window.addEventListener('resize', follow);
+    document.addEventListener('scroll', follow, true);
+    return () => {
+      window.removeEventListener('resize', follow);
+      document.removeEventListener('scroll', follow, true);
+    };
+  }, [open, up, align]);
 
   useEffect(() => {
     if (!open) return;
-    root.current?.querySelector<HTMLElement>('[role^=menuitem]')?.focus();
+    menu.current?.querySelector<HTMLElement>('[role^=menuitem]')?.focus();
     const onPress = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) close();
+      const target = event.target as Node;
+      if (!trigger.current?.contains(target) && !menu.current?.contains(target)) close();
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
@@ -43,16 +72,18 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
   }, [open]);
 
   return (
-    <div class="menu-anchor" ref={root}>
+    <>
       <button type="button" class={buttonClass} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)}>
         {button}
       </button>
       {open && (
-        <div class={`menu ${up ? 'menu-up' : 'menu-down'} menu-${align}`} role="menu" aria-label={label}>
-          <CloseMenu.Provider value={close}>{children}</CloseMenu.Provider>
-        </div>
+        <Layer>
+          <div class="menu" role="menu" aria-label={label} ref={menu} style={place}>
+            <CloseMenu.Provider value={close}>{children}</CloseMenu.Provider>
+          </div>
+        </Layer>
       )}
-    </div>
+    </>
   );
 }
 

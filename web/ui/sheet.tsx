@@ -5,6 +5,7 @@ import { useRef } from 'preact/hooks';
 import { X } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
 import { useFocusTrap } from './focus';
+import { Layer } from './layer';
 import './overlay.css';
 
 // The first field or button other than the close button takes the focus.
@@ -17,17 +18,19 @@ export function Sheet(props: { title: string; onClose: () => void; width?: numbe
   const panel = useRef<HTMLDivElement>(null);
   useFocusTrap(panel, onClose, firstControl);
   return (
-    <div class="overlay sheet-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="sheet" role="dialog" aria-modal="true" aria-label={title} tabIndex={-1} ref={panel} style={{ maxWidth: width }}>
-        <header class="sheet-head">
-          <h2>{title}</h2>
-          <button type="button" class="icon-button" aria-label={t({ de: 'Schließen', en: 'Close' })} onClick={onClose}>
-            <X size={18} aria-hidden="true" />
-          </button>
-        </header>
-        <div class="sheet-body">{children}</div>
-        {footer && <footer class="sheet-foot">{footer}</footer>}
+    <Layer>
+      <div class="overlay sheet-overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+        <div class="sheet" role="dialog" aria-modal="true" aria-label={title} tabIndex={-1} ref={panel} style={{ maxWidth: width }}>
+          <header class="sheet-head">
+            <h2>{title}</h2>
+            <button type="button" class="icon-button" aria-label={t({ de: 'Schließen', en: 'Close' })} onClick={onClose}>
+              <X size={18} aria-hidden="true" />
+            </button>
+          </header>
+          <div class="sheet-body">{children}</div>
+          {footer && <footer class="sheet-foot">{footer}</footer>}
+        </div>
       </div>
-    </div>
+    </Layer>
   );
 }

@@ -11,7 +11,13 @@ const browser = standInBrowser();
 let desktop;
 // Stands in for the dev cloud's address, answering the page's origin as the cloud does.
 const cloudHits = [];
+// `/foreign` is a page of another origin that the window may be taken to.
 const cloud = createServer((req, res) => {
+  if (req.url === '/foreign') {
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end('<!doctype html><title>Foreign</title><p>Not the program');
+    return;
+  }
   cloudHits.push(req.url);
   res.writeHead(200, { 'access-control-allow-origin': 'marn://app', 'content-type': 'application/json' });
   res.end('{}');
@@ -97,6 +103,18 @@ test('on a desktop with animations off, the page asks for reduced motion and not
   await waitFor(() => desktop.run('return !!document.querySelector("#root > *")'), 'the first render');
   assert.equal(await desktop.run("return matchMedia('(prefers-reduced-motion: reduce)').matches"), true);
   assert.deepEqual(await moving(desktop), []);
+});
+
+test("a foreign page gets no bridge; the program's own page gets it back", async () => {
+  await desktop.navigate('http://127.0.0.1:8787/foreign');
+  const foreign = await desktop.run('return [document.title, typeof window.__MARN__]');
+  assert.deepEqual(foreign, ['Foreign', 'undefined']);
+  const refused = await desktop.run(`
+    return window.webkit.messageHandlers.marn.postMessage(JSON.stringify({ cmd: 'plugin:app|version', args: {} }));`);
+  assert.deepEqual(JSON.parse(refused), { ok: false, error: 'command not allowed from this page' });
+
+  await desktop.navigate('marn://app/');
+  assert.equal(await desktop.run('return typeof window.__MARN__'), 'object');
 });
 
 test('the window cannot be made smaller than 420 × 600', async () => {
