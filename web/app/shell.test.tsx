@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { Spend } from '@marn/contract';
 import { App, shellLoaded } from './app';
 import { withStatusText } from '../core/records';
-import { initialState, replaceState, update } from '../core/store';
+import { resetState, update } from '../core/store';
 import { bot, chat, messagesOf } from '../core/test-fixtures';
 import { navigate } from '../core/router';
 
@@ -20,8 +20,7 @@ beforeEach(() => {
   vi.restoreAllMocks();
   setWidth(true);
   history.replaceState(null, '', '/');
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     workspace: { id: 'w1', name: 'werkstatt', timeZone: 'Europe/Berlin', ownerId: 'p1', role: 'member' },
