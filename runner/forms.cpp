@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "base/url.h"
 
 namespace marn::runner {
 
 namespace {
 
-constexpr std::string_view dev_urls[] = {"http://127.0.0.1:8787", "http://localhost:8787"};
+constexpr std::string_view dev_urls[] = {dev_cloud_origin, dev_cloud_origin_by_name};
 constexpr std::string_view container_prefix = "marn-runner-";
 
 bool url_safe_base64(std::string_view s) {

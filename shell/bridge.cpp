@@ -117,7 +117,7 @@ std::optional<Outcome> Bridge::call_platform(const std::string& name, const json
   if (name == "plugin:opener|open_url") {
     auto url = argument<std::string>(args, "url", name, error);
     if (!url) return Outcome::error(error);
-    if (!url_allowed(*url)) return Outcome::error("opening " + *url + " is not allowed");
+    if (!url_allowed(*url, settings::cloud_url)) return Outcome::error("opening " + *url + " is not allowed");
     if (auto failed = open_url_(*url)) return Outcome::error(*failed);
     return Outcome::success();
   }

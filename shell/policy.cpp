@@ -2,15 +2,6 @@
 
 namespace marn {
 
-std::string url_origin(std::string_view url) {
-  auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
-  auto host_end = url.find_first_of("/?#", scheme_end + 3);
-  auto origin = url.substr(0, host_end);
-  if (origin.size() == scheme_end + 3) return {};
-  return std::string(origin);
-}
-
 std::string injection_pattern(std::string_view origin) {
   std::string pattern(origin);
   auto host_start = pattern.find("://");
@@ -25,8 +16,9 @@ std::string content_security_policy(std::string_view cloud_url) {
   if (auto host_start = cloud.find("://"); host_start != std::string::npos)
     secure_socket = "wss://" + cloud.substr(host_start + 3);
 
-  std::string connect = "'self' " + std::string(loopback_cloud_origin);
-  if (!cloud.empty() && cloud != loopback_cloud_origin) connect += " " + cloud;
+  // The dev cloud is admitted beside the configured one.
+  std::string connect = "'self' " + std::string(dev_cloud_origin);
+  if (!cloud.empty() && cloud != dev_cloud_origin) connect += " " + cloud;
   if (!secure_socket.empty()) connect += " " + secure_socket;
 
   return "default-src 'self'; "
@@ -37,10 +29,11 @@ std::string content_security_policy(std::string_view cloud_url) {
          "connect-src " + connect;
 }
 
-bool url_allowed(std::string_view url) {
+bool url_allowed(std::string_view url, std::string_view cloud_url) {
   if (url.starts_with("https://")) return url.size() > 8;
-  std::string prefix = std::string(loopback_cloud_origin) + "/";
-  return url.starts_with(prefix);
+  std::string cloud = url_origin(cloud_url);
+  if (!cloud.starts_with("http://") || !loopback_origin(cloud)) return false;
+  return url.starts_with(cloud + "/");
 }
 
 }  // namespace marn

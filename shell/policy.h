@@ -4,17 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/url.h"
+
 namespace marn {
 
 // The page's own origin: a secure custom scheme, so the page is a secure context.
 inline constexpr std::string_view page_scheme = "marn";
 inline constexpr std::string_view page_origin = "marn://app";
-// The local cloud used in development; admitted beside the configured cloud.
-inline constexpr std::string_view loopback_cloud_origin = "http://127.0.0.1:8787";
-
-// The origin (scheme://host[:port]) of an absolute URL, or empty when it has none.
-std::string url_origin(std::string_view url);
-
 // The pattern that admits the shell's injected scripts into the pages of `origin` and no others.
 // WebKit's patterns carry no port: in development builds every port of the development host matches
 // (the bridge still answers only the exact origin).
@@ -25,8 +21,8 @@ std::string injection_pattern(std::string_view origin);
 // the shell's injected scripts run as user scripts, which the policy does not govern.
 std::string content_security_policy(std::string_view cloud_url);
 
-// Addresses the page may open in the system browser: any https URL, or an http URL on the
-// loopback cloud address followed by a path.
-bool url_allowed(std::string_view url);
+// Addresses the page may open in the system browser: any https URL, or a path on the build's own
+// cloud (`cloud_url`) over plain http when that cloud is on this machine.
+bool url_allowed(std::string_view url, std::string_view cloud_url);
 
 }  // namespace marn

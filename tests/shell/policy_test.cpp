@@ -19,37 +19,46 @@ TEST(Policy, ContentSecurityPolicyForTheLoopbackCloud) {
 }
 
 TEST(Policy, UrlLimit) {
-  for (auto [url, allowed] : std::vector<std::pair<const char*, bool>>{
-           {"https://example.com/x", true},
-           {"https://hub.ulvarion.example/billing?x=1", true},
-           {"http://127.0.0.1:8787/auth/login?id=1", true},
-           {"http://127.0.0.1:8787/", true},
-           {"http://127.0.0.1:8787", false},
-           {"http://127.0.0.1:8788/x", false},
-           {"http://127.0.0.1:87870/x", false},
-           {"http://127.0.0.1:8787@evil.example/x", false},
-           {"http://localhost:8787/x", false},
-           {"http://example.com/", false},
-           {"file:///etc/passwd", false},
-           {"mailto:a@b.example", false},
-           {"javascript:alert(1)", false},
-           {"https://", false},
-           {"", false},
-       })
-    EXPECT_EQ(url_allowed(url), allowed) << url;
+  struct Case {
+    const char* cloud;
+    const char* url;
+    bool allowed;
+  };
+  const char* dev = "http://127.0.0.1:8787";
+  const Case cases[] = {
+      {dev, "https://example.com/x", true},
+      {dev, "https://hub.ulvarion.example/billing?x=1", true},
+      {dev, "http://127.0.0.1:8787/auth/login?id=1", true},
+      {dev, "http://127.0.0.1:8787/", true},
+      {dev, "http://127.0.0.1:8787", false},
+      {dev, "http://127.0.0.1:8788/x", false},
+      {dev, "http://127.0.0.1:87870/x", false},
+      {dev, "http://127.0.0.1:8787@evil.example/x", false},
+      {dev, "http://localhost:8787/x", false},
+      {dev, "http://example.com/", false},
+      {dev, "file:///etc/passwd", false},
+      {dev, "mailto:a@b.example", false},
+      {dev, "javascript:alert(1)", false},
+      {dev, "https://", false},
+      {dev, "", false},
+      // Any loopback cloud a build is made for, and only that one.
+      {"http://127.0.0.1:8793", "http://127.0.0.1:8793/auth/login?id=1", true},
+      {"http://127.0.0.1:8793/", "http://127.0.0.1:8793/auth/login?id=1", true},
+      {"http://127.0.0.1:8793", "http://127.0.0.1:8787/auth/login?id=1", false},
+      {"http://localhost:8793", "http://localhost:8793/auth/login", true},
+      {"http://[::1]:8793", "http://[::1]:8793/auth/login", true},
+      // Plain http never leaves the machine, and a cloud on https admits no http at all.
+      {"http://cloud.ulvarion.example", "http://cloud.ulvarion.example/auth/login", false},
+      {"https://cloud.ulvarion.example", "http://cloud.ulvarion.example/auth/login", false},
+      {"https://cloud.ulvarion.example", "http://127.0.0.1:8787/auth/login", false},
+      {"https://cloud.ulvarion.example", "https://cloud.ulvarion.example/auth/login", true},
+  };
+  for (const auto& [cloud, url, allowed] : cases) EXPECT_EQ(url_allowed(url, cloud), allowed) << cloud << " " << url;
 }
 
 TEST(Policy, InjectionPattern) {
   EXPECT_EQ(injection_pattern("marn://app"), "marn://app/*");
   EXPECT_EQ(injection_pattern("http://127.0.0.1:5190"), "http://127.0.0.1/*");
-}
-
-TEST(Policy, UrlOrigin) {
-  EXPECT_EQ(url_origin("marn://app/chat/1"), "marn://app");
-  EXPECT_EQ(url_origin("http://127.0.0.1:5190"), "http://127.0.0.1:5190");
-  EXPECT_EQ(url_origin("https://a.example?x#y"), "https://a.example");
-  EXPECT_EQ(url_origin("about:blank"), "");
-  EXPECT_EQ(url_origin("file:///x"), "");
 }
 
 }  // namespace
