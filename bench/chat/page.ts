@@ -8,7 +8,7 @@ import { ChatView } from '../../web/chat/chat-view';
 import { applyEvent } from '../../web/core/live';
 import { MessagesByChat } from '../../web/core/messages';
 import { normalizeMessage, withStatusText } from '../../web/core/records';
-import { initialState, replaceState } from '../../web/core/store';
+import { resetState } from '../../web/core/store';
 import { bot } from '../../web/core/test-fixtures';
 import type { Message } from '../../web/core/types';
 
@@ -54,8 +54,7 @@ function fill(count: number): void {
       });
     }
   }
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     people: [{ id: 'p1', name: 'Ada Lovelace', email: '', initials: 'AL', role: 'owner' }],

@@ -11,7 +11,7 @@ import type { Bootstrap } from '@marn/contract';
 import { resetStore, bootstrap } from '../../web/core/session';
 import { applyEvent } from '../../web/core/live';
 import { eventOf, takeBlocks } from '../../web/core/events';
-import { getState, initialState, replaceState, subscribe } from '../../web/core/store';
+import { getState, resetState, subscribe } from '../../web/core/store';
 import { bootstrapRecord, bot, chat, text } from '../../web/core/test-fixtures';
 import type { Message } from '../../web/core/types';
 
@@ -94,7 +94,7 @@ export async function main(): Promise<void> {
   globalThis.fetch = async (input: RequestInfo | URL) =>
     String(input).endsWith('/api/events') ? new Response(new ReadableStream()) : new Response(answerBytes);
 
-  replaceState(initialState());
+  resetState();
   await bootstrap();
   // A chat view that follows one chat, as the open page does.
   let redraws = 0;

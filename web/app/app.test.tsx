@@ -1,13 +1,13 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { App } from './app';
-import { initialState, replaceState, update, type SignIn } from '../core/store';
+import { resetState, update, type SignIn } from '../core/store';
 
 afterEach(cleanup);
 
 beforeEach(() => {
   localStorage.clear();
-  replaceState(initialState());
+  resetState();
   history.replaceState(null, '', '/');
 });
 

@@ -26,13 +26,17 @@ const GO_TO: TextPair = { de: 'Gehe zu', en: 'Go to' };
 
 const go = (path: string) => () => navigate(path);
 
+/** What the entries are made of; the palette redraws when any of it changes. */
+export const PALETTE_FIELDS = ['bots', 'chats', 'people', 'me', 'workspaces', 'workspace', 'lang'] as const;
+export type PaletteSource = Pick<State, (typeof PALETTE_FIELDS)[number]>;
+
 /** A chat's icon: a group icon for groups, else the initials of the first other person in it. */
-function chatIcon(s: State, chat: State['chats'][number]): PaletteEntry['icon'] {
+function chatIcon(s: PaletteSource, chat: State['chats'][number]): PaletteEntry['icon'] {
   if (chat.kind === 'group') return UsersRound;
   return s.people.find((p) => p.id !== s.me && chat.members.includes(p.id))?.initials ?? UsersRound;
 }
 
-export function paletteEntries(s: State, appliedDark: boolean): PaletteEntry[] {
+export function paletteEntries(s: PaletteSource, appliedDark: boolean): PaletteEntry[] {
   const action = (key: string, label: TextPair | string, icon: PaletteEntry['icon'], run: () => void): PaletteEntry => ({ key, label, icon, group: ACTIONS, run });
   const goTo = (p: Place): PaletteEntry => ({ key: `go-${p.key}`, label: p.label, icon: p.icon, group: GO_TO, run: go(p.path) });
   return [

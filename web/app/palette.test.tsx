@@ -1,8 +1,9 @@
 import type { Role } from '@marn/contract';
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
-import { getState, initialState, replaceState } from '../core/store';
+import { getState, resetState } from '../core/store';
 import { bot, chat } from '../core/test-fixtures';
 import { filterEntries, paletteEntries } from './palette-entries';
 import { Palette } from './palette';
@@ -10,8 +11,7 @@ import { Palette } from './palette';
 afterEach(cleanup);
 
 function setUp(role: Role) {
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     workspace: { id: 'w1', name: 'Werkstatt', timeZone: 'Europe/Berlin', ownerId: 'p1', role },
@@ -105,6 +105,19 @@ describe('palette', () => {
     ]);
     fireEvent.input(field(), { target: { value: 'xyz' } });
     expect(screen.getByText('Nichts gefunden. Versuch einen Bot-Namen.')).toBeTruthy();
+  });
+
+  it('follows the store while open: a bot that arrives is found, a renamed chat shows its new title', () => {
+    render(<Palette onClose={() => {}} />);
+    fireEvent.input(field(), { target: { value: 'kim' } });
+    expect(screen.queryAllByRole('option')).toEqual([]);
+    act(() => applyEvent({ type: 'bot.updated', bot: bot('b2', { name: 'Kim' }) }, () => {}));
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['Kim']);
+
+    fireEvent.input(field(), { target: { value: 'start' } });
+    const launch = getState().chats.find((c) => c.id === 'g1')!;
+    act(() => applyEvent({ type: 'chat.updated', chat: { ...launch, title: { de: 'Start', en: 'Start' } } }, () => {}));
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['Start']);
   });
 
   it('Escape closes', () => {

@@ -2,10 +2,10 @@
 import { Search } from 'lucide-preact';
 import { useMemo, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
-import { getState } from '../core/store';
+import { useFields } from '../core/store';
 import { useFocusTrap } from '../ui/focus';
 import { Layer } from '../ui/layer';
-import { filterEntries, paletteEntries, type PaletteEntry } from './palette-entries';
+import { filterEntries, PALETTE_FIELDS, paletteEntries, type PaletteEntry } from './palette-entries';
 import './palette.css';
 
 function EntryIcon({ icon }: { icon: PaletteEntry['icon'] }) {
@@ -32,8 +32,8 @@ export function Palette({ onClose }: { onClose: () => void }) {
   const box = useRef<HTMLDivElement>(null);
   useFocusTrap(box, onClose, (root) => root.querySelector('input'));
 
-  // The store is read when the palette opens; it is short-lived.
-  const entries = useMemo(() => paletteEntries(getState(), document.documentElement.dataset.theme === 'dark'), [lang]);
+  const source = useFields(...PALETTE_FIELDS);
+  const entries = useMemo(() => paletteEntries(source, document.documentElement.dataset.theme === 'dark'), [source]);
   const shown = filterEntries(entries, text, lang);
   const current = Math.min(highlight, shown.length - 1);
 

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { Spend } from '@marn/contract';
 import { App, shellLoaded } from './app';
 import { withStatusText } from '../core/records';
-import { initialState, replaceState, update } from '../core/store';
+import { resetState, update } from '../core/store';
 import { bot, chat, messagesOf } from '../core/test-fixtures';
 import { navigate } from '../core/router';
 
@@ -20,8 +20,7 @@ beforeEach(() => {
   vi.restoreAllMocks();
   setWidth(true);
   history.replaceState(null, '', '/');
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     workspace: { id: 'w1', name: 'werkstatt', timeZone: 'Europe/Berlin', ownerId: 'p1', role: 'member' },
@@ -96,6 +95,20 @@ describe('shell', () => {
     key('k', { ctrlKey: true });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.activeElement).toBe(search);
+  });
+
+  it.each([
+    ['de', 'Zum Inhalt springen'],
+    ['en', 'Skip to content'],
+  ] as const)('in %s, the skip link comes before the sidebar and leads past it to the page', (lang, text) => {
+    update(() => ({ lang }));
+    render(<App />);
+    const skip = screen.getByRole('link', { name: text });
+    const firstFocusable = document.querySelector('.shell a[href], .shell button');
+    expect(firstFocusable).toBe(skip);
+    expect(fireEvent.click(skip)).toBe(false);
+    expect(document.activeElement).toBe(screen.getByRole('main'));
+    expect(location.pathname).toBe('/');
   });
 
   it('narrow: the tab bar, and the search button everywhere but on chat pages', () => {

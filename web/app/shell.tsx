@@ -18,6 +18,9 @@ export function isPaletteKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k';
 }
 
+// Where the skip link leads, past the navigation.
+const PAGE_ID = 'page';
+
 export function Shell() {
   const { t } = useTranslate();
   const { path } = useLocation();
@@ -37,12 +40,22 @@ export function Shell() {
   const openPalette = () => setPalette(true);
   return (
     <div class={wide ? 'shell wide' : 'shell narrow'}>
+      <a
+        class="skip-link"
+        href={`#${PAGE_ID}`}
+        onClick={(event) => {
+          event.preventDefault();
+          document.getElementById(PAGE_ID)?.focus();
+        }}
+      >
+        {t({ de: 'Zum Inhalt springen', en: 'Skip to content' })}
+      </a>
       {wide && <Sidebar onSearch={openPalette} />}
       <div class="shell-main">
         <OfflineBanner />
         <LimitBanner />
         {/* The update banner of the desktop window goes here, between the limit banner and the page. */}
-        <main class="page" key={path}>
+        <main class="page" id={PAGE_ID} tabIndex={-1} key={path}>
           <Page route={matchRoute(path)} />
         </main>
       </div>

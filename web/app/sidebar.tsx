@@ -6,7 +6,7 @@ import { BotAvatar } from '../ui/avatar/avatar';
 import { ChatAvatar, GroupDialog, hasLiveBot, useOpenDirectChat } from '../chat';
 import { useTranslate } from '../core/i18n';
 import { directChatOf, pendingApprovals, routeToBot } from '../core/selectors';
-import { getState, useStore } from '../core/store';
+import { useFields, useStore } from '../core/store';
 import type { Chat } from '../core/types';
 import { AccountMenu } from './account-menu';
 import { BotStatus } from '../ui/bot-status';
@@ -23,14 +23,14 @@ export function paletteKeyHint(platform = navigator.platform): string {
 }
 
 function PinnedBots() {
-  const bots = useStore((s) => s.bots);
-  useStore((s) => s.chats); // a new direct chat changes the route to its bot
-  const pinned = bots.filter((b) => b.pinned).slice(0, 4);
+  // A new direct chat changes the route to its bot.
+  const s = useFields('bots', 'chats', 'me');
+  const pinned = s.bots.filter((b) => b.pinned).slice(0, 4);
   if (!pinned.length) return null;
   return (
     <div class="pinned">
       {pinned.map((bot) => (
-        <Link key={bot.id} href={routeToBot(getState(), bot.id)} class={bot.status === 'live' ? 'pinned-tile live' : 'pinned-tile'}>
+        <Link key={bot.id} href={routeToBot(s, bot.id)} class={bot.status === 'live' ? 'pinned-tile live' : 'pinned-tile'}>
           <BotAvatar bot={bot} size={32} rings />
           <span class="pinned-name">{bot.name}</span>
           <BotStatus bot={bot} />
@@ -109,11 +109,10 @@ function Groups({ path }: { path: string }) {
 
 function Direct({ path }: { path: string }) {
   const { t } = useTranslate();
-  const chats = useStore((s) => s.chats);
-  const bots = useStore((s) => s.bots);
+  const s = useFields('chats', 'bots', 'me');
   const { busy, open } = useOpenDirectChat();
-  const direct = chats.filter((c) => c.kind !== 'group');
-  const withoutChat = bots.filter((b) => !directChatOf(getState(), b.id));
+  const direct = s.chats.filter((c) => c.kind !== 'group');
+  const withoutChat = s.bots.filter((b) => !directChatOf(s, b.id));
   return (
     <section class="side-section" aria-labelledby="side-direct">
       <div class="side-heading">

@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { decideApproval, deleteGroup, loadOlderMessages, markChatRead, openDirectChat, sendMessage } from './actions';
 import { applyEvent } from '../core/live';
-import { getState, initialState, replaceState, update } from '../core/store';
+import { getState, resetState, update } from '../core/store';
 import { approval, chat, messagesOf, text } from '../core/test-fixtures';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 
 let cloud: FakeCloud;
 
 beforeEach(() => {
-  replaceState(initialState());
+  resetState();
   update(() => ({ me: 'p1', chats: [{ ...chat('c1', { members: ['b1', 'p1'] }), unread: 2 }], messages: messagesOf() }));
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);

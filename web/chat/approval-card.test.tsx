@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initialState, replaceState } from '../core/store';
+import { resetState } from '../core/store';
 import { fakeCloud, json } from '../core/test-cloud';
 import { approval as pendingApproval, messagesOf } from '../core/test-fixtures';
 import type { Message } from '../core/types';
@@ -30,8 +30,7 @@ const approval = (fields: Partial<Message> = {}): Message =>
   });
 
 function show(message: Message) {
-  replaceState({
-    ...initialState(),
+  resetState({
     me: 'p1',
     people: [
       { id: 'p1', name: 'Ada Lovelace', email: '', initials: 'AL', role: 'owner' },

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
-import { getState, initialState, replaceState, update } from '../core/store';
+import { getState, resetState, update } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat, messagesOf, text } from '../core/test-fixtures';
 import type { Message } from '../core/types';
@@ -29,8 +29,7 @@ function fakeLayout() {
 }
 
 function setUp(kind: 'bot' | 'group', messages: Message[] = []) {
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     people: [{ id: 'p1', name: 'Grace Hopper', email: '', initials: 'GH', role: 'owner' }],
@@ -259,8 +258,13 @@ describe('message list', () => {
 });
 
 describe('chat view', () => {
+  it('opening a chat puts the focus in its composer', () => {
+    setUp('group');
+    expect(document.activeElement).toBe(box());
+  });
+
   it('an unknown chat says it no longer exists', () => {
-    replaceState({ ...initialState(), phase: 'ready' });
+    resetState({ phase: 'ready' });
     render(<ChatView chatId="gone" />);
     expect(screen.getByRole('heading', { name: 'Diesen Chat gibt es nicht mehr' })).toBeTruthy();
     expect(screen.getByRole('link', { name: 'Zur Übersicht' }).getAttribute('href')).toBe('/');

@@ -6,7 +6,7 @@ import { Count } from '../ui/count';
 import { Link } from '../ui/link';
 import { navigate } from '../core/router';
 import { senderName } from '../core/selectors';
-import { getState, useStore } from '../core/store';
+import { useFields, useStore } from '../core/store';
 import type { Chat } from '../core/types';
 import { ChatAvatar } from './chat-avatar';
 import { chatsByLatest, previewOf } from './chat-list';
@@ -18,7 +18,8 @@ function ChatRow({ chat }: { chat: Chat }) {
   const { t } = useTranslate();
   const last = useStore((s) => s.messages.get(chat.id)?.at(-1));
   const live = useStore((s) => hasLiveBot(s, chat));
-  const sender = last && chat.kind === 'group' ? firstName(senderName(getState(), last.author)) : '';
+  const authors = useFields('bots', 'people');
+  const sender = last && chat.kind === 'group' ? firstName(senderName(authors, last.author)) : '';
   const unread = chat.unread > 0;
   return (
     <li>

@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BotAvatar, statusColor } from '../ui/avatar/avatar';
 import { sendMessage } from './actions';
 import { useTranslate } from '../core/i18n';
-import { getState } from '../core/store';
+import { useStore } from '../core/store';
 import type { Chat } from '../core/types';
 import { memberBots } from './members';
 import { insertMention, mentionQuery, suggestBots } from './suggestions';
@@ -39,17 +39,19 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   const [pick, setPick] = useState({ query: '', index: 0 });
   const area = useRef<HTMLTextAreaElement>(null);
   const shown = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    // Opening a chat is for writing in it.
+    area.current?.focus({ preventScroll: true });
+    return () => {
       shown.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
   if (handle) handle.current = { setDraft, focus: () => area.current?.focus() };
 
+  const bots = useStore((s) => s.bots);
   const group = chat.kind === 'group';
   const query = group ? mentionQuery(draft) : null;
-  const suggestions = query === null ? [] : suggestBots(memberBots(getState().bots, chat), query);
+  const suggestions = query === null ? [] : suggestBots(memberBots(bots, chat), query);
   // The highlight starts over whenever the typed part changes.
   const highlight = pick.query === query ? Math.min(pick.index, suggestions.length - 1) : 0;
 

@@ -2,7 +2,7 @@ import type { Role } from '@marn/contract';
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
-import { getState, initialState, replaceState } from '../core/store';
+import { getState, resetState } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat } from '../core/test-fixtures';
 import type { Chat } from '../core/types';
@@ -13,8 +13,7 @@ let cloud: FakeCloud;
 const group: Chat = { ...chat('g1', { kind: 'group', title: { de: 'Launch', en: 'Launch' }, members: ['b1', 'p2', 'p1'] }), unread: 0 };
 
 function show(role: Role) {
-  replaceState({
-    ...initialState(),
+  resetState({
     me: 'p1',
     workspace: { id: 'w1', name: 'W', timeZone: '', ownerId: 'p9', role },
     people: [

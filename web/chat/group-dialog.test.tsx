@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
-import { initialState, replaceState } from '../core/store';
+import { resetState } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat } from '../core/test-fixtures';
 import type { Chat } from '../core/types';
@@ -13,8 +13,7 @@ const group: Chat = { ...chat('g1', { kind: 'group', title: { de: 'Launch', en: 
 beforeEach(() => {
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);
-  replaceState({
-    ...initialState(),
+  resetState({
     me: 'p1',
     people: [
       { id: 'p1', name: 'Ada', email: '', initials: 'A', role: 'owner' },

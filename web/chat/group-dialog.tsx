@@ -6,7 +6,7 @@ import { useTranslate } from '../core/i18n';
 import { Sheet } from '../ui/sheet';
 import type { Chat } from '../core/types';
 import { memberBots } from './members';
-import { getState, useStore } from '../core/store';
+import { useStore } from '../core/store';
 import './group-dialog.css';
 
 export interface GroupDialogProps {
@@ -23,8 +23,8 @@ export function GroupDialog({ chat, onClose, onCreated }: GroupDialogProps) {
   const people = useStore((s) => s.people.length);
   const [name, setName] = useState(chat?.title.de ?? '');
   const [topic, setTopic] = useState(chat?.topic?.de ?? '');
-  // In the order they were ticked.
-  const [chosen, setChosen] = useState<string[]>(() => (chat ? memberBots(getState().bots, chat).map((b) => b.id) : []));
+  // In the order they were ticked; the members when the dialog opened come first.
+  const [chosen, setChosen] = useState<string[]>(() => (chat ? memberBots(bots, chat).map((b) => b.id) : []));
   const [busy, setBusy] = useState(false);
 
   const toggle = (botId: string) => setChosen((ids) => (ids.includes(botId) ? ids.filter((id) => id !== botId) : [...ids, botId]));

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyTheme, setLang, setTheme, startLookAndLanguage, translate } from './i18n';
-import { getState, initialState, replaceState } from './store';
+import { getState, initialState, resetState } from './store';
 
 let systemDark = false;
 let onSystemChange: () => void = () => {};
 
 beforeEach(() => {
   localStorage.clear();
-  replaceState(initialState());
+  resetState();
   systemDark = false;
   vi.stubGlobal('matchMedia', () => ({
     get matches() {

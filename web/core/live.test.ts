@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventOf } from './events';
 import { applyEvent } from './live';
 import { withStatusText } from './records';
-import { getState, initialState, replaceState, update } from './store';
+import { getState, resetState, update } from './store';
 import { bootstrap, resetStore } from './session';
 import { bot, bootstrapRecord, chat, computer, messagesOf, routine, text } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
@@ -16,7 +16,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
   reload.mockReset();
-  replaceState(initialState());
+  resetState();
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);
   update(() => ({

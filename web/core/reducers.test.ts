@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { patchMessage, removeBot, upsertBot, upsertCall, upsertChat, upsertMessage, appendMessage } from './reducers';
 import { normalizeMessage, withStatusText } from './records';
 import { pendingApprovals } from './selectors';
-import { getState, initialState, replaceState, update } from './store';
+import { getState, resetState, update } from './store';
 import { approval, bot, call, chat, messagesOf, routine, text } from './test-fixtures';
 
 function setVisibility(state: 'visible' | 'hidden') {
@@ -13,7 +13,7 @@ function setVisibility(state: 'visible' | 'hidden') {
 const ids = (chatId = 'c1') => (getState().messages.get(chatId) ?? []).map((m) => m.id);
 
 beforeEach(() => {
-  replaceState(initialState());
+  resetState();
   update(() => ({ me: 'p1', chats: [{ ...chat('c1'), unread: 0 }, { ...chat('c2'), unread: 0 }] }));
   history.replaceState(null, '', '/');
   setVisibility('visible');

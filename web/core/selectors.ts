@@ -1,24 +1,25 @@
-// Questions the pages ask of the store.
+// Questions the pages ask of the store. Each takes only the fields it reads, so a view
+// can hand it what it subscribed to.
 import type { State } from './store';
 import type { Message } from './types';
 
-export const botById = (s: State, id: string) => s.bots.find((b) => b.id === id);
-export const personById = (s: State, id: string) => s.people.find((p) => p.id === id);
+export const botById = (s: Pick<State, 'bots'>, id: string) => s.bots.find((b) => b.id === id);
+export const personById = (s: Pick<State, 'people'>, id: string) => s.people.find((p) => p.id === id);
 
 /** The direct chat between the person and a bot. */
-export const directChatOf = (s: State, botId: string) =>
+export const directChatOf = (s: Pick<State, 'chats' | 'me'>, botId: string) =>
   s.chats.find((c) => c.kind === 'bot' && c.members.includes(botId) && c.members.includes(s.me));
 
-export function routeToBot(s: State, botId: string): string {
+export function routeToBot(s: Pick<State, 'chats' | 'me'>, botId: string): string {
   const chat = directChatOf(s, botId);
   return chat ? `/chat/${chat.id}` : `/bots/${botId}`;
 }
 
-export const workspaceName = (s: State) => s.workspace?.name ?? '';
-export const isAdmin = (s: State) => s.workspace?.role === 'owner' || s.workspace?.role === 'admin';
-export const routinesOf = (s: State, botId: string) => s.routines.filter((r) => r.botId === botId);
+export const workspaceName = (s: Pick<State, 'workspace'>) => s.workspace?.name ?? '';
+export const isAdmin = (s: Pick<State, 'workspace'>) => s.workspace?.role === 'owner' || s.workspace?.role === 'admin';
+export const routinesOf = (s: Pick<State, 'routines'>, botId: string) => s.routines.filter((r) => r.botId === botId);
 
-export function senderName(s: State, author: string): string {
+export function senderName(s: Pick<State, 'bots' | 'people'>, author: string): string {
   if (author === 'system') return 'Marn';
   return botById(s, author)?.name ?? personById(s, author)?.name ?? '';
 }
@@ -40,7 +41,7 @@ function pendingIn(list: Message[], me: string): Message[] {
 const arrival = (m: Message) => m.sentAt ?? '\uffff';
 
 /** Approvals waiting for the person, in the order they arrived, across all chats. */
-export function pendingApprovals(s: State): Message[] {
+export function pendingApprovals(s: Pick<State, 'messages' | 'me'>): Message[] {
   const pending = s.messages.entries().flatMap(([, list]) => pendingIn(list, s.me));
   return pending.sort((a, b) => (arrival(a) < arrival(b) ? -1 : arrival(a) > arrival(b) ? 1 : 0));
 }

@@ -2,7 +2,7 @@ import type { Role, TranscriptTurn } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, apiRequest } from './api';
 import { bootstrap, joinWorkspace, resetStore, signOut, switchWorkspace, watchSessionExpiry } from './session';
-import { getState, initialState, replaceState, update } from './store';
+import { getState, resetState, update } from './store';
 import { bootstrapRecord, call, chat } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
@@ -11,7 +11,7 @@ let cloud: FakeCloud;
 beforeEach(() => {
   localStorage.clear();
   localStorage.setItem('marn.session', 'tok');
-  replaceState(initialState());
+  resetState();
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);
   watchSessionExpiry();

@@ -96,7 +96,7 @@ export function initialState(): State {
 }
 
 let state = initialState();
-const listeners = new Set<() => void>();
+let listeners = new Set<() => void>();
 
 export function getState(): State {
   return state;
@@ -112,26 +112,45 @@ export function subscribe(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
-/** Puts a whole state in place; for tests and benchmarks. */
-export function replaceState(next: State): void {
-  state = next;
+/**
+ * Starts the store over, for a test or a benchmark: the state a page starts with,
+ * with the given fields, and nobody listening.
+ */
+export function resetState(fields: Partial<State> = {}): void {
+  state = { ...initialState(), ...fields };
+  listeners = new Set();
 }
 
 /**
- * Reads one value of the store and redraws the view only when that value changes
- * (compared by identity, so select stored values and derive the rest in the view).
+ * Reads one value of the store and redraws the view only when that value changes:
+ * compared by identity unless `same` says otherwise, so select stored values and
+ * derive the rest in the view.
  */
-export function useStore<T>(select: (current: State) => T): T {
+export function useStore<T>(select: (current: State) => T, same: (a: T, b: T) => boolean = Object.is): T {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const selected = select(state);
-  const latest = useRef({ select, selected });
-  latest.current = { select, selected };
+  const latest = useRef<{ select: (current: State) => T; same: (a: T, b: T) => boolean; selected: T } | null>(null);
+  const fresh = select(state);
+  // An equal value keeps the identity of the one drawn before, so it can key a memo.
+  const selected = latest.current && same(latest.current.selected, fresh) ? latest.current.selected : fresh;
+  latest.current = { select, same, selected };
   useEffect(() => {
     const check = () => {
-      if (!Object.is(latest.current.select(state), latest.current.selected)) redraw(0);
+      const { select, same, selected } = latest.current!;
+      if (!same(select(state), selected)) redraw(0);
     };
     check(); // an update may have come between drawing and subscribing
     return subscribe(check);
   }, []);
   return selected;
+}
+
+/**
+ * Several stored values at once, for views and helpers that read more than one; the
+ * view redraws when any of them changes, and the answer keeps its identity until then.
+ */
+export function useFields<K extends keyof State>(...keys: K[]): Pick<State, K> {
+  return useStore(
+    (s): Pick<State, K> => s,
+    (a, b) => keys.every((key) => Object.is(a[key], b[key])),
+  );
 }

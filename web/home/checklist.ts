@@ -12,8 +12,11 @@ export interface ChecklistStep {
   href: string;
 }
 
+/** What the steps are made of. */
+export const CHECKLIST_FIELDS = ['keys', 'bots', 'computers', 'people', 'ulvarionAi', 'workspace'] as const;
+type ChecklistSource = Pick<State, (typeof CHECKLIST_FIELDS)[number]>;
 
-function aiStep(s: State): ChecklistStep {
+function aiStep(s: ChecklistSource): ChecklistStep {
   if (s.ulvarionAi?.available === true) {
     return {
       key: 'ai',
@@ -39,7 +42,7 @@ function aiStep(s: State): ChecklistStep {
   };
 }
 
-export function checklist(s: State): ChecklistStep[] {
+export function checklist(s: ChecklistSource): ChecklistStep[] {
   return [
     aiStep(s),
     {

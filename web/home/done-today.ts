@@ -14,7 +14,7 @@ export interface DoneEntry {
   at: string;
 }
 
-export function doneToday(s: State, now = new Date()): DoneEntry[] {
+export function doneToday(s: Pick<State, 'calls' | 'routines'>, now = new Date()): DoneEntry[] {
   const calls = s.calls
     .filter((c) => c.state === 'done' && c.at && isToday(c.at, now))
     .map((c): DoneEntry => ({ key: `call-${c.id}`, kind: 'call', botId: c.botId, text: callTitle(c), href: c.chatId ? `/chat/${c.chatId}` : '/calls', at: c.at }));

@@ -1,15 +1,14 @@
 import { cleanup, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { withStatusText } from '../core/records';
-import { initialState, replaceState, type State } from '../core/store';
+import { resetState, type State } from '../core/store';
 import { approval, bot, call, chat, messagesOf } from '../core/test-fixtures';
 import { HomePage } from './home-page';
 
 afterEach(cleanup);
 
 function show(fields: Partial<State> = {}) {
-  replaceState({
-    ...initialState(),
+  resetState({
     phase: 'ready',
     me: 'p1',
     people: [{ id: 'p1', name: 'Ada Lovelace', email: '', initials: 'AL', role: 'owner' }],

@@ -9,9 +9,9 @@ import { botById, directChatOf, pendingApprovals, personById } from '../core/sel
 import { BotStatus } from '../ui/bot-status';
 import { Link } from '../ui/link';
 import { navigate } from '../core/router';
-import { getState, useStore } from '../core/store';
+import { useFields, useStore } from '../core/store';
 import type { Bot, Message } from '../core/types';
-import { checklist } from './checklist';
+import { CHECKLIST_FIELDS, checklist } from './checklist';
 import { doneToday } from './done-today';
 import { summaryLine } from './summary';
 import './home.css';
@@ -125,9 +125,8 @@ function NeedsYouItem({ message, ctx }: { message: Message; ctx: RowContext }) {
 
 function NeedsYou() {
   const { t } = useTranslate();
-  const messages = useStore((s) => s.messages);
-  const me = useStore((s) => s.me);
-  const pending = useMemo(() => pendingApprovals(getState()), [messages, me]);
+  const source = useFields('messages', 'me');
+  const pending = useMemo(() => pendingApprovals(source), [source]);
   const ctx = useRowContext(goToChat);
   return (
     <section class="home-section" aria-labelledby="needs-you">
@@ -158,14 +157,9 @@ const STEP_ICONS = { ai: Sparkles, bot: BotIcon, computer: Monitor, phone: Phone
 
 function Checklist() {
   const { t } = useTranslate();
-  // Everything the steps read; none of it changes while a reply is written.
-  const keys = useStore((s) => s.keys);
-  const bots = useStore((s) => s.bots);
-  const computers = useStore((s) => s.computers);
-  const people = useStore((s) => s.people);
-  const ai = useStore((s) => s.ulvarionAi);
-  const workspace = useStore((s) => s.workspace);
-  const steps = useMemo(() => checklist(getState()), [keys, bots, computers, people, ai, workspace]);
+  // None of it changes while a reply is written.
+  const source = useFields(...CHECKLIST_FIELDS);
+  const steps = useMemo(() => checklist(source), [source]);
   const done = steps.filter((s) => s.done).length;
   if (done === steps.length) return null;
   return (
@@ -198,10 +192,9 @@ function Checklist() {
 
 function DoneToday() {
   const { t } = useTranslate();
-  const calls = useStore((s) => s.calls);
-  const routines = useStore((s) => s.routines);
+  const source = useFields('calls', 'routines');
   const bots = useStore((s) => s.bots);
-  const entries = useMemo(() => doneToday(getState()), [calls, routines]);
+  const entries = useMemo(() => doneToday(source), [source]);
   return (
     <section class="home-section" aria-labelledby="done-today">
       <h2 id="done-today">{t({ de: 'Heute erledigt', en: 'Done today' })}</h2>

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetStore } from '../core/session';
-import { getState, initialState, replaceState } from '../core/store';
+import { getState, resetState } from '../core/store';
 import { bootstrapRecord } from '../core/test-fixtures';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { cancelSignIn, openBilling, openRegistration, openSignInPageAgain, runSignInStartup, startSignIn, type LoginReturn } from './flow';
@@ -24,7 +24,7 @@ function cloudWithSignIn(start = () => json({ loginId: 'L1', loginUrl: 'http://c
 beforeEach(() => {
   localStorage.clear();
   sessionStorage.clear();
-  replaceState(initialState());
+  resetState();
   started = exchanged = undefined;
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);

@@ -1,5 +1,6 @@
 // The frame around the pages in the browser version: sheets, dialogs and menus lie over the
-// whole window whatever pane opens them, and a text that fails to send stays the person's.
+// whole window whatever pane opens them; the keyboard reaches the page, the composer and the
+// menus' entries as on the desktop; and a text that fails to send stays the person's.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { settled } from '../lib/settled.mjs';
@@ -22,7 +23,7 @@ before(async () => {
 
 after(() => app?.close());
 
-const sidebar = () => page.getByRole('complementary');
+const sidebar = () => page.locator('aside.sidebar');
 const composer = () => page.getByRole('textbox', { name: /^Nachricht an/ });
 
 /** The element's box on the screen, in whole pixels. */
@@ -122,4 +123,63 @@ test('a text that fails to send goes back into the composer: after a server erro
   assert.equal(await composer().inputValue(), 'Ruf den Kunden an');
   assert.equal(await page.locator('.message.temporary').count(), 0);
   await app.browser.context.setOffline(false);
+});
+
+/** What has the focus: its role or tag, and its name or text. */
+const focusedOn = () =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    return `${el?.getAttribute('role') ?? el?.tagName.toLowerCase()} ${el?.getAttribute('aria-label') ?? el?.textContent?.trim() ?? ''}`;
+  });
+
+test('the first Tab reaches a skip link, in German and English, which leads past the sidebar to the page', async () => {
+  for (const [lang, text] of [['en', 'Skip to content'], ['de', 'Zum Inhalt springen']]) {
+    await page.goto(`${cloudUrl}/?lang=${lang}`);
+    await page.getByRole('heading', { level: 1 }).waitFor();
+    await page.keyboard.press('Tab');
+    const skip = page.getByRole('link', { name: text });
+    assert.equal(await skip.evaluate((el) => el === document.activeElement), true, lang);
+    await settled(page);
+    const box = await boxOf(skip);
+    assert.ok(box.y >= 0 && box.x >= 0, `the focused skip link is in sight: ${JSON.stringify(box)}`);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'MAIN', lang);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest('main'))), true, `${lang}: ${await focusedOn()}`);
+  }
+});
+
+test('opening a chat puts the focus in its composer', async () => {
+  await page.goto(`${cloudUrl}/`);
+  await sidebar().getByRole('link', { name: /Launch Frühjahr/ }).click();
+  await composer().waitFor();
+  assert.equal(await composer().evaluate((el) => el === document.activeElement), true);
+  await sidebar().getByRole('link', { name: /Nova/ }).press('Enter');
+  await page.getByRole('heading', { level: 1, name: 'Nova' }).waitFor();
+  assert.equal(await composer().evaluate((el) => el === document.activeElement && el.getAttribute('aria-label')), 'Nachricht an Nova');
+});
+
+test('a menu moves with the arrow keys, Home and End and by typing, and Tab leaves it', async () => {
+  await page.goto(`${cloudUrl}/`);
+  const button = sidebar().getByRole('button', { name: /Ada Lovelace/ });
+  await button.focus();
+  const steps = [
+    ['Enter', 'menuitemradio Wie das System'],
+    ['ArrowDown', 'menuitemradio Hell'],
+    ['End', 'menuitem Abmelden'],
+    ['ArrowDown', 'menuitemradio Wie das System'],
+    ['ArrowUp', 'menuitem Abmelden'],
+    ['Home', 'menuitemradio Wie das System'],
+    ['e', 'menuitem English'],
+    ['e', 'menuitem Einstellungen'],
+    ['Escape', 'button ALAda Lovelace'],
+    ['ArrowUp', 'menuitem Abmelden'],
+  ];
+  for (const [key, to] of steps) {
+    await page.keyboard.press(key);
+    assert.ok((await focusedOn()).startsWith(to), `after ${key}: ${await focusedOn()}`);
+  }
+  await page.keyboard.press('Tab');
+  await page.getByRole('menu').waitFor({ state: 'detached' });
+  assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest('#layer'))), false);
 });
