@@ -27,16 +27,19 @@ inline constexpr bool is_failed<Failed<E>> = true;
 
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
+  // What a value can be made from: anything that converts to T, but never a Result or an error.
+  template <class U>
+  static constexpr bool value_source = std::is_convertible_v<U, T> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
+                                       !is_failed<std::remove_cvref_t<U>>;
+
  public:
   Result() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
-  // A value, from anything T is made of (as std::expected takes it).
   template <class U = T>
-    requires(std::is_constructible_v<T, U> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
-             !is_failed<std::remove_cvref_t<U>>)
-  explicit(!std::is_convertible_v<U, T>) Result(U&& value) : v_(std::in_place_index<0>, std::forward<U>(value)) {}
+  Result(U&& value) requires value_source<U>  // NOLINT(bugprone-forwarding-reference-overload)
+      : v_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class F>
-    requires std::is_constructible_v<E, F>
-  Result(Failed<F> failed) : v_(std::in_place_index<1>, std::move(failed.error)) {}  // NOLINT
+  Result(Failed<F> failed) requires std::is_constructible_v<E, F>
+      : v_(std::in_place_index<1>, std::move(failed.error)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -57,8 +60,8 @@ class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
   template <class F>
-    requires std::is_constructible_v<E, F>
-  Result(Failed<F> failed) : error_(std::move(failed.error)) {}  // NOLINT
+  Result(Failed<F> failed) requires std::is_constructible_v<E, F>  // NOLINT(google-explicit-constructor)
+      : error_(std::move(failed.error)) {}
 
   bool ok() const { return !error_; }
   explicit operator bool() const { return ok(); }

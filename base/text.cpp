@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 struct LeadByte {
-  std::size_t length;                // of the whole sequence; 0 when the byte cannot start one
+  std::size_t length;                    // of the whole sequence; 0 when the byte cannot start one
   unsigned char second_min, second_max;  // the range of the byte after it
 };
 
@@ -87,14 +87,14 @@ std::string trim(std::string_view s) {
     if (last == nullptr || !g_unichar_isspace(g_utf8_get_char(last))) break;
     end = last;
   }
-  return std::string(begin, end);
+  return {begin, end};
 }
 
 std::string cut_chars(std::string_view s, std::size_t n) {
   const char* p = s.data();
   const char* end = s.data() + s.size();
   for (std::size_t i = 0; i < n && p < end; ++i) p = g_utf8_next_char(p);
-  return std::string(s.data(), std::min(p, end));
+  return {s.data(), std::min(p, end)};
 }
 
 std::string replace_all(std::string_view s, std::string_view what, std::string_view with) {

@@ -18,7 +18,7 @@ Result<Thread> Thread::start(const char* name, std::function<void()> body) {
       },
       owned.get(), &error);
   if (thread == nullptr) return fail(std::string("cannot start a thread: ") + error->message);
-  owned.release();  // the thread owns it now
+  static_cast<void>(owned.release());  // the thread owns it now
   return Thread(thread);
 }
 

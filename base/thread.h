@@ -10,9 +10,9 @@
 #include <stop_token>
 #include <string>
 
-#include "base/result.h"
+#include <glib.h>
 
-using GThread = struct _GThread;
+#include "base/result.h"
 
 namespace marn {
 

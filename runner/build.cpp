@@ -1,9 +1,9 @@
 #include "runner/build.h"
 
+#include "base/text.h"
 #include "runner/forms.h"
 #include "runner/lifecycle.h"
 #include "runner/stage.h"
-#include "base/text.h"
 
 namespace marn::runner {
 
@@ -78,7 +78,7 @@ Outcome runner_build(const Settings& settings, App& app, const std::string& comp
 
   Process build = engine_command(engine->path);
   build.args = {"build"};
-  if (engine->kind == Kind::docker) build.args.push_back("--progress=plain");
+  if (engine->kind == Kind::docker) build.args.emplace_back("--progress=plain");
   build.args.insert(build.args.end(),
                     {"--label", settings.app_id + ".runner=1", "-t", staged->tag, staged->build_dir.string()});
   auto child = start(build);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/settings.h"
 #include "base/command.h"
+#include "runner/settings.h"
 
 namespace marn::runner {
 
@@ -32,7 +32,7 @@ class LineBuffer {
 // writer never blocks, but not passed on. Memory stays bounded and time linear for output of any shape.
 class LineSplitter {
  public:
-  static constexpr std::size_t max_line_bytes = 64 * 1024;
+  static constexpr std::size_t max_line_bytes = std::size_t{64} << 10;
 
   explicit LineSplitter(std::function<void(std::string_view)> on_line);
   void feed(std::string_view chunk);

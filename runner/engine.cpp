@@ -35,7 +35,7 @@ std::optional<Engine> find_engine(Kind kind, const std::vector<fs::path>& fallba
 }
 
 // The trimmed version text if the engine answered with one of 1 to 63 bytes.
-std::optional<std::string> server_version(const Engine& engine, Duration probe, std::stop_token stop) {
+std::optional<std::string> server_version(const Engine& engine, Duration probe, const std::stop_token& stop) {
   Process version = engine_command(engine.path);
   version.args = {"version", "--format", "{{.Server.Version}}"};
   auto output = run(version, probe, stop);
@@ -58,7 +58,7 @@ std::optional<std::string> on_path(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Detection> detect(const std::vector<fs::path>& fallbacks, Duration probe, std::stop_token stop) {
+std::optional<Detection> detect(const std::vector<fs::path>& fallbacks, Duration probe, const std::stop_token& stop) {
   std::vector<Engine> found;
   for (Kind kind : {Kind::docker, Kind::podman}) {
     if (auto engine = find_engine(kind, fallbacks)) found.push_back(*engine);
@@ -80,7 +80,7 @@ Process engine_command(const std::string& path) {
   return process;
 }
 
-bool image_exists(const Engine& engine, const std::string& tag, Duration probe, std::stop_token stop) {
+bool image_exists(const Engine& engine, const std::string& tag, Duration probe, const std::stop_token& stop) {
   Process inspect = engine_command(engine.path);
   inspect.args = {"image", "inspect", "--format", "{{.Id}}", tag};
   auto output = run(inspect, probe, stop);

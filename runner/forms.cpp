@@ -15,8 +15,7 @@ constexpr std::string_view dev_urls[] = {dev_cloud_origin, dev_cloud_origin_by_n
 constexpr std::string_view container_prefix = "marn-runner-";
 
 bool url_safe_base64(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return g_ascii_isalnum(c) || c == '-' || c == '_'; });
+  return std::all_of(s.begin(), s.end(), [](char c) { return g_ascii_isalnum(c) || c == '-' || c == '_'; });
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "runner/failure.h"
 #include "base/result.h"
+#include "runner/failure.h"
 
 namespace marn::runner {
 

@@ -1,8 +1,8 @@
 #include "runner/lifecycle.h"
 
+#include "base/text.h"
 #include "runner/forms.h"
 #include "runner/stage.h"
-#include "base/text.h"
 
 namespace marn::runner {
 
@@ -10,7 +10,7 @@ namespace {
 
 std::string container_name(const std::string& computer_id) { return "marn-runner-" + computer_id; }
 
-Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit, std::stop_token stop) {
+Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit, const std::stop_token& stop) {
   Process process = engine_command(engine.path);
   process.args = std::move(args);
   return run(process, limit, stop);
@@ -21,7 +21,8 @@ Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, D
 Outcome started(const Result<Output>& output, const std::string& key = "") {
   if (!output) return failed({"start_failed", output.error()});
   if (output->success()) return {};
-  std::string reason = key.empty() ? output->err : replace_all(output->err, key, std::string(runner_key_prefix) + "\u2026");
+  std::string reason =
+      key.empty() ? output->err : replace_all(output->err, key, std::string(runner_key_prefix) + "\u2026");
   return failed({"start_failed", cut_chars(trim(reason), 600)});
 }
 
@@ -53,15 +54,16 @@ Outcome runner_start(const Settings& settings, App& app, const std::string& comp
   (void)engine_run(*engine, {"rm", "-f", name}, settings.command, settings.stop);  // normally there is none
 
   Process run_container = engine_command(engine->path);
-  run_container.args = {"run", "-d", "--name", name, "--restart", "unless-stopped",
-                        "--label", settings.app_id + ".computer=" + computer_id,
-                        "--label", "com.centurylinklabs.watchtower.enable=false"};
+  run_container.args = {"run",       "-d",
+                        "--name",    name,
+                        "--restart", "unless-stopped",
+                        "--label",   settings.app_id + ".computer=" + computer_id,
+                        "--label",   "com.centurylinklabs.watchtower.enable=false"};
   if (engine->kind == Kind::docker && is_local(url)) {
-    run_container.args.push_back("--add-host=host.docker.internal:host-gateway");
+    run_container.args.emplace_back("--add-host=host.docker.internal:host-gateway");
   }
-  run_container.args.insert(run_container.args.end(),
-                            {"-e", "MARN_URL=" + *inside_url, "-e", "MARN_RUNNER_TOKEN", "-v",
-                             "marn-work-" + computer_id + ":/work", staged->tag});
+  run_container.args.insert(run_container.args.end(), {"-e", "MARN_URL=" + *inside_url, "-e", "MARN_RUNNER_TOKEN", "-v",
+                                                       "marn-work-" + computer_id + ":/work", staged->tag});
   // A bare "-e MARN_RUNNER_TOKEN" copies the key from the engine program's environment, so the
   // key never appears in a process list.
   run_container.env["MARN_RUNNER_TOKEN"] = key;
@@ -87,10 +89,9 @@ Outcome runner_local(const Settings& settings) {
   json entries = json::array();
   auto engine = running_engine(settings);
   if (!engine) return entries;
-  auto output = engine_run(*engine,
-                           {"ps", "-a", "--filter", "label=" + settings.app_id + ".computer", "--format",
-                            "{{.Names}}\t{{.State}}"},
-                           settings.probe, settings.stop);
+  auto output = engine_run(
+      *engine, {"ps", "-a", "--filter", "label=" + settings.app_id + ".computer", "--format", "{{.Names}}\t{{.State}}"},
+      settings.probe, settings.stop);
   if (!output) return entries;
   for (auto& [id, state] : parse_local(output->out)) entries.push_back(json::array({id, state}));
   return entries;

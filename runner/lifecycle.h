@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/command.h"
+#include "base/result.h"
 #include "runner/engine.h"
 #include "runner/failure.h"
-#include "base/result.h"
 #include "runner/settings.h"
-#include "base/command.h"
 
 namespace marn::runner {
 

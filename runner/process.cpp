@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -37,12 +37,13 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
     std::string_view entry(*e);
     if (!overrides.contains(std::string(entry.substr(0, entry.find('='))))) env.emplace_back(entry);
   }
-  for (const auto& [key, value] : overrides) env.push_back(key + "=" + value);
+  for (const auto& [key, value] : overrides) env.emplace_back(key).append("=").append(value);
   return env;
 }
 
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> out;
+  out.reserve(strings.size() + 1);
   for (auto& s : strings) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
@@ -114,7 +115,7 @@ Result<Child> start(const Process& process) {
   return Child(pid, std::move(out->read), std::move(err->read));
 }
 
-std::optional<int> wait_within(Child& child, Duration limit, std::stop_token stop) {
+std::optional<int> wait_within(Child& child, Duration limit, const std::stop_token& stop) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
     int status;
@@ -188,7 +189,7 @@ bool succeeded(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(w
 
 bool Output::success() const { return succeeded(status); }
 
-Result<Output> run(const Process& process, Duration limit, std::stop_token stop) {
+Result<Output> run(const Process& process, Duration limit, const std::stop_token& stop) {
   auto child = start(process);
   if (!child) return fail(std::string(not_finished));
   std::string out;

@@ -47,7 +47,7 @@ class Child {
   // Kills the child with its process group and reaps it; nothing when that happened already.
   void kill_and_reap();
 
-  friend std::optional<int> wait_within(Child& child, std::chrono::milliseconds limit, std::stop_token stop);
+  friend std::optional<int> wait_within(Child& child, std::chrono::milliseconds limit, const std::stop_token& stop);
 
  private:
   pid_t pid_;
@@ -61,7 +61,7 @@ Result<Child> start(const Process& process);
 
 // Waits up to `limit`, checking every poll interval, or until `stop` is requested. Nothing means the
 // child was killed.
-std::optional<int> wait_within(Child& child, Duration limit, std::stop_token stop = {});
+std::optional<int> wait_within(Child& child, Duration limit, const std::stop_token& stop = {});
 
 // Reads `fd` in chunks until its end, a read error, `on_chunk` answering false, or `stop_fd`
 // becoming readable while `fd` has nothing more to give.
@@ -109,6 +109,6 @@ inline constexpr std::string_view not_finished = "timeout";
 
 // Runs the process to its end within `limit`. Answers its output, or why there is none:
 // not_finished, or the reason its output could not be read.
-Result<Output> run(const Process& process, Duration limit, std::stop_token stop = {});
+Result<Output> run(const Process& process, Duration limit, const std::stop_token& stop = {});
 
 }  // namespace marn::runner

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "runner/settings.h"
 #include "base/command.h"
+#include "runner/settings.h"
 
 namespace marn {
 

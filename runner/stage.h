@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/failure.h"
 #include "base/result.h"
+#include "runner/failure.h"
 
 namespace marn::runner {
 
@@ -22,7 +22,6 @@ struct Staged {
 };
 
 // Copies Dockerfile and runner.mjs from `<resource_dir>/runner` into `<cache_dir>/runner-build`.
-Result<Staged, Failure> stage_runner(const std::filesystem::path& resource_dir,
-                                     const std::filesystem::path& cache_dir);
+Result<Staged, Failure> stage_runner(const std::filesystem::path& resource_dir, const std::filesystem::path& cache_dir);
 
 }  // namespace marn::runner

@@ -1,7 +1,7 @@
 #include "shell/bridge.h"
 
-#include "shell/policy.h"
 #include "base/settings.h"
+#include "shell/policy.h"
 
 namespace marn {
 

@@ -1,9 +1,9 @@
 #include "shell/config.h"
 
+#include "base/settings.h"
 #include "shell/assets.h"
 #include "shell/icon.h"
 #include "shell/policy.h"
-#include "base/settings.h"
 
 namespace marn {
 

@@ -16,8 +16,8 @@ struct ShellConfig {
   int width = 1280, height = 820;
   int min_width = 420, min_height = 600;
   std::string background = "#0b0a09";
-  std::string start_url;      // the embedded page, or the development server
-  std::string allowed_origin; // the only origin whose pages may use the bridge
+  std::string start_url;       // the embedded page, or the development server
+  std::string allowed_origin;  // the only origin whose pages may use the bridge
   std::string csp;
   std::vector<std::string> injected_scripts;
   std::span<const EmbeddedFile> assets;

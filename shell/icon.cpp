@@ -28,7 +28,7 @@ Rgba sample(double x, double y) {
 
 std::vector<std::uint8_t> window_icon_rgba() {
   constexpr int n = window_icon_size, samples = 4;
-  std::vector<std::uint8_t> pixels(n * n * 4);
+  std::vector<std::uint8_t> pixels(std::size_t{n} * n * 4);
   for (int py = 0; py < n; ++py) {
     for (int px = 0; px < n; ++px) {
       Rgba sum{0, 0, 0, 0};
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> window_icon_rgba() {
           sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
         }
       }
-      auto* out = &pixels[(py * n + px) * 4];
+      auto* out = &pixels[static_cast<std::size_t>(py * n + px) * 4];
       double weight = sum.a > 0 ? sum.a : 1;
       out[0] = static_cast<std::uint8_t>(std::lround(sum.r / weight));
       out[1] = static_cast<std::uint8_t>(std::lround(sum.g / weight));

@@ -11,8 +11,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include "shell/config.h"
 #include "base/settings.h"
+#include "shell/config.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
@@ -27,7 +27,7 @@ marn::ShellConfig build_config_on_thread() {
   ConfigJob job;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_attr_setstacksize(&attr, std::size_t{8} << 20);
   pthread_t thread;
   int failed = pthread_create(
       &thread, &attr,

@@ -26,7 +26,8 @@ std::string content_security_policy(std::string_view cloud_url) {
          "style-src 'self' 'unsafe-inline'; "
          "font-src 'self' data:; "
          "media-src 'self' blob:; "
-         "connect-src " + connect;
+         "connect-src " +
+         connect;
 }
 
 bool url_allowed(std::string_view url, std::string_view cloud_url) {

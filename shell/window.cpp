@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "base/settings.h"
 #include "runner/resource_dir.h"
 #include "shell/assets.h"
 #include "shell/icon.h"
 #include "shell/policy.h"
-#include "base/settings.h"
 
 namespace marn {
 
@@ -55,9 +55,9 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
   const std::string own_pages = injection_pattern(config_.allowed_origin);
   const char* const allow_list[] = {own_pages.c_str(), nullptr};
   for (const std::string& source : config_.injected_scripts) {
-    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
-        nullptr);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
   }
   g_signal_connect(content, "script-message-with-reply-received::marn", G_CALLBACK(on_script_message), this);
@@ -120,7 +120,7 @@ void MainWindow::emit(const std::string& event, const json& payload) {
     if (!script) return;
     // Events that arrive together reach the page in one script, in the order they were emitted;
     // a bounded batch, so a flood of events cannot pile up in memory.
-    constexpr std::size_t batch_limit = 64 * 1024;
+    constexpr std::size_t batch_limit = std::size_t{64} << 10;
     if (queued_scripts_.empty()) g_idle_add_full(G_PRIORITY_DEFAULT, deliver_queued, this, nullptr);
     queued_scripts_ += *script + ";\n";
     if (queued_scripts_.size() >= batch_limit) deliver_queued(this);
@@ -158,7 +158,7 @@ void MainWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto body = std::make_unique<std::string>(std::move(asset->body));
   g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body.get());
-  body.release();
+  static_cast<void>(body.release());  // the bytes own it now
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
   g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

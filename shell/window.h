@@ -7,8 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/bridge.h"
 #include "base/command.h"
+#include "shell/bridge.h"
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/runtime.h"
@@ -50,9 +50,9 @@ class MainWindow final : public App {
   EventHub events_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
-  GtkWidget* window_ = nullptr;  // a toplevel, owned by GTK until it is destroyed
+  GtkWidget* window_ = nullptr;    // a toplevel, owned by GTK until it is destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
-  std::string queued_scripts_;  // events waiting for the next idle moment of the GUI thread
+  std::string queued_scripts_;     // events waiting for the next idle moment of the GUI thread
 };
 
 }  // namespace marn

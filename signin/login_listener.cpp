@@ -21,6 +21,7 @@ namespace marn {
 namespace {
 
 // The page is 578 bytes; its length is part of the header below.
+// clang-format off
 #define MARN_CALLBACK_PAGE                                                                                \
   "<!doctype html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>Ulvarion Marn</title>"            \
   "<style>body{margin:0;min-height:100vh;display:grid;place-items:center;background:#0b0a09;"              \
@@ -29,6 +30,7 @@ namespace {
   "<h1>Zur\xC3\xBC" "ck zur App</h1><p>Du kannst dieses Fenster schlie\xC3\x9F" "en. Ulvarion Marn macht weiter.</p>" \
   "<p lang=\"en\" style=\"margin-top:1rem\">You can close this window and return to Ulvarion Marn.</p>"      \
   "</main></body></html>"
+// clang-format on
 
 static_assert(std::string_view(MARN_CALLBACK_PAGE).size() == 578);
 
@@ -213,9 +215,8 @@ Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
 
   // The thread owns the socket; a function object must be copyable, so it travels in a shared slot.
   auto owned = std::make_shared<Fd>(std::move(listener));
-  auto started = app.spawn("marn-login", [owned, &app, lifetime](std::stop_token stop) {
-    serve(std::move(*owned), app, lifetime, stop);
-  });
+  auto started = app.spawn(
+      "marn-login", [owned, &app, lifetime](const std::stop_token& stop) { serve(std::move(*owned), app, lifetime, stop); });
   if (!started) return fail(started.error());
   return static_cast<int>(ntohs(addr.sin_port));
 }

@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds login_accept_poll{150};
 constexpr std::chrono::seconds login_read_timeout{5};
 constexpr std::size_t login_max_param_bytes = 200;
 // A browser's request line is far shorter; a peer that never sends a line feed gets no further.
-constexpr std::size_t login_max_request_line = 8 * 1024;
+constexpr std::size_t login_max_request_line = std::size_t{8} << 10;
 
 // Value of `name` in a query string: keys compared literally, values percent- and plus-decoded,
 // the first value of 1 to 200 decoded bytes wins.

@@ -21,7 +21,7 @@ class CountingApp : public marn::App {
   explicit CountingApp(std::filesystem::path resources) : resources_(std::move(resources)) {}
   void emit(const std::string& event, const marn::json& payload) override {
     if (event != "marn://runner-log") return;
-    bytes += payload.dump().size();
+    bytes += static_cast<long>(payload.dump().size());
     auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     long expected = 0;
     first_ns.compare_exchange_strong(expected, now);
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   setenv("PATH", (work / "bin").c_str(), 1);
   setenv("FAKE_ENGINE_CTL", (work / "ctl").c_str(), 1);
 
-  marn::runner::Settings settings{.app_id = "bench.ulvarion.marn", .cloud_url = "", .cache_dir = work / "cache",
-                                  .fallbacks = {}};
+  marn::runner::Settings settings{
+      .app_id = "bench.ulvarion.marn", .cloud_url = "", .cache_dir = work / "cache", .fallbacks = {}};
   CountingApp app(work / "resources");
   marn::Command build;
   for (auto& command : marn::runner_commands(settings)) {
@@ -72,10 +72,12 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   // The whole command includes detection, staging and the image query; the streaming rate is
   // measured from the first line to the last.
-  double streaming = (app.last_ns - app.first_ns) / 1e9;
-  std::printf("lines=%ld command_s=%.3f lines_per_s=%.0f streaming_lines_per_s=%.0f payload_bytes=%ld "
-              "peak_rss_kib=%ld answer=%s\n",
-              app.lines.load(), seconds, app.lines / seconds, app.lines / streaming, app.bytes.load(),
-              usage.ru_maxrss, (outcome.ok() ? *outcome : outcome.error()).dump().c_str());
+  double streaming = static_cast<double>(app.last_ns - app.first_ns) / 1e9;
+  auto lines = static_cast<double>(app.lines.load());
+  std::printf(
+      "lines=%ld command_s=%.3f lines_per_s=%.0f streaming_lines_per_s=%.0f payload_bytes=%ld "
+      "peak_rss_kib=%ld answer=%s\n",
+      app.lines.load(), seconds, lines / seconds, lines / streaming, app.bytes.load(), usage.ru_maxrss,
+      (outcome.ok() ? *outcome : outcome.error()).dump().c_str());
   return outcome.ok() ? 0 : 1;
 }

@@ -26,8 +26,8 @@ TEST(Text, Utf8CheckAndLossyReading) {
       {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},  // U+10FFFF
       {"\xFF", false, fffd},
       {"\x80\x80", false, fffd + std::string(fffd)},
-      {"\xE2\x82", false, fffd},                       // truncated: one subpart
-      {"\xE2\x82" "A", false, fffd + "A"s},
+      {"\xE2\x82", false, fffd},  // truncated: one subpart
+      {"\xE2\x82"s + "A", false, fffd + "A"s},
       {"\xF0\x9F\x98", false, fffd},
       {"\xC0\xAF", false, fffd + std::string(fffd)},  // overlong lead byte
       {"\xE0\x80\x80", false, fffd + std::string(fffd) + fffd},
@@ -43,8 +43,14 @@ TEST(Text, Utf8CheckAndLossyReading) {
 
 TEST(Text, CompleteLengthDropsOnlyACutCharacterAtTheEnd) {
   const std::pair<std::string, std::size_t> cases[] = {
-      {"", 0},           {"ab", 2},          {"a\xC3", 1},          {"a\xC3\xA4", 3},
-      {"a\xE2\x82", 1},  {"a\xF0\x9F\x98", 1}, {"a\xF0\x9F\x98\x80", 5}, {"a\xFF", 2},
+      {"", 0},
+      {"ab", 2},
+      {"a\xC3", 1},
+      {"a\xC3\xA4", 3},
+      {"a\xE2\x82", 1},
+      {"a\xF0\x9F\x98", 1},
+      {"a\xF0\x9F\x98\x80", 5},
+      {"a\xFF", 2},
       {"a\x80", 2},
   };
   for (const auto& [bytes, length] : cases) EXPECT_EQ(complete_utf8_length(bytes), length) << bytes;

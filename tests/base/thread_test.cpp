@@ -27,7 +27,7 @@ TEST(ThreadGroup, StopAsksEveryThreadAndWaitsForIt) {
   ThreadGroup group;
   std::atomic<int> ended = 0;
   for (int i = 0; i < 3; ++i) {
-    auto spawned = group.spawn("test", [&](std::stop_token stop) {
+    auto spawned = group.spawn("test", [&](const std::stop_token& stop) {
       while (!stop.stop_requested()) std::this_thread::sleep_for(5ms);
       ++ended;
     });
@@ -39,7 +39,7 @@ TEST(ThreadGroup, StopAsksEveryThreadAndWaitsForIt) {
 
   EXPECT_EQ(ended, 3);
   EXPECT_TRUE(group.stop_token().stop_requested());
-  auto refused = group.spawn("late", [](std::stop_token) {});
+  auto refused = group.spawn("late", [](const std::stop_token&) {});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "shutting down");
 }
@@ -48,7 +48,7 @@ TEST(ThreadGroup, ThreadsThatEndedAreJoinedByTheNextSpawn) {
   ThreadGroup group;
   std::atomic<int> ran = 0;
   for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(group.spawn("short", [&](std::stop_token) { ++ran; }).ok());
+    ASSERT_TRUE(group.spawn("short", [&](const std::stop_token&) { ++ran; }).ok());
   }
   group.stop_and_join();
   EXPECT_EQ(ran, 50);

@@ -25,15 +25,11 @@ const SplitCase split_cases[] = {
     {"StopsPassingOnAtALineThatIsNotUtf8", "ok\nbad \xff\nfine\n", {"ok"}},
     {"TruncatedCharacterAtTheEnd", "ok\n\xE2\x82", {"ok"}},
     {"LineOfExactlyTheLimit", std::string(limit, 'a') + "\nb", {std::string(limit, 'a'), "b"}},
-    {"LongerLineIsCutAndItsRestSkipped",
-     std::string(limit, 'a') + "rest\r\nb\n",
-     {std::string(limit, 'a'), "b"}},
+    {"LongerLineIsCutAndItsRestSkipped", std::string(limit, 'a') + "rest\r\nb\n", {std::string(limit, 'a'), "b"}},
     {"CutNeverSplitsACharacter",
      std::string(limit - 1, 'a') + "\xC3\xA4" + "\nb\n",
      {std::string(limit - 1, 'a'), "b"}},
-    {"BadBytesPastTheCutAreNeverLookedAt",
-     std::string(limit, 'a') + "\xff\nb\n",
-     {std::string(limit, 'a'), "b"}},
+    {"BadBytesPastTheCutAreNeverLookedAt", std::string(limit, 'a') + "\xff\nb\n", {std::string(limit, 'a'), "b"}},
 };
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {

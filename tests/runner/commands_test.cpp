@@ -128,22 +128,25 @@ TEST_F(CommandsTest, CommandsThatNeedARunningEngine) {
 }
 
 TEST_F(CommandsTest, StatusOfEachEngineState) {
-  EXPECT_EQ(call("runner_status")->dump(),
-            R"({"engine":null,"installed":false,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
+  EXPECT_EQ(
+      call("runner_status")->dump(),
+      R"({"engine":null,"installed":false,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
 
   install("docker", bin_);
   install("podman", bin_);
   answer("docker", "version", "exit", "1");
   answer("podman", "version", "exit", "1");
-  EXPECT_EQ(call("runner_status")->dump(),
-            R"({"engine":"docker","installed":true,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
+  EXPECT_EQ(
+      call("runner_status")->dump(),
+      R"({"engine":"docker","installed":true,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
 
   make_running("podman", "4.3.1");
   answer("podman", "version", "exit", "0");
   Outcome status = call("runner_status");
   EXPECT_TRUE(status.ok());
-  EXPECT_EQ(status->dump(),
-            R"({"engine":"podman","installed":true,"running":true,"version":"4.3.1","os":"linux","winget":false,"virtualization":true})");
+  EXPECT_EQ(
+      status->dump(),
+      R"({"engine":"podman","installed":true,"running":true,"version":"4.3.1","os":"linux","winget":false,"virtualization":true})");
 }
 
 TEST_F(CommandsTest, StartEngineAndInstallEngine) {
@@ -187,9 +190,9 @@ TEST_P(BuildTest, StreamsEveryLineAndAnswersTrue) {
   auto build = call_of(engine, "build");
   fs::path dir = root_ / "cache" / "runner-build";
   std::vector<std::string> expected{"build"};
-  if (engine == "docker") expected.push_back("--progress=plain");
-  expected.insert(expected.end(), {"--label", "test.marn.App.runner=1", "-t", call_of(engine, "image").args.back(),
-                                   dir.string()});
+  if (engine == "docker") expected.emplace_back("--progress=plain");
+  expected.insert(expected.end(),
+                  {"--label", "test.marn.App.runner=1", "-t", call_of(engine, "image").args.back(), dir.string()});
   EXPECT_EQ(build.args, expected);
   EXPECT_TRUE(fs::exists(dir / "Dockerfile") && fs::exists(dir / "runner.mjs"));
 }
@@ -362,9 +365,11 @@ TEST_P(StartTest, RunsTheContainerWithTheKeyOnlyInTheEnvironment) {
   ASSERT_EQ(work.size(), 2u);
   const std::string name = "marn-runner-" + good_id;
   EXPECT_EQ(work[0].args, (std::vector<std::string>{"rm", "-f", name}));
-  std::vector<std::string> expected{"run", "-d", "--name", name, "--restart", "unless-stopped",
-                                    "--label", "test.marn.App.computer=" + good_id,
-                                    "--label", "com.centurylinklabs.watchtower.enable=false"};
+  std::vector<std::string> expected{"run",       "-d",
+                                    "--name",    name,
+                                    "--restart", "unless-stopped",
+                                    "--label",   "test.marn.App.computer=" + good_id,
+                                    "--label",   "com.centurylinklabs.watchtower.enable=false"};
   expected.insert(expected.end(), c.extra.begin(), c.extra.end());
   expected.insert(expected.end(), {"-e", "MARN_URL=" + c.inside_url, "-e", "MARN_RUNNER_TOKEN", "-v",
                                    "marn-work-" + good_id + ":/work", call_of(c.engine, "image").args.back()});
@@ -380,10 +385,16 @@ TEST_P(StartTest, RunsTheContainerWithTheKeyOnlyInTheEnvironment) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, StartTest,
     ::testing::Values(
-        StartCase{"DockerLocal", "docker", "http://localhost:8787/", {"--add-host=host.docker.internal:host-gateway"},
+        StartCase{"DockerLocal",
+                  "docker",
+                  "http://localhost:8787/",
+                  {"--add-host=host.docker.internal:host-gateway"},
                   "http://host.docker.internal:8787"},
-        StartCase{"DockerLoopbackAddress", "docker", "http://127.0.0.1:8787",
-                  {"--add-host=host.docker.internal:host-gateway"}, "http://host.docker.internal:8787"},
+        StartCase{"DockerLoopbackAddress",
+                  "docker",
+                  "http://127.0.0.1:8787",
+                  {"--add-host=host.docker.internal:host-gateway"},
+                  "http://host.docker.internal:8787"},
         StartCase{"DockerCloud", "docker", cloud + "//", {}, cloud},
         StartCase{"PodmanLocal", "podman", "http://localhost:8787", {}, "http://host.containers.internal:8787"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -86,24 +86,19 @@ TEST(Forms, ContainerUrls) {
 
 TEST(Forms, LocalUrls) {
   const FormCase cases[] = {
-      {"http://127.0.0.1:8787", true},
-      {"http://localhost:8787/", true},
-      {"http://localhost", true},
-      {"http://localhos", false},
-      {"https://localhost:8787", false},
-      {"https://cloud.marn.example", false},
+      {"http://127.0.0.1:8787", true}, {"http://localhost:8787/", true},  {"http://localhost", true},
+      {"http://localhos", false},      {"https://localhost:8787", false}, {"https://cloud.marn.example", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_local(c.text), c.valid) << c.text;
 }
 
 TEST(Forms, ParseLocalKeepsOnlyRunnerContainers) {
-  std::string listing =
-      "/marn-runner-" + good_id + "\tRunning\n" +                    // leading slash, upper case
-      "  marn-runner-pc_00000000000000000000 \t Exited (0) 2 hours ago, restarting soon \r\n" +
-      "marn-runner-pc_short\trunning\n" +                           // invalid id
-      "other-container\trunning\n" +                                // another name
-      "marn-runner-pc_11111111111111111111 running\n" +            // no tab
-      "//marn-runner-pc_22222222222222222222\tCr\u00c9\u00c9\n";   // lower-cased beyond ASCII
+  std::string listing = "/marn-runner-" + good_id + "\tRunning\n" +  // leading slash, upper case
+                        "  marn-runner-pc_00000000000000000000 \t Exited (0) 2 hours ago, restarting soon \r\n" +
+                        "marn-runner-pc_short\trunning\n" +                         // invalid id
+                        "other-container\trunning\n" +                              // another name
+                        "marn-runner-pc_11111111111111111111 running\n" +           // no tab
+                        "//marn-runner-pc_22222222222222222222\tCr\u00c9\u00c9\n";  // lower-cased beyond ASCII
   auto entries = parse_local(listing);
   using Entry = std::pair<std::string, std::string>;
   EXPECT_EQ(entries, (std::vector<Entry>{{good_id, "running"},
@@ -178,8 +173,7 @@ TEST_F(StageTest, ResourceFolderBesideTheProgramOrUnderShare) {
   fs::create_directories(root_ / "build" / "resources" / "runner");
   EXPECT_EQ(resource_dir_for(root_ / "build" / "ulvarion-marn"), root_ / "build" / "resources");
   fs::create_directories(root_ / "prefix" / "bin");
-  EXPECT_EQ(resource_dir_for(root_ / "prefix" / "bin" / "ulvarion-marn"),
-            root_ / "prefix" / "share" / "ulvarion-marn");
+  EXPECT_EQ(resource_dir_for(root_ / "prefix" / "bin" / "ulvarion-marn"), root_ / "prefix" / "share" / "ulvarion-marn");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class TestApp : public App {
   std::mutex mutex;
   std::vector<std::pair<std::string, json>> events;
   std::filesystem::path resources = std::filesystem::path(MARN_RUNNER_FIXTURES) / "runner-files";
-  std::string fault;  // when set, resource_dir() throws this
+  std::string fault;    // when set, resource_dir() throws this
   ThreadGroup threads;  // stop_token().request_stop() stands for the program's shutdown
 };
 

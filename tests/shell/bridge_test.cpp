@@ -16,13 +16,19 @@ class BridgeTest : public ::testing::Test {
   BridgeTest()
       : bridge_(
             {
-                {"echo", {"computerId"}, RunsOn::blocking_pool,
+                {"echo",
+                 {"computerId"},
+                 RunsOn::blocking_pool,
                  [this](const Args& args, App&) {
                    body_thread_ = std::this_thread::get_id();
                    return Outcome(args.at("computerId"));
                  }},
-                {"fail", {}, RunsOn::async,
-                 [](const Args&, App&) -> Outcome { return fail(json{{"code", "no_engine"}, {"detail", ""}}); }},
+                {"fail",
+                 {},
+                 RunsOn::async,
+                 [](const Args&, App&) -> Outcome {
+                   return fail(json{{"code", "no_engine"}, {"detail", ""}});
+                 }},
                 {"here", {}, RunsOn::main_thread, [](const Args&, App&) { return Outcome(7); }},
             },
             events_, runtime_, app_, [this](const std::string& url) -> Result<void> {
@@ -63,7 +69,8 @@ TEST_F(BridgeTest, Rejections) {
            {R"({"cmd":"Echo","args":{"computerId":"x"}})", "command Echo not found"},
            {R"({"cmd":"echo","args":{}})", "invalid args `computerId` for command `echo`: missing required key"},
            {R"({"cmd":"echo"})", "invalid args `computerId` for command `echo`: missing required key"},
-           {R"({"cmd":"echo","args":{"computerId":5}})", "invalid args `computerId` for command `echo`: expected a text"},
+           {R"({"cmd":"echo","args":{"computerId":5}})",
+            "invalid args `computerId` for command `echo`: expected a text"},
            {R"({"cmd":"echo","args":[]})", "invalid args for command `echo`: expected an object"},
            {R"({"cmd":"plugin:updater|check","args":{}})", "command plugin:updater|check not allowed"},
            {R"({"cmd":"plugin:shell|execute","args":{}})", "command plugin:shell|execute not allowed"},
@@ -102,7 +109,8 @@ TEST_F(BridgeTest, PlatformOperations) {
   EXPECT_TRUE(call(R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.com/a"}})").ok());
   EXPECT_EQ(opened_, std::vector<std::string>{"https://example.com/a"});
 
-  Outcome first = call(R"({"cmd":"plugin:event|listen","args":{"event":"marn://login","target":{"kind":"Any"},"handler":11}})");
+  Outcome first =
+      call(R"({"cmd":"plugin:event|listen","args":{"event":"marn://login","target":{"kind":"Any"},"handler":11}})");
   Outcome second = call(R"({"cmd":"plugin:event|listen","args":{"event":"marn://login","handler":12}})");
   ASSERT_TRUE(first.ok() && second.ok());
   auto script = events_.delivery_script("marn://login", R"({"code":"a"})");
@@ -110,9 +118,8 @@ TEST_F(BridgeTest, PlatformOperations) {
   EXPECT_EQ(*script, "window.__MARN__&&window.__MARN__.deliver(\"marn://login\",[[" + first->dump() + ",11],[" +
                          second->dump() + ",12]],{\"code\":\"a\"})");
 
-  EXPECT_TRUE(call(R"({"cmd":"plugin:event|unlisten","args":{"event":"marn://login","eventId":)" +
-                   first->dump() + "}}")
-                  .ok());
+  EXPECT_TRUE(
+      call(R"({"cmd":"plugin:event|unlisten","args":{"event":"marn://login","eventId":)" + first->dump() + "}}").ok());
   EXPECT_NE(events_.delivery_script("marn://login", "1")->find("[[" + second->dump() + ",12]]"), std::string::npos);
 
   EXPECT_TRUE(call(R"({"cmd":"plugin:event|emit","args":{"event":"hello","payload":{"n":1}}})").ok());

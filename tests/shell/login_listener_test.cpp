@@ -37,7 +37,9 @@ TEST(QueryParam, DecodingRule) {
            {"code=a%C3", "a\xEF\xBF\xBD"},
            // One replacement per maximal ill-formed subpart, as a browser's TextDecoder reads them.
            {"code=%E2%82", "\xEF\xBF\xBD"},
-           {"code=%E2%82%41", "\xEF\xBF\xBD" "A"},
+           {"code=%E2%82%41",
+            "\xEF\xBF\xBD"
+            "A"},
            {"code=%F0%9F%98x", "\xEF\xBF\xBDx"},
            {"code=%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
            {"code=%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -87,9 +89,10 @@ TEST(CallbackAnswer, ExactBytes) {
   EXPECT_EQ(not_found_response.size(), 64u);
   auto body = callback_response.substr(callback_response.find("\r\n\r\n") + 4);
   EXPECT_EQ(body.size(), 578u);
-  EXPECT_TRUE(callback_response.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                            "Content-Length: 578\r\nCache-Control: no-store\r\n"
-                                            "Referrer-Policy: no-referrer\r\nConnection: close\r\n\r\n<!doctype html>"));
+  EXPECT_TRUE(
+      callback_response.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                    "Content-Length: 578\r\nCache-Control: no-store\r\n"
+                                    "Referrer-Policy: no-referrer\r\nConnection: close\r\n\r\n<!doctype html>"));
 }
 
 int connect_to(int port) {
@@ -156,7 +159,7 @@ TEST(LoginListener, SilentAndOverlongClientsDoNotBlockTheCallback) {
   int port = start(app);
   int silent = connect_to(port);  // never sends: the listener moves on after its read timeout
   ASSERT_GE(silent, 0);
-  std::thread flood([port] { send_request(port, std::string(64 * 1024, 'x')); });
+  std::thread flood([port] { send_request(port, std::string(std::size_t{64} << 10, 'x')); });
   std::string answer = send_request(port, "GET /callback?state=s2 HTTP/1.1\r\n\r\n");
   flood.join();
   ::close(silent);

@@ -15,8 +15,10 @@ TEST(Startup, DmabufRendererSetting) {
     std::string after;
   };
   for (const auto& [before, after] : std::vector<Case>{{std::nullopt, "1"}, {"0", "0"}, {"", ""}, {"1", "1"}}) {
-    if (before) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", before->c_str(), 1);
-    else ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+    if (before)
+      ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", before->c_str(), 1);
+    else
+      ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     EXPECT_TRUE(apply_webkit_environment());
     const char* value = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     ASSERT_NE(value, nullptr);
@@ -31,9 +33,9 @@ TEST(Startup, CommandTableHoldsEveryBuiltCommandOnce) {
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (const char* name : {"start_login_listener", "runner_status", "runner_build", "runner_start", "runner_resume",
-                           "runner_remove", "runner_local", "runner_node_script", "runner_start_engine",
-                           "runner_install_engine"})
+  for (const char* name :
+       {"start_login_listener", "runner_status", "runner_build", "runner_start", "runner_resume", "runner_remove",
+        "runner_local", "runner_node_script", "runner_start_engine", "runner_install_engine"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
