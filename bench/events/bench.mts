@@ -13,6 +13,7 @@
 import { request, type IncomingMessage } from "node:http";
 import { performance } from "node:perf_hooks";
 import { call, signIn, startCloud, type Session, type TestCloud } from "../../devcloud/test/helpers.ts";
+import type { LiveEvent } from "../../contract/index.ts";
 
 const PAGES = 50;
 const DELTAS = 3000;
@@ -26,10 +27,10 @@ interface Page {
 }
 
 /** A page's event stream, read with a plain HTTP client; records when each tagged event arrived. */
-function openPage(url: string, session: Session, tagOf: (event: any) => string | undefined): Promise<Page> {
+function openPage(url: string, session: Session, tagOf: (event: LiveEvent) => string | undefined): Promise<Page> {
   return new Promise((resolve, reject) => {
     const arrivals = new Map<string, number>();
-    const req = request(url + "/api/events", {
+    const req = request(`${url}/api/events`, {
       headers: { authorization: `Bearer ${session.token}`, "x-marn-workspace": session.workspace },
     });
     req.on("response", (res: IncomingMessage) => {
@@ -37,8 +38,7 @@ function openPage(url: string, session: Session, tagOf: (event: any) => string |
       let buffer = "";
       res.on("data", (chunk: string) => {
         buffer += chunk;
-        let end: number;
-        while ((end = buffer.indexOf("\n\n")) >= 0) {
+        for (let end = buffer.indexOf("\n\n"); end >= 0; end = buffer.indexOf("\n\n")) {
           const block = buffer.slice(0, end);
           buffer = buffer.slice(end + 2);
           const data = block.split("\n").find((line) => line.startsWith("data: "));

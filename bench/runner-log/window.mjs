@@ -19,7 +19,7 @@ function fakeBuild(lines) {
   writeFileSync(join(work, 'ctl/docker/image/exit'), '1\n'); // no image yet: every run builds
   const out = [];
   for (let i = 1; i <= lines; i++) out.push(`#${(i % 40) + 1} [${(i % 9) + 1}/9] RUN npm ci --omit=dev && node build.mjs step ${i} of the fake build`);
-  writeFileSync(join(work, 'ctl/docker/build/stdout'), out.join('\n') + '\n');
+  writeFileSync(join(work, 'ctl/docker/build/stdout'), `${out.join('\n')}\n`);
   return work;
 }
 

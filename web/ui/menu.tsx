@@ -167,8 +167,7 @@ export function MenuItem({ onSelect, checked, children }: { onSelect: () => void
       type="button"
       class="menu-item"
       tabIndex={-1}
-      role={checked === undefined ? 'menuitem' : 'menuitemradio'}
-      aria-checked={checked}
+      {...(checked === undefined ? { role: 'menuitem' } : { role: 'menuitemradio', 'aria-checked': checked })}
       onClick={() => {
         close();
         onSelect();
