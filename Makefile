@@ -69,12 +69,13 @@ test-web:
 	npm --prefix web run deps
 	npm --prefix web test
 
-test-cloud:
+# The test layers install their packages again when a lock file changed.
+test-cloud: contract/node_modules/.package-lock.json devcloud/node_modules/.package-lock.json
 	npm --prefix devcloud run typecheck
 	npm --prefix devcloud test
 
 # Desktop tests need a display: each run gets its own Xvfb.
-test-e2e:
+test-e2e: $(npm_stamps)
 	MARN_BUILD_DIR=$(abspath $(BUILD_DIR)) xvfb-run -a -s "-screen 0 1400x900x24" npm --prefix tests/e2e test
 
 bench: build

@@ -2,7 +2,7 @@
 // Bodies are closed: a field not listed is refused, as is a wrong type or a
 // missing field. Texts that the cloud trims are checked for a visible
 // character (`NOT_BLANK`); their lengths count the text as sent.
-import Type from 'typebox';
+import Type, { type Static } from 'typebox';
 import { Bootstrap, Bot, Call, Chat, Computer, Lang, Message, RunnerCommands, Shape } from './records.js';
 
 const body = Type.Object;
@@ -24,6 +24,7 @@ export const Failure = Type.Object({
   /** Detail, for `invalid_input` the field that was refused. */
   reason: Type.Optional(Type.String()),
 });
+export type Failure = Static<typeof Failure>;
 
 // Sign-in
 

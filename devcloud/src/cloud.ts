@@ -1,5 +1,6 @@
 import type { Db } from "./db.ts";
-import type { EventHub, LiveEvent } from "./events.ts";
+import type { LiveEvent } from "../../contract/index.ts";
+import type { EventHub } from "./events.ts";
 import type { Tasks } from "./tasks.ts";
 
 export interface Clock {

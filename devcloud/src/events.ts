@@ -1,7 +1,5 @@
 import type { ServerResponse } from "node:http";
-
-/** One live event; `type` names it, the other fields depend on the type. */
-export type LiveEvent = { type: string } & Record<string, unknown>;
+import type { LiveEvent } from "../../contract/index.ts";
 
 interface Client {
   workspaceId: string;
@@ -19,9 +17,13 @@ export class EventHub {
   private clients = new Set<Client>();
   private heartbeat = setInterval(() => this.writeAll(": ping\n\n"), HEARTBEAT_MS).unref();
 
-  /** Turns the response into an event stream; it is forgotten when the connection closes. */
-  connect(workspaceId: string, personId: string, res: ServerResponse): void {
+  /**
+   * Turns the response into an event stream, with `headers` added to its own;
+   * it is forgotten when the connection closes.
+   */
+  connect(workspaceId: string, personId: string, res: ServerResponse, headers: Record<string, number | string | string[] | undefined> = {}): void {
     res.writeHead(200, {
+      ...headers,
       "content-type": "text/event-stream; charset=utf-8",
       "cache-control": "no-store",
       "x-accel-buffering": "no",

@@ -1,5 +1,4 @@
 import { mkdirSync } from "node:fs";
-import { createServer } from "node:http";
 import { homedir } from "node:os";
 import path from "node:path";
 import { buildApp } from "./app.ts";
@@ -23,23 +22,19 @@ if (!Number.isInteger(port) || port < 1 || port > 65535) {
 const location = databaseLocation();
 const db = openDatabase(location);
 const app = buildApp({ db });
-const server = createServer(app.handle);
 
-server.on("error", (error) => {
-  console.error(`Marn Cloud (dev) could not start: ${error.message}`);
-  process.exit(1);
-});
-server.listen(port, "127.0.0.1", () => {
+try {
+  await app.listen({ port, host: "127.0.0.1" });
   console.log(`Marn Cloud (dev) listens on http://127.0.0.1:${port} (data: ${location})`);
-});
+} catch (error) {
+  console.error(`Marn Cloud (dev) could not start: ${(error as Error).message}`);
+  process.exit(1);
+}
 
-function stop(): void {
-  app.close();
-  server.close(() => {
-    db.close();
-    process.exit(0);
-  });
-  server.closeAllConnections();
+async function stop(): Promise<void> {
+  await app.close();
+  db.close();
+  process.exit(0);
 }
 process.on("SIGINT", stop);
 process.on("SIGTERM", stop);

@@ -1,6 +1,7 @@
 import { createHash, randomBytes } from "node:crypto";
-import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
+import { Compile } from "typebox/compile";
+import { LiveEvent as LiveEventSchema } from "../../contract/index.ts";
 import { buildApp, type App } from "../src/app.ts";
 import type { Clock, Pace } from "../src/cloud.ts";
 import { openDatabase, type Db } from "../src/db.ts";
@@ -22,17 +23,14 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string } = {}): Promise<TestCloud> {
   const db = openDatabase(":memory:");
   const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot });
-  const server: Server = createServer(app.handle);
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address() as AddressInfo;
+  await app.listen({ port: 0, host: "127.0.0.1" });
+  const { port } = app.server.address() as AddressInfo;
   return {
     url: `http://127.0.0.1:${port}`,
     app,
     db,
     async close() {
-      app.close();
-      server.closeAllConnections();
-      await new Promise((resolve) => server.close(resolve));
+      await app.close();
       db.close();
     },
   };
@@ -112,6 +110,8 @@ export async function signIn(url: string, email = "ada.lovelace@example.org"): P
 
 export type LiveEvent = { type: string } & Record<string, any>;
 
+const liveEvent = Compile(LiveEventSchema);
+
 /** An event-stream reader that keeps every `marn` event it receives. */
 export async function openEvents(url: string, session: Pick<Session, "token" | "workspace">) {
   const controller = new AbortController();
@@ -121,6 +121,8 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
   });
   if (res.status !== 200 || !res.body) throw new Error(`event stream answered ${res.status}`);
   const events: LiveEvent[] = [];
+  /** Events that do not match the contract; waiting fails once there is one. */
+  const strays: unknown[] = [];
   const waiters = new Set<() => void>();
   const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
   (async () => {
@@ -136,7 +138,9 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
         const lines = block.split("\n");
         if (!lines.includes("event: marn")) continue;
         const data = lines.filter((line) => line.startsWith("data: ")).map((line) => line.slice(6)).join("\n");
-        events.push(JSON.parse(data));
+        const event = JSON.parse(data);
+        if (!liveEvent.Check(event)) strays.push(event);
+        events.push(event);
         for (const wake of waiters) wake();
       }
     }
@@ -146,6 +150,12 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
   function waitFor(match: (event: LiveEvent) => boolean, from = 0, timeoutMs = 5000): Promise<LiveEvent> {
     return new Promise((resolve, reject) => {
       const check = () => {
+        if (strays.length > 0) {
+          clearTimeout(timer);
+          waiters.delete(check);
+          reject(new Error(`an event does not match the contract: ${JSON.stringify(strays[0])}`));
+          return;
+        }
         const found = events.slice(from).find(match);
         if (!found) return;
         clearTimeout(timer);

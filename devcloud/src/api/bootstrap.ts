@@ -1,4 +1,6 @@
-import { asMember, type Member } from "../auth/member.ts";
+import { GetBootstrap } from "../../../contract/index.ts";
+import type { App } from "../app.ts";
+import { memberOf, type Member } from "../auth/member.ts";
 import type { Cloud } from "../cloud.ts";
 import { botsOfWorkspace } from "../data/bots.ts";
 import { visibleCalls } from "../data/calls.ts";
@@ -7,24 +9,18 @@ import { computersOfWorkspace, publicComputer } from "../data/computers.ts";
 import { pageOfMessages } from "../data/messages.ts";
 import { peopleOfWorkspace, workspaceRecord, workspacesOf } from "../data/people.ts";
 import type { Db } from "../db.ts";
-import { HANDLED, ok } from "../http/request.ts";
-import type { Router } from "../http/router.ts";
 
-export function sessionRoutes(router: Router, cloud: Cloud): void {
-  router.add(
-    "GET",
-    "/api/bootstrap",
-    asMember(cloud, (_req, member) => ok(bootstrapRecord(cloud.db, member))),
+export function sessionRoutes(app: App, cloud: Cloud): void {
+  app.get("/api/bootstrap", { schema: { response: { 200: GetBootstrap.answer } } }, async (request) =>
+    bootstrapRecord(cloud.db, memberOf(request)),
   );
 
-  router.add(
-    "GET",
-    "/api/events",
-    asMember(cloud, (req, member) => {
-      cloud.events.connect(member.workspaceId, member.person.id, req.res);
-      return HANDLED;
-    }),
-  );
+  app.get("/api/events", async (request, reply) => {
+    const member = memberOf(request);
+    // The stream is written by the event hub from here on, with the headers set so far (CORS).
+    reply.hijack();
+    cloud.events.connect(member.workspaceId, member.person.id, reply.raw, reply.getHeaders());
+  });
 }
 
 /** The whole workspace as one person sees it, with the newest page of every chat's messages. */

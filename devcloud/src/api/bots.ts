@@ -1,50 +1,48 @@
-import { asMember, isAdmin, type Member } from "../auth/member.ts";
+import type { FastifyRequest } from "fastify";
+import { ById, CreateBot, EditBot, type Body } from "../../../contract/index.ts";
+import type { App } from "../app.ts";
+import { isAdmin, memberOf, type Member } from "../auth/member.ts";
 import type { Cloud } from "../cloud.ts";
 import { randomId } from "../crypto.ts";
-import { getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from "../data/bots.ts";
-import { chatById, deleteChat, directChatIdsOfBot, insertChat } from "../data/chats.ts";
+import { deleteBot, getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from "../data/bots.ts";
+import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from "../data/chats.ts";
 import { getComputer } from "../data/computers.ts";
 import { pair, type TextPair } from "../data/text.ts";
 import type { Db } from "../db.ts";
 import { ApiFailure, forbidden, invalidInput, notFound } from "../http/errors.ts";
-import { noContent, ok } from "../http/request.ts";
-import type { Router } from "../http/router.ts";
-import { oneOf, optionalBoolean, text, textList, type Body } from "../http/validate.ts";
 import { announceChat, newDirectChat } from "./chats.ts";
 
-export const SHAPES = ["square", "blob", "flower", "star", "drop", "cloud"] as const;
-const LANGS = ["de", "en"] as const;
 const NAME_PATTERN = /^[\p{L}\p{N}_-]{1,16}$/u;
-const COLOR_PATTERN = /^#[0-9a-fA-F]{6}$/;
-const MODEL = { min: 1, max: 200, pattern: /^[\w.:/-]+$/ };
-const ROLE = { max: 80, trim: true };
-const INSTRUCTIONS = { max: 8000, trim: true };
 
-/** The fields a PATCH may carry; any other field is refused. */
-const PATCHABLE = new Set([
-  "name", "role", "instructions", "shape", "color", "model", "computerId",
-  "askCommands", "askWrites", "askMemory", "alwaysAsk", "alwaysOn", "lang", "pinned",
-]);
-
-export function botRoutes(router: Router, cloud: Cloud): void {
+export function botRoutes(app: App, cloud: Cloud): void {
   const { db } = cloud;
 
-  router.add(
-    "POST",
+  app.post(
     "/api/bots",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const name = botName(db, member.workspaceId, body);
+    {
+      schema: { body: CreateBot.body, response: { 200: CreateBot.answer } },
+      // The name is checked before the other fields: a form shows its error at the name first.
+      preValidation: async (request: FastifyRequest) => {
+        const body = request.body;
+        if (typeof body === "object" && body !== null && !Array.isArray(body)) {
+          botName(db, memberOf(request).workspaceId, (body as { name?: unknown }).name);
+        }
+      },
+    },
+    async (request) => {
+      const member = memberOf(request);
+      const body = request.body;
+      const name = botName(db, member.workspaceId, body.name);
       const bot = {
         id: randomId("b_"),
         workspaceId: member.workspaceId,
         name,
-        role: pair(text(body, "role", ROLE)),
-        instructions: pair(text(body, "instructions", INSTRUCTIONS)),
-        shape: oneOf(body, "shape", SHAPES),
-        color: text(body, "color", { max: 7, pattern: COLOR_PATTERN }),
-        model: text(body, "model", MODEL),
-        lang: oneOf(body, "lang", LANGS),
+        role: pair(body.role.trim()),
+        instructions: pair(body.instructions.trim()),
+        shape: body.shape,
+        color: body.color,
+        model: body.model,
+        lang: body.lang,
         createdBy: member.person.id,
         createdAt: cloud.clock.now(),
       };
@@ -55,44 +53,41 @@ export function botRoutes(router: Router, cloud: Cloud): void {
         insertChat(db, chat, bot.createdAt);
       })();
       const record = announceBot(cloud, member.workspaceId, bot.id);
-      return ok({ bot: record, chat: announceChat(cloud, chat, "chat.created") });
-    }),
+      return { bot: record, chat: announceChat(cloud, chat, "chat.created") };
+    },
   );
 
-  router.add(
-    "PATCH",
+  app.patch(
     "/api/bots/:id",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const bot = botOf(db, member, req.params.id);
-      const changes = botChanges(db, member, bot, body);
+    { schema: { params: ById, body: EditBot.body, response: { 200: EditBot.answer } } },
+    async (request) => {
+      const member = memberOf(request);
+      const bot = botOf(db, member, request.params.id);
+      const changes = botChanges(db, member, bot, request.body);
       if (Object.keys(changes).some((field) => field !== "pinned")) mayManage(member, bot);
       db.transaction(() => {
         updateBot(db, bot.id, changes);
-        if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name as string);
+        if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name);
       })();
       if (changes.name !== undefined) {
         for (const chatId of directChatIdsOfBot(db, bot.id)) announceChat(cloud, chatById(db, chatId)!, "chat.updated");
       }
-      return ok({ bot: announceBot(cloud, member.workspaceId, bot.id) });
-    }),
+      return { bot: announceBot(cloud, member.workspaceId, bot.id) };
+    },
   );
 
-  router.add(
-    "DELETE",
-    "/api/bots/:id",
-    asMember(cloud, (req, member) => {
-      const bot = botOf(db, member, req.params.id);
-      mayManage(member, bot);
-      const chatIds = directChatIdsOfBot(db, bot.id);
-      db.transaction(() => {
-        for (const chatId of chatIds) deleteChat(db, chatId);
-        db.prepare("DELETE FROM bots WHERE id = ?").run(bot.id);
-      })();
-      cloud.publish(member.workspaceId, { type: "bot.deleted", botId: bot.id, chatIds });
-      return noContent();
-    }),
-  );
+  app.delete("/api/bots/:id", { schema: { params: ById } }, async (request, reply) => {
+    const member = memberOf(request);
+    const bot = botOf(db, member, request.params.id);
+    mayManage(member, bot);
+    const chatIds = directChatIdsOfBot(db, bot.id);
+    db.transaction(() => {
+      for (const chatId of chatIds) deleteChat(db, chatId);
+      deleteBot(db, bot.id);
+    })();
+    cloud.publish(member.workspaceId, { type: "bot.deleted", botId: bot.id, chatIds });
+    return reply.code(204).send();
+  });
 }
 
 function announceBot(cloud: Cloud, workspaceId: string, botId: string): Bot {
@@ -114,8 +109,8 @@ function mayManage(member: Member, bot: Bot): void {
   }
 }
 
-function botName(db: Db, workspaceId: string, body: Body, exceptBotId = ""): string {
-  const name = typeof body.name === "string" ? body.name.trim() : body.name;
+function botName(db: Db, workspaceId: string, given: unknown, exceptBotId = ""): string {
+  const name = typeof given === "string" ? given.trim() : given;
   if (typeof name !== "string" || !NAME_PATTERN.test(name)) {
     throw new ApiFailure(400, "invalid_name", "A bot's name has 1 to 16 letters, digits, _ or -.", "name");
   }
@@ -126,50 +121,28 @@ function botName(db: Db, workspaceId: string, body: Body, exceptBotId = ""): str
 }
 
 /** A text pair given as one text (both languages) or as `{ de, en }`. */
-function textPair(body: Body, name: string, rule: { max: number; trim: boolean }): TextPair {
-  const value = body[name];
-  if (typeof value === "object" && value !== null && !Array.isArray(value)) {
-    const given = value as Body;
-    return { de: text(given, "de", rule), en: text(given, "en", rule) };
-  }
-  return pair(text(body, name, rule));
-}
+const textPair = (value: string | TextPair): TextPair =>
+  typeof value === "string" ? pair(value.trim()) : { de: value.de.trim(), en: value.en.trim() };
 
 /** Checks every field of a PATCH before anything is changed. */
-function botChanges(db: Db, member: Member, bot: Bot, body: Body): BotChanges {
-  const unknown = Object.keys(body).find((field) => !PATCHABLE.has(field));
-  if (unknown) throw invalidInput(unknown, `${unknown} cannot be changed here.`);
-  const has = (field: string) => body[field] !== undefined;
-  const changes: BotChanges = {};
-  if (has("name")) changes.name = botName(db, member.workspaceId, body, bot.id);
-  if (has("role")) changes.role = textPair(body, "role", ROLE);
-  if (has("instructions")) changes.instructions = textPair(body, "instructions", INSTRUCTIONS);
-  if (has("shape")) changes.shape = oneOf(body, "shape", SHAPES);
-  if (has("color")) changes.color = text(body, "color", { max: 7, pattern: COLOR_PATTERN });
-  if (has("model")) changes.model = text(body, "model", MODEL);
-  if (has("lang")) changes.lang = oneOf(body, "lang", LANGS);
-  if (has("alwaysAsk")) changes.alwaysAsk = textList(body, "alwaysAsk", { min: 1, max: 200, trim: true, maxItems: 20 });
-  for (const flag of ["askCommands", "askWrites", "askMemory", "alwaysOn", "pinned"] as const) {
-    const value = optionalBoolean(body, flag);
-    if (value !== undefined) changes[flag] = value;
-  }
-  if (has("computerId")) changes.computerId = computerFor(db, member, body.computerId);
+function botChanges(db: Db, member: Member, bot: Bot, body: Body<typeof EditBot>): BotChanges {
+  const { name, role, instructions, computerId, alwaysAsk, ...plain } = body;
+  const changes: BotChanges = { ...plain };
+  if (name !== undefined) changes.name = botName(db, member.workspaceId, name, bot.id);
+  if (role !== undefined) changes.role = textPair(role);
+  if (instructions !== undefined) changes.instructions = textPair(instructions);
+  if (alwaysAsk !== undefined) changes.alwaysAsk = alwaysAsk.map((entry) => entry.trim());
+  if (computerId !== undefined) changes.computerId = computerFor(db, member, computerId);
   return changes;
 }
 
 /** Only the computer's creator or an admin lets a bot onto it; null or "" takes it away. */
-function computerFor(db: Db, member: Member, value: unknown): string {
+function computerFor(db: Db, member: Member, value: string | null): string {
   if (value === null || value === "") return "";
-  if (typeof value !== "string") throw invalidInput("computerId");
   const computer = getComputer(db, value);
   if (!computer || computer.workspaceId !== member.workspaceId) throw invalidInput("computerId", "No such computer.");
   if (computer.createdBy !== member.person.id && !isAdmin(member)) {
     throw forbidden("Only the computer's creator or an admin can give it to a bot.");
   }
   return computer.id;
-}
-
-function renameDirectChats(db: Db, botId: string, name: string): void {
-  const update = db.prepare("UPDATE chats SET title = ? WHERE id = ?");
-  for (const chatId of directChatIdsOfBot(db, botId)) update.run(JSON.stringify(pair(name)), chatId);
 }

@@ -1,4 +1,6 @@
-import { asMember, type Member } from "../auth/member.ts";
+import { ById, CreateGroup, EditGroup, OlderMessages, OpenBotChat, SendMessage } from "../../../contract/index.ts";
+import type { App } from "../app.ts";
+import { memberOf, type Member } from "../auth/member.ts";
 import type { Cloud } from "../cloud.ts";
 import { postMessage, publishToChat } from "../conversation.ts";
 import { randomId } from "../crypto.ts";
@@ -17,113 +19,90 @@ import { pair } from "../data/text.ts";
 import type { Db } from "../db.ts";
 import { botsToAnswer, type DemoBots } from "../demo/bots.ts";
 import { invalidInput, notFound } from "../http/errors.ts";
-import { noContent, ok } from "../http/request.ts";
-import type { Router } from "../http/router.ts";
-import { optionalText, optionalTextList, text, textList } from "../http/validate.ts";
 
-const TITLE = { min: 1, max: 60, trim: true };
-const TOPIC = { max: 200, trim: true };
-const BOT_IDS = { min: 1, max: 64, maxItems: 50 };
-export const MESSAGE_MAX = 8000;
-
-export function chatRoutes(router: Router, cloud: Cloud, demo: DemoBots): void {
+export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
   const { db } = cloud;
 
-  router.add(
-    "POST",
-    "/api/chats",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const title = text(body, "title", TITLE);
-      const botIds = checkBots(db, member, textList(body, "bots", BOT_IDS));
-      const topic = optionalText(body, "topic", TOPIC);
-      const chat: Chat = {
-        id: randomId("c_"),
-        workspaceId: member.workspaceId,
-        kind: "group",
-        title: pair(title),
-        ...(topic ? { topic: pair(topic) } : {}),
-        personId: null,
-        botIds,
-      };
-      db.transaction(() => insertChat(db, chat, cloud.clock.now()))();
-      return ok({ chat: announceChat(cloud, chat, "chat.created") });
-    }),
-  );
+  app.post("/api/chats", { schema: { body: CreateGroup.body, response: { 200: CreateGroup.answer } } }, async (request) => {
+    const member = memberOf(request);
+    const { title, bots, topic } = request.body;
+    const chat: Chat = {
+      id: randomId("c_"),
+      workspaceId: member.workspaceId,
+      kind: "group",
+      title: pair(title.trim()),
+      ...(topic?.trim() ? { topic: pair(topic.trim()) } : {}),
+      personId: null,
+      botIds: checkBots(db, member, bots),
+    };
+    db.transaction(() => insertChat(db, chat, cloud.clock.now()))();
+    return { chat: announceChat(cloud, chat, "chat.created") };
+  });
 
-  router.add(
-    "PATCH",
+  app.patch(
     "/api/chats/:id",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const chat = groupOf(db, member, req.params.id);
-      const title = optionalText(body, "title", TITLE);
-      const topic = optionalText(body, "topic", TOPIC);
-      const botIds = optionalTextList(body, "bots", BOT_IDS);
+    { schema: { params: ById, body: EditGroup.body, response: { 200: EditGroup.answer } } },
+    async (request) => {
+      const member = memberOf(request);
+      const chat = groupOf(db, member, request.params.id);
+      const { title, topic, bots } = request.body;
       const changed: Chat = {
         ...chat,
-        title: title === undefined ? chat.title : pair(title),
-        botIds: botIds === undefined ? chat.botIds : checkBots(db, member, botIds),
+        title: title === undefined ? chat.title : pair(title.trim()),
+        botIds: bots === undefined ? chat.botIds : checkBots(db, member, bots),
       };
       // An empty topic clears it.
       if (topic !== undefined) {
         delete changed.topic;
-        if (topic) changed.topic = pair(topic);
+        if (topic.trim()) changed.topic = pair(topic.trim());
       }
       db.transaction(() => updateChat(db, changed))();
-      return ok({ chat: announceChat(cloud, changed, "chat.updated") });
-    }),
+      return { chat: announceChat(cloud, changed, "chat.updated") };
+    },
   );
 
-  router.add(
-    "DELETE",
-    "/api/chats/:id",
-    asMember(cloud, (req, member) => {
-      const chat = groupOf(db, member, req.params.id);
-      deleteChat(db, chat.id);
-      publishToChat(cloud, chat, { type: "chat.deleted", chatId: chat.id });
-      return noContent();
-    }),
-  );
+  app.delete("/api/chats/:id", { schema: { params: ById } }, async (request, reply) => {
+    const chat = groupOf(db, memberOf(request), request.params.id);
+    deleteChat(db, chat.id);
+    publishToChat(cloud, chat, { type: "chat.deleted", chatId: chat.id });
+    return reply.code(204).send();
+  });
 
-  router.add(
-    "POST",
+  app.post(
     "/api/chats/:id/messages",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const chat = chatOf(db, member, req.params.id);
-      const said = text(body, "text", { min: 1, max: MESSAGE_MAX, trim: true });
+    { schema: { params: ById, body: SendMessage.body, response: { 200: SendMessage.answer } } },
+    async (request) => {
+      const member = memberOf(request);
+      const chat = chatOf(db, member, request.params.id);
+      const said = request.body.text.trim();
       const message = postMessage(cloud, chat, member.person.id, "text", { text: pair(said) });
       for (const bot of botsToAnswer(chat, botsOfWorkspace(db, member.workspaceId), said)) demo.answer(chat, bot, said);
-      return ok({ message });
-    }),
+      return { message };
+    },
   );
 
-  router.add(
-    "GET",
+  app.get(
     "/api/chats/:id/messages",
-    asMember(cloud, (req, member) => {
-      const chat = chatOf(db, member, req.params.id);
-      const before = req.query.get("before") ?? undefined;
-      if (before !== undefined && !/^\d{4}-\d\d-\d\dT[\d:.]+Z$/.test(before)) {
-        throw invalidInput("before", "before must be the time stamp of a message.");
-      }
-      return ok({ messages: pageOfMessages(db, chat.id, before) });
-    }),
+    { schema: { params: ById, querystring: OlderMessages.query, response: { 200: OlderMessages.answer } } },
+    async (request) => {
+      const chat = chatOf(db, memberOf(request), request.params.id);
+      return { messages: pageOfMessages(db, chat.id, request.query.before) };
+    },
   );
 
-  router.add(
-    "POST",
+  app.post(
     "/api/bots/:id/chat",
-    asMember(cloud, (req, member) => {
-      const bot = getBot(db, member.workspaceId, req.params.id);
+    { schema: { params: ById, response: { 200: OpenBotChat.answer } } },
+    async (request) => {
+      const member = memberOf(request);
+      const bot = getBot(db, member.workspaceId, request.params.id);
       if (!bot) throw notFound("bot");
       const existing = directChat(db, member.person.id, bot.id);
-      if (existing) return ok({ chat: chatRecord(db, existing) });
+      if (existing) return { chat: chatRecord(db, existing) };
       const chat = newDirectChat(member, bot.id, bot.name);
       insertChat(db, chat, cloud.clock.now());
-      return ok({ chat: announceChat(cloud, chat, "chat.created") });
-    }),
+      return { chat: announceChat(cloud, chat, "chat.created") };
+    },
   );
 }
 

@@ -1,77 +1,73 @@
-import { asMember, isAdmin, type Member } from "../auth/member.ts";
+import { ById, CreateComputer, RenameComputer, RenewComputerKey } from "../../../contract/index.ts";
+import type { App } from "../app.ts";
+import { isAdmin, memberOf, type Member } from "../auth/member.ts";
 import type { Cloud } from "../cloud.ts";
 import { sha256 } from "../crypto.ts";
 import { getBot } from "../data/bots.ts";
-import { getComputer, type Computer } from "../data/computers.ts";
+import { deleteComputer, getComputer, insertComputer, renameComputer, setKeyHash, type Computer } from "../data/computers.ts";
 import type { Db } from "../db.ts";
 import { forbidden, notFound } from "../http/errors.ts";
-import { noContent, ok } from "../http/request.ts";
-import type { Router } from "../http/router.ts";
-import { text } from "../http/validate.ts";
+import { ownOrigin } from "../http/origin.ts";
 import { announceComputer } from "../runner/hub.ts";
 import { newComputerId, newRunnerKey, runnerCommands } from "../runner/keys.ts";
 
-const NAME = { min: 1, max: 40, trim: true };
-
-export function computerRoutes(router: Router, cloud: Cloud): void {
+export function computerRoutes(app: App, cloud: Cloud): void {
   const { db } = cloud;
 
-  router.add(
-    "POST",
+  app.post(
     "/api/computers",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const name = text(body, "name", NAME);
+    { schema: { body: CreateComputer.body, response: { 200: CreateComputer.answer } } },
+    async (request) => {
+      const member = memberOf(request);
       const id = newComputerId();
       const key = newRunnerKey();
-      db.prepare(
-        "INSERT INTO computers (id, workspace_id, name, created_by, key_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-      ).run(id, member.workspaceId, name, member.person.id, sha256(key), cloud.clock.now());
+      insertComputer(db, {
+        id,
+        workspaceId: member.workspaceId,
+        name: request.body.name.trim(),
+        createdBy: member.person.id,
+        keyHash: sha256(key),
+        createdAt: cloud.clock.now(),
+      });
       const computer = announceComputer(cloud, id);
-      return ok({ computer, token: key, commands: runnerCommands(req.origin, id, key) });
-    }),
+      return { computer, token: key, commands: runnerCommands(ownOrigin(request), id, key) };
+    },
   );
 
-  router.add(
-    "POST",
+  app.post(
     "/api/computers/:id/token",
-    asMember(cloud, (req, member) => {
-      const computer = managedComputer(db, member, req.params.id);
+    { schema: { params: ById, response: { 200: RenewComputerKey.answer } } },
+    async (request) => {
+      const computer = managedComputer(db, memberOf(request), request.params.id);
       const key = newRunnerKey();
       // The old key stops working at once: its runner is refused on its next call.
-      db.prepare("UPDATE computers SET key_hash = ? WHERE id = ?").run(sha256(key), computer.id);
-      return ok({ token: key, commands: runnerCommands(req.origin, computer.id, key) });
-    }),
+      setKeyHash(db, computer.id, sha256(key));
+      return { token: key, commands: runnerCommands(ownOrigin(request), computer.id, key) };
+    },
   );
 
-  router.add(
-    "PATCH",
+  app.patch(
     "/api/computers/:id",
-    asMember(cloud, async (req, member) => {
-      const body = await req.json();
-      const computer = managedComputer(db, member, req.params.id);
-      db.prepare("UPDATE computers SET name = ? WHERE id = ?").run(text(body, "name", NAME), computer.id);
-      return ok({ computer: announceComputer(cloud, computer.id) });
-    }),
+    { schema: { params: ById, body: RenameComputer.body, response: { 200: RenameComputer.answer } } },
+    async (request) => {
+      const computer = managedComputer(db, memberOf(request), request.params.id);
+      renameComputer(db, computer.id, request.body.name.trim());
+      return { computer: announceComputer(cloud, computer.id) };
+    },
   );
 
-  router.add(
-    "DELETE",
-    "/api/computers/:id",
-    asMember(cloud, (req, member) => {
-      const computer = managedComputer(db, member, req.params.id);
-      const botIds = db.prepare("SELECT id FROM bots WHERE computer_id = ?").pluck().all(computer.id) as string[];
-      db.prepare("DELETE FROM computers WHERE id = ?").run(computer.id);
-      cloud.publish(member.workspaceId, { type: "computer.deleted", id: computer.id });
-      // Its bots lost it with it.
-      for (const botId of botIds) {
-        cloud.publish(member.workspaceId, { type: "bot.updated", bot: getBot(db, member.workspaceId, botId) });
-      }
-      return noContent();
-    }),
-  );
+  app.delete("/api/computers/:id", { schema: { params: ById } }, async (request, reply) => {
+    const member = memberOf(request);
+    const computer = managedComputer(db, member, request.params.id);
+    const botIds = deleteComputer(db, computer.id);
+    cloud.publish(member.workspaceId, { type: "computer.deleted", id: computer.id });
+    // Its bots lost it with it.
+    for (const bot of botIds.map((botId) => getBot(db, member.workspaceId, botId))) {
+      if (bot) cloud.publish(member.workspaceId, { type: "bot.updated", bot });
+    }
+    return reply.code(204).send();
+  });
 }
-
 
 /** A computer of this workspace that the person may manage: its creator or an admin. */
 function managedComputer(db: Db, member: Member, computerId: string): Computer {

@@ -1,11 +1,9 @@
-import type { IncomingMessage } from "node:http";
-import type { Cloud } from "../cloud.ts";
-import { sha256 } from "../crypto.ts";
-import type { Db } from "../db.ts";
+import type { FastifyInstance, FastifyRequest } from "fastify";
+import type { IncomingHttpHeaders } from "node:http";
+import { personOfToken } from "../data/sessions.ts";
 import { roleIn, workspacesOf, type PersonRow, type Role } from "../data/people.ts";
+import type { Db } from "../db.ts";
 import { forbidden, unauthorized } from "../http/errors.ts";
-import type { Handler } from "../http/router.ts";
-import type { Reply, Request } from "../http/request.ts";
 
 /** The signed-in person acting in one of their workspaces. */
 export interface Member {
@@ -14,14 +12,8 @@ export interface Member {
   role: Role;
 }
 
-export function bearerToken(req: IncomingMessage): string | undefined {
-  return /^Bearer ([\w.~+/=-]+)$/.exec(req.headers.authorization ?? "")?.[1];
-}
-
-export function personOfToken(db: Db, token: string): PersonRow | undefined {
-  return db
-    .prepare("SELECT p.id, p.email, p.name FROM sessions s JOIN people p ON p.id = s.person_id WHERE s.token_hash = ?")
-    .get(sha256(token)) as PersonRow | undefined;
+export function bearerToken(headers: IncomingHttpHeaders): string | undefined {
+  return /^Bearer ([\w.~+/=-]+)$/.exec(headers.authorization ?? "")?.[1];
 }
 
 /**
@@ -29,11 +21,11 @@ export function personOfToken(db: Db, token: string): PersonRow | undefined {
  * Without that header the person's first workspace is used, which is how the
  * first bootstrap after sign-in finds it.
  */
-export function authenticate(db: Db, req: IncomingMessage): Member {
-  const token = bearerToken(req);
+export function authenticate(db: Db, headers: IncomingHttpHeaders): Member {
+  const token = bearerToken(headers);
   const person = token === undefined ? undefined : personOfToken(db, token);
   if (!person) throw unauthorized();
-  const wanted = req.headers["x-marn-workspace"];
+  const wanted = headers["x-marn-workspace"];
   if (typeof wanted === "string" && wanted !== "") {
     const role = roleIn(db, wanted, person.id);
     if (!role) throw forbidden("You are not a member of this workspace.");
@@ -44,12 +36,17 @@ export function authenticate(db: Db, req: IncomingMessage): Member {
   return { person, workspaceId: first.id, role: first.role };
 }
 
-export type MemberHandler = (req: Request, member: Member) => Reply | Promise<Reply>;
+/**
+ * Every route of `api` checks the session and workspace first, before its
+ * body is read; its handler finds the result with `memberOf`.
+ */
+export function requireMember(api: FastifyInstance, db: Db): void {
+  api.decorateRequest("member", null);
+  api.addHook("onRequest", async (request) => {
+    request.setDecorator("member", authenticate(db, request.headers));
+  });
+}
 
-/** Wraps a handler of an `/api/` route with the session and workspace check. */
-export const asMember =
-  (cloud: Cloud, handler: MemberHandler): Handler =>
-  (req) =>
-    handler(req, authenticate(cloud.db, req.raw));
+export const memberOf = (request: FastifyRequest): Member => request.getDecorator<Member>("member");
 
 export const isAdmin = (member: Member) => member.role === "owner" || member.role === "admin";

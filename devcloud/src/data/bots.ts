@@ -1,3 +1,4 @@
+import type { Shape } from "../../../contract/index.ts";
 import type { Db } from "../db.ts";
 import { bool, parsePair, type TextPair } from "./text.ts";
 
@@ -9,7 +10,7 @@ interface BotRow {
   name: string;
   role: string;
   instructions: string;
-  shape: string;
+  shape: Shape;
   color: string;
   model: string;
   status: BotStatus;
@@ -74,7 +75,7 @@ export interface NewBot {
   name: string;
   role: TextPair;
   instructions: TextPair;
-  shape: string;
+  shape: Shape;
   color: string;
   model: string;
   lang: "de" | "en";
@@ -89,8 +90,27 @@ export function insertBot(db: Db, bot: NewBot): void {
   ).run({ ...bot, role: JSON.stringify(bot.role), instructions: JSON.stringify(bot.instructions) });
 }
 
+/** The fields a PATCH may change, checked already. */
+export interface BotChanges {
+  name?: string;
+  role?: TextPair;
+  instructions?: TextPair;
+  shape?: Shape;
+  color?: string;
+  model?: string;
+  /** Empty takes the computer away. */
+  computerId?: string;
+  askCommands?: boolean;
+  askWrites?: boolean;
+  askMemory?: boolean;
+  alwaysAsk?: string[];
+  alwaysOn?: boolean;
+  lang?: "de" | "en";
+  pinned?: boolean;
+}
+
 /** Column of each field that PATCH may change, with how its value is stored. */
-export const BOT_COLUMNS = {
+const BOT_COLUMNS: Record<keyof BotChanges, readonly [string, (value: unknown) => unknown]> = {
   name: ["name", (v: unknown) => v],
   role: ["role", (v: unknown) => JSON.stringify(v)],
   instructions: ["instructions", (v: unknown) => JSON.stringify(v)],
@@ -105,12 +125,10 @@ export const BOT_COLUMNS = {
   alwaysOn: ["always_on", (v: unknown) => (v ? 1 : 0)],
   lang: ["lang", (v: unknown) => v],
   pinned: ["pinned", (v: unknown) => (v ? 1 : 0)],
-} as const;
-
-export type BotChanges = Partial<Record<keyof typeof BOT_COLUMNS, unknown>>;
+};
 
 export function updateBot(db: Db, botId: string, changes: BotChanges): void {
-  const entries = Object.entries(changes) as [keyof typeof BOT_COLUMNS, unknown][];
+  const entries = Object.entries(changes) as [keyof BotChanges, unknown][];
   if (entries.length === 0) return;
   // Column names come from the fixed table above, never from the request.
   const sets = entries.map(([field]) => `${BOT_COLUMNS[field][0]} = ?`).join(", ");
@@ -120,4 +138,8 @@ export function updateBot(db: Db, botId: string, changes: BotChanges): void {
 
 export function setBotStatus(db: Db, botId: string, status: BotStatus): void {
   db.prepare("UPDATE bots SET status = ? WHERE id = ?").run(status, botId);
+}
+
+export function deleteBot(db: Db, botId: string): void {
+  db.prepare("DELETE FROM bots WHERE id = ?").run(botId);
 }

@@ -1,5 +1,5 @@
 import type { Db } from "../db.ts";
-import { parsePair, type TextPair } from "./text.ts";
+import { pair, parsePair, type TextPair } from "./text.ts";
 
 interface ChatRow {
   id: string;
@@ -128,4 +128,10 @@ function setChatBots(db: Db, chatId: string, botIds: string[]): void {
 
 export function deleteChat(db: Db, chatId: string): void {
   db.prepare("DELETE FROM chats WHERE id = ?").run(chatId);
+}
+
+/** A direct chat is titled with its bot's name. */
+export function renameDirectChats(db: Db, botId: string, name: string): void {
+  const update = db.prepare("UPDATE chats SET title = ? WHERE id = ?");
+  for (const chatId of directChatIdsOfBot(db, botId)) update.run(JSON.stringify(pair(name)), chatId);
 }

@@ -84,3 +84,35 @@ export function saveMachineReport(db: Db, computerId: string, report: MachineRep
 export function setPresence(db: Db, computerId: string, status: "online" | "offline", lastSeen: string): void {
   db.prepare("UPDATE computers SET status = ?, last_seen = ? WHERE id = ?").run(status, lastSeen, computerId);
 }
+
+export function insertComputer(
+  db: Db,
+  computer: { id: string; workspaceId: string; name: string; createdBy: string; keyHash: string; createdAt: number },
+): void {
+  db.prepare(
+    "INSERT INTO computers (id, workspace_id, name, created_by, key_hash, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+  ).run(computer.id, computer.workspaceId, computer.name, computer.createdBy, computer.keyHash, computer.createdAt);
+}
+
+export function renameComputer(db: Db, computerId: string, name: string): void {
+  db.prepare("UPDATE computers SET name = ? WHERE id = ?").run(name, computerId);
+}
+
+/** A new runner key; the old one stops working at once. */
+export function setKeyHash(db: Db, computerId: string, keyHash: string): void {
+  db.prepare("UPDATE computers SET key_hash = ? WHERE id = ?").run(keyHash, computerId);
+}
+
+/** Removes the computer; answers the bots that had it, which lose it with it. */
+export function deleteComputer(db: Db, computerId: string): string[] {
+  return db.transaction(() => {
+    const botIds = db.prepare("SELECT id FROM bots WHERE computer_id = ?").pluck().all(computerId) as string[];
+    db.prepare("DELETE FROM computers WHERE id = ?").run(computerId);
+    return botIds;
+  })();
+}
+
+/** No runner is connected to a server that just started. */
+export function markAllOffline(db: Db): void {
+  db.prepare("UPDATE computers SET status = 'offline' WHERE status = 'online'").run();
+}

@@ -1,3 +1,4 @@
+import type { MessageKind } from "../../../contract/index.ts";
 import type { Db } from "../db.ts";
 
 /** A message as stored and sent: the common fields plus those of its kind. */
@@ -5,7 +6,7 @@ export type Message = {
   id: string;
   chatId: string;
   author: string;
-  kind: string;
+  kind: MessageKind;
   at: string;
 } & Record<string, unknown>;
 
@@ -15,7 +16,7 @@ interface MessageRow {
   id: string;
   chat_id: string;
   author: string;
-  kind: string;
+  kind: MessageKind;
   body: string;
   at: string;
 }

@@ -58,3 +58,19 @@ export function workspaceRecord(db: Db, workspaceId: string) {
     .prepare("SELECT id, name, time_zone AS timeZone, owner_id AS ownerId FROM workspaces WHERE id = ?")
     .get(workspaceId) as { id: string; name: string; timeZone: string; ownerId: string };
 }
+
+/** A new person with a workspace of their own, which they own. */
+export function insertPersonWithWorkspace(db: Db, person: PersonRow, workspace: { id: string; name: string }, at: number): void {
+  db.prepare("INSERT INTO people (id, email, name, created_at) VALUES (?, ?, ?, ?)").run(person.id, person.email, person.name, at);
+  db.prepare("INSERT INTO workspaces (id, name, time_zone, owner_id, created_at) VALUES (?, ?, 'Europe/Berlin', ?, ?)").run(
+    workspace.id,
+    workspace.name,
+    person.id,
+    at,
+  );
+  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'owner', ?)").run(
+    workspace.id,
+    person.id,
+    at,
+  );
+}

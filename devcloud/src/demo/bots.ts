@@ -21,13 +21,15 @@
 import type { Cloud } from "../cloud.ts";
 import { publishToChat, postMessage, updateMessage } from "../conversation.ts";
 import { randomId } from "../crypto.ts";
+import { insertApproval } from "../data/approvals.ts";
 import { getBot, setBotStatus, type Bot, type BotStatus } from "../data/bots.ts";
 import { saveCall, type Call } from "../data/calls.ts";
 import { chatById, type Chat } from "../data/chats.ts";
 import { getComputer } from "../data/computers.ts";
+import type { Job } from "../data/jobs.ts";
 import { getMessage, saveMessage, type Message } from "../data/messages.ts";
 import { pair, type TextPair } from "../data/text.ts";
-import type { Job, JobResult, RunnerHub } from "../runner/hub.ts";
+import type { JobResult, RunnerHub } from "../runner/hub.ts";
 import { Cancelled } from "../tasks.ts";
 
 /** How long a person has to decide an approval. */
@@ -164,9 +166,14 @@ export class DemoBots {
       action,
       ...card,
     });
-    this.cloud.db
-      .prepare("INSERT INTO approvals (id, message_id, bot_id, chat_id, task, expires_at) VALUES (?, ?, ?, ?, ?, ?)")
-      .run(approvalId, message.id, bot.id, chat.id, JSON.stringify(task), this.cloud.clock.now() + APPROVAL_TTL_MS);
+    insertApproval(this.cloud.db, {
+      id: approvalId,
+      messageId: message.id,
+      botId: bot.id,
+      chatId: chat.id,
+      task,
+      expiresAt: this.cloud.clock.now() + APPROVAL_TTL_MS,
+    });
     this.setStatus(chat, bot, "waiting");
   }
 

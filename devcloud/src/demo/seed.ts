@@ -3,11 +3,11 @@ import { postMessage } from "../conversation.ts";
 import { randomId } from "../crypto.ts";
 import { insertBot, type NewBot } from "../data/bots.ts";
 import { insertChat, type Chat } from "../data/chats.ts";
-import { nameFromEmail, type PersonRow } from "../data/people.ts";
+import { insertPersonWithWorkspace, nameFromEmail, type PersonRow } from "../data/people.ts";
 import { pair } from "../data/text.ts";
 
 /** The demo team every new workspace starts with. */
-const DEMO_BOTS = [
+const DEMO_BOTS: Pick<NewBot, "name" | "role" | "shape" | "color" | "instructions">[] = [
   {
     name: "Nova",
     role: pair("Entwicklung", "Engineering"),
@@ -53,18 +53,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   const person: PersonRow = { id: randomId("p_"), email, name: nameFromEmail(email) || email };
   const firstName = person.name.split(" ")[0];
   const workspaceId = randomId("w_");
-  db.prepare("INSERT INTO people (id, email, name, created_at) VALUES (?, ?, ?, ?)").run(person.id, email, person.name, now);
-  db.prepare("INSERT INTO workspaces (id, name, time_zone, owner_id, created_at) VALUES (?, ?, 'Europe/Berlin', ?, ?)").run(
-    workspaceId,
-    `${firstName}s Marn`,
-    person.id,
-    now,
-  );
-  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'owner', ?)").run(
-    workspaceId,
-    person.id,
-    now,
-  );
+  insertPersonWithWorkspace(db, person, { id: workspaceId, name: `${firstName}s Marn` }, now);
 
   const bots: NewBot[] = DEMO_BOTS.map((demo) => ({
     ...demo,

@@ -2,14 +2,7 @@ import type { ServerResponse } from "node:http";
 import type { Cloud } from "../cloud.ts";
 import { randomId } from "../crypto.ts";
 import { getComputer, publicComputer, setPresence, type Computer } from "../data/computers.ts";
-
-export interface Job {
-  id: string;
-  computerId: string;
-  command: string;
-  timeoutMs: number;
-  messageId: string | null;
-}
+import { claimJobs, finishJob, insertJob, jobsOf, type Job } from "../data/jobs.ts";
 
 export interface JobResult {
   exitCode: number | null;
@@ -72,7 +65,7 @@ export class RunnerHub {
     setPresence(this.cloud.db, computerId, "offline", computer.lastSeen ?? this.cloud.stamp());
     announceComputer(this.cloud, computerId);
     // Its runner is gone, and with it the jobs it was running.
-    for (const job of this.jobs(computerId, "running")) {
+    for (const job of jobsOf(this.cloud.db, computerId, "running")) {
       this.output(job, "err", "The runner went away before the command ended.");
       this.finish(job, null);
     }
@@ -80,12 +73,7 @@ export class RunnerHub {
 
   enqueue(computerId: string, command: string, messageId: string | null): Job {
     const job: Job = { id: randomId("j_"), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
-    this.cloud.db
-      .prepare(
-        `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, created_at)
-         VALUES (?, ?, ?, ?, 'queued', ?, ?)`,
-      )
-      .run(job.id, computerId, command, job.timeoutMs, messageId, this.cloud.clock.now());
+    insertJob(this.cloud.db, job, this.cloud.clock.now());
     for (const wake of this.wakers.get(computerId) ?? []) wake();
     return job;
   }
@@ -117,32 +105,17 @@ export class RunnerHub {
   }
 
   private claim(computerId: string): Job[] {
-    const db = this.cloud.db;
-    const jobs = db.transaction(() => {
-      const rows = this.jobs(computerId, "queued");
-      const start = db.prepare("UPDATE jobs SET state = 'running' WHERE id = ?");
-      for (const job of rows) start.run(job.id);
-      return rows;
-    })();
+    const jobs = claimJobs(this.cloud.db, computerId);
     for (const job of jobs) this.output(job, "cmd", job.command);
     return jobs;
   }
 
-  private jobs(computerId: string, state: "queued" | "running"): Job[] {
-    return this.cloud.db
-      .prepare(
-        `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
-         FROM jobs WHERE computer_id = ? AND state = ? ORDER BY created_at, rowid`,
-      )
-      .all(computerId, state) as Job[];
-  }
-
   /** A running job of this computer, or undefined. */
   runningJob(computerId: string, jobId: string): Job | undefined {
-    return this.jobs(computerId, "running").find((job) => job.id === jobId);
+    return jobsOf(this.cloud.db, computerId, "running").find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: string, data: string): void {
+  output(job: Job, stream: "cmd" | "out" | "err", data: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
     const tail = this.tails.get(job.id) ?? [];
@@ -158,7 +131,7 @@ export class RunnerHub {
   }
 
   finish(job: Job, exitCode: number | null): void {
-    this.cloud.db.prepare("UPDATE jobs SET state = 'done', exit_code = ? WHERE id = ?").run(exitCode, job.id);
+    finishJob(this.cloud.db, job.id, exitCode);
     const tail = this.tails.get(job.id) ?? [];
     this.tails.delete(job.id);
     this.onJobDone(job, { exitCode, tail });

@@ -1,0 +1,41 @@
+import type { Db } from "../db.ts";
+
+/** A command for a computer's runner: queued, running on the runner, then done. */
+export interface Job {
+  id: string;
+  computerId: string;
+  command: string;
+  timeoutMs: number;
+  messageId: string | null;
+}
+
+export function insertJob(db: Db, job: Job, at: number): void {
+  db.prepare(
+    `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, created_at)
+     VALUES (?, ?, ?, ?, 'queued', ?, ?)`,
+  ).run(job.id, job.computerId, job.command, job.timeoutMs, job.messageId, at);
+}
+
+export function jobsOf(db: Db, computerId: string, state: "queued" | "running"): Job[] {
+  return db
+    .prepare(
+      `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
+       FROM jobs WHERE computer_id = ? AND state = ? ORDER BY created_at, rowid`,
+    )
+    .all(computerId, state) as Job[];
+}
+
+/** Hands the queued jobs to the runner, marked as running. */
+export function claimJobs(db: Db, computerId: string): Job[] {
+  return db.transaction(() => {
+    const jobs = jobsOf(db, computerId, "queued");
+    const start = db.prepare("UPDATE jobs SET state = 'running' WHERE id = ?");
+    for (const job of jobs) start.run(job.id);
+    return jobs;
+  })();
+}
+
+/** `exitCode` is null when the command was killed or its runner went away. */
+export function finishJob(db: Db, jobId: string, exitCode: number | null): void {
+  db.prepare("UPDATE jobs SET state = 'done', exit_code = ? WHERE id = ?").run(exitCode, jobId);
+}
