@@ -69,7 +69,8 @@ export class MessagesByChat {
     const found = positions.get(id);
     if (found && this.get(found.chatId)?.[found.index]?.id === id) return found;
     positions = new Map();
-    for (const [chatId, list] of this.entries()) list.forEach((m, index) => {
+    for (const [chatId, list] of this.entries())
+      list.forEach((m, index) => {
         positions.set(m.id, { chatId, index });
       });
     return positions.get(id);

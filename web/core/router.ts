@@ -3,20 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 export type PageName =
-  | 'home'
-  | 'chat'
-  | 'chats'
-  | 'calls'
-  | 'routines'
-  | 'computers'
-  | 'integrations'
-  | 'vault'
-  | 'bots'
-  | 'new-bot'
-  | 'bot'
-  | 'team'
-  | 'settings'
-  | 'more';
+  'home' | 'chat' | 'chats' | 'calls' | 'routines' | 'computers' | 'integrations' | 'vault' | 'bots' | 'new-bot' | 'bot' | 'team' | 'settings' | 'more';
 
 export interface Route {
   page: PageName;

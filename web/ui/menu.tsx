@@ -137,15 +137,7 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
 
   return (
     <>
-      <button
-        type="button"
-        class={buttonClass}
-        aria-haspopup="menu"
-        aria-expanded={open}
-        ref={trigger}
-        onClick={() => setOpen(!open)}
-        onKeyDown={onButtonKey}
-      >
+      <button type="button" class={buttonClass} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)} onKeyDown={onButtonKey}>
         {button}
       </button>
       {open && (
