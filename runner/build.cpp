@@ -74,7 +74,7 @@ Outcome runner_build(const Settings& settings, App& app, const std::string& comp
   if (!engine) return failed(engine.error());
   auto staged = stage_runner(app.resource_dir(), settings.cache_dir);
   if (!staged) return failed(staged.error());
-  if (image_exists(*engine, staged->tag, settings.probe)) return Outcome::success(false);
+  if (image_exists(*engine, staged->tag, settings.probe, settings.stop)) return false;
 
   Process build = engine_command(engine->path);
   build.args = {"build"};
@@ -97,18 +97,19 @@ Outcome runner_build(const Settings& settings, App& app, const std::string& comp
     });
     lines.finish();
   };
-  Readers readers(*child, reader, reader);
-  auto status = wait_within(*child, settings.build);
+  auto readers = Readers::start(*child, reader, reader);
+  if (!readers) return failed({"build_failed", readers.error()});
+  auto status = wait_within(*child, settings.build, settings.stop);
   if (status) {
-    readers.join();
+    readers->join();
   } else {
-    readers.stop();
+    readers->stop();
   }
 
   std::string tail = buffer.tail(12);
   if (!status) return failed({"build_timeout", tail});
   if (!succeeded(*status)) return failed({"build_failed", tail});
-  return Outcome::success(true);
+  return true;
 }
 
 }  // namespace marn::runner

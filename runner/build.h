@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "runner/settings.h"
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn::runner {
 

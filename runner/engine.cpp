@@ -35,10 +35,10 @@ std::optional<Engine> find_engine(Kind kind, const std::vector<fs::path>& fallba
 }
 
 // The trimmed version text if the engine answered with one of 1 to 63 bytes.
-std::optional<std::string> server_version(const Engine& engine, Duration probe) {
+std::optional<std::string> server_version(const Engine& engine, Duration probe, std::stop_token stop) {
   Process version = engine_command(engine.path);
   version.args = {"version", "--format", "{{.Server.Version}}"};
-  auto output = run(version, probe);
+  auto output = run(version, probe, stop);
   if (!output || !output->success()) return std::nullopt;
   std::string text = trim(output->out);
   if (text.empty() || text.size() > 63) return std::nullopt;
@@ -58,13 +58,13 @@ std::optional<std::string> on_path(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Detection> detect(const std::vector<fs::path>& fallbacks, Duration probe) {
+std::optional<Detection> detect(const std::vector<fs::path>& fallbacks, Duration probe, std::stop_token stop) {
   std::vector<Engine> found;
   for (Kind kind : {Kind::docker, Kind::podman}) {
     if (auto engine = find_engine(kind, fallbacks)) found.push_back(*engine);
   }
   for (const auto& engine : found) {
-    if (auto version = server_version(engine, probe)) return Detection{engine, version};
+    if (auto version = server_version(engine, probe, stop)) return Detection{engine, version};
   }
   if (found.empty()) return std::nullopt;
   return Detection{found.front(), std::nullopt};
@@ -80,10 +80,10 @@ Process engine_command(const std::string& path) {
   return process;
 }
 
-bool image_exists(const Engine& engine, const std::string& tag, Duration probe) {
+bool image_exists(const Engine& engine, const std::string& tag, Duration probe, std::stop_token stop) {
   Process inspect = engine_command(engine.path);
   inspect.args = {"image", "inspect", "--format", "{{.Id}}", tag};
-  auto output = run(inspect, probe);
+  auto output = run(inspect, probe, stop);
   return output && output->success();
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runner/process.h"
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn::runner {
 
@@ -37,13 +37,14 @@ std::optional<std::string> on_path(std::string_view name);
 // Probes every installed engine afresh; the first that reports a version wins, otherwise the
 // first installed one is answered without a version.
 std::optional<Detection> detect(const std::vector<std::filesystem::path>& fallbacks = fallback_dirs,
-                                 Duration probe = probe_timeout);
+                                 Duration probe = probe_timeout, std::stop_token stop = {});
 
 // The engine's program, with the folder it lives in put first on the child's PATH so that it
 // finds its helper programs even when this program was started with a short PATH.
 Process engine_command(const std::string& path);
 
-bool image_exists(const Engine& engine, const std::string& tag, Duration probe = probe_timeout);
+bool image_exists(const Engine& engine, const std::string& tag, Duration probe = probe_timeout,
+                  std::stop_token stop = {});
 
 // The page's view of a detection.
 json engine_status(const std::optional<Detection>& detection);

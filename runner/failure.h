@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn::runner {
 
@@ -14,6 +14,6 @@ struct Failure {
   json to_json() const { return json{{"code", code}, {"detail", detail}}; }
 };
 
-inline Outcome failed(const Failure& failure) { return Outcome::error(failure.to_json()); }
+inline Outcome failed(const Failure& failure) { return fail(failure.to_json()); }
 
 }  // namespace marn::runner

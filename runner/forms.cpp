@@ -33,7 +33,7 @@ bool valid_runner_key(std::string_view key) {
 Result<std::string, Failure> container_url(std::string_view url, bool podman, std::string_view cloud_url) {
   while (url.ends_with('/')) url.remove_suffix(1);
   if (url != cloud_url && std::find(std::begin(dev_urls), std::end(dev_urls), url) == std::end(dev_urls)) {
-    return Failure{"url_not_allowed", cut_chars(url, 80)};
+    return fail(Failure{"url_not_allowed", cut_chars(url, 80)});
   }
   std::string host = podman ? "//host.containers.internal" : "//host.docker.internal";
   return replace_all(replace_all(url, "//127.0.0.1", host), "//localhost", host);

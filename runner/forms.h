@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/failure.h"
-#include "runner/result.h"
+#include "base/result.h"
 
 namespace marn::runner {
 

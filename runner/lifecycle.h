@@ -6,9 +6,9 @@
 
 #include "runner/engine.h"
 #include "runner/failure.h"
-#include "runner/result.h"
+#include "base/result.h"
 #include "runner/settings.h"
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn::runner {
 

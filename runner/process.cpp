@@ -9,26 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <thread>
 
 #include "base/text.h"
 
 extern char** environ;
 
 namespace marn::runner {
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void Fd::reset() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
 
 namespace {
 
@@ -83,21 +70,20 @@ Child::Child(Child&& other) noexcept
       out_(std::move(other.out_)),
       err_(std::move(other.err_)) {}
 
-Child::~Child() {
-  if (pid_ > 0 && !reaped_) kill_and_reap();
-}
+Child::~Child() { kill_and_reap(); }
 
 void Child::kill_and_reap() {
+  if (pid_ <= 0 || reaped_) return;
   kill(-pid_, SIGKILL);  // the whole group: a grandchild must not keep the pipes open
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;
 }
 
-Result<Child, std::string> start(const Process& process) {
+Result<Child> start(const Process& process) {
   auto out = make_pipe();
   auto err = make_pipe();
-  if (!out || !err) return std::string(std::strerror(errno));
+  if (!out || !err) return fail(std::string(std::strerror(errno)));
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -124,11 +110,11 @@ Result<Child, std::string> start(const Process& process) {
 
   pid_t pid;
   int rc = posix_spawn(&pid, process.program.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-  if (rc != 0) return std::string(std::strerror(rc));
+  if (rc != 0) return fail(std::string(std::strerror(rc)));
   return Child(pid, std::move(out->read), std::move(err->read));
 }
 
-std::optional<int> wait_within(Child& child, Duration limit) {
+std::optional<int> wait_within(Child& child, Duration limit, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
     int status;
@@ -138,7 +124,7 @@ std::optional<int> wait_within(Child& child, Duration limit) {
       return status;
     }
     if (r < 0 && errno != EINTR) break;
-    if (std::chrono::steady_clock::now() - started >= limit) break;
+    if (std::chrono::steady_clock::now() - started >= limit || stop.stop_requested()) break;
     std::this_thread::sleep_for(poll_interval);
   }
   child.kill_and_reap();
@@ -171,31 +157,26 @@ std::string drain(int fd, int stop_fd) {
   return valid_utf8(text) ? text : std::string();
 }
 
-Readers::Readers(const Child& child, Reader out, Reader err) {
+Result<Readers> Readers::start(Child& child, Reader out, Reader err) {
   auto stop_pipe = make_pipe();
-  if (!stop_pipe) throw std::system_error(errno, std::generic_category(), "pipe");
-  stop_read_ = std::move(stop_pipe->read);
-  stop_write_ = std::move(stop_pipe->write);
-  auto guarded = [](Reader reader, int fd, int stop_fd) {
-    return std::thread([reader = std::move(reader), fd, stop_fd] {
-      try {
-        reader(fd, stop_fd);
-      } catch (...) {
-      }
-    });
-  };
-  out_ = guarded(std::move(out), child.out(), stop_read_.get());
-  try {
-    err_ = guarded(std::move(err), child.err(), stop_read_.get());
-  } catch (...) {
-    stop();
-    throw;
+  if (!stop_pipe) return fail("cannot make a pipe: " + std::string(std::strerror(errno)));
+  Readers readers(std::move(stop_pipe->read), std::move(stop_pipe->write));
+  int stop_fd = readers.stop_read_.get();
+  auto out_thread = Thread::start("marn-out", [out = std::move(out), fd = child.out(), stop_fd] { out(fd, stop_fd); });
+  if (!out_thread) return fail(out_thread.error());
+  readers.out_ = std::move(*out_thread);
+  auto err_thread = Thread::start("marn-err", [err = std::move(err), fd = child.err(), stop_fd] { err(fd, stop_fd); });
+  if (!err_thread) {
+    child.kill_and_reap();  // so that the standard output reader, stopped on the way out, sees its pipe end
+    return fail(err_thread.error());
   }
+  readers.err_ = std::move(*err_thread);
+  return readers;
 }
 
 void Readers::join() {
-  if (out_.joinable()) out_.join();
-  if (err_.joinable()) err_.join();
+  if (out_) out_->join();
+  if (err_) err_->join();
 }
 
 void Readers::stop() {
@@ -207,17 +188,18 @@ bool succeeded(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(w
 
 bool Output::success() const { return succeeded(status); }
 
-std::optional<Output> run(const Process& process, Duration limit) {
+Result<Output> run(const Process& process, Duration limit, std::stop_token stop) {
   auto child = start(process);
-  if (!child) return std::nullopt;
+  if (!child) return fail(std::string(not_finished));
   std::string out;
   std::string err;
-  Readers readers(
+  auto readers = Readers::start(
       *child, [&](int fd, int stop_fd) { out = drain(fd, stop_fd); },
       [&](int fd, int stop_fd) { err = drain(fd, stop_fd); });
-  auto status = wait_within(*child, limit);
-  if (!status) return std::nullopt;  // the readers are stopped on the way out
-  readers.join();
+  if (!readers) return fail(readers.error());  // the child is killed on the way out
+  auto status = wait_within(*child, limit, stop);
+  if (!status) return fail(std::string(not_finished));  // the readers are stopped on the way out
+  readers->join();
   return Output{std::move(out), std::move(err), *status};
 }
 

@@ -7,11 +7,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "runner/result.h"
+#include "base/fd.h"
+#include "base/result.h"
+#include "base/thread.h"
 
 namespace marn::runner {
 
@@ -21,22 +23,6 @@ inline constexpr Duration probe_timeout{8'000};
 inline constexpr Duration command_timeout{90'000};
 inline constexpr Duration build_timeout{1'800'000};
 inline constexpr Duration poll_interval{60};
-
-// An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
 
 // A prepared, not yet started process: `program` is run by its path (no PATH search, no shell)
 // with `args` after it; `env` adds to or replaces variables of the inherited environment.
@@ -58,11 +44,12 @@ class Child {
   int out() const { return out_.get(); }
   int err() const { return err_.get(); }
 
-  friend std::optional<int> wait_within(Child& child, std::chrono::milliseconds limit);
-
- private:
+  // Kills the child with its process group and reaps it; nothing when that happened already.
   void kill_and_reap();
 
+  friend std::optional<int> wait_within(Child& child, std::chrono::milliseconds limit, std::stop_token stop);
+
+ private:
   pid_t pid_;
   bool reaped_ = false;
   Fd out_;
@@ -70,10 +57,11 @@ class Child {
 };
 
 // Starts the process or answers the system's reason why it could not.
-Result<Child, std::string> start(const Process& process);
+Result<Child> start(const Process& process);
 
-// Waits up to `limit`, checking every poll interval. Nothing means the child was killed.
-std::optional<int> wait_within(Child& child, Duration limit);
+// Waits up to `limit`, checking every poll interval, or until `stop` is requested. Nothing means the
+// child was killed.
+std::optional<int> wait_within(Child& child, Duration limit, std::stop_token stop = {});
 
 // Reads `fd` in chunks until its end, a read error, `on_chunk` answering false, or `stop_fd`
 // becoming readable while `fd` has nothing more to give.
@@ -83,23 +71,27 @@ void read_chunks(int fd, int stop_fd, const std::function<bool(std::string_view)
 std::string drain(int fd, int stop_fd);
 
 // Two reader threads, one per output pipe of a child, that can be stopped before the pipes end.
-// A reader that fails simply ends.
 class Readers {
  public:
   using Reader = std::function<void(int fd, int stop_fd)>;
-  // Starts the standard output reader first.
-  Readers(const Child& child, Reader out, Reader err);
-  Readers(const Readers&) = delete;
+  // Starts the standard output reader first. Answers why when a reader cannot start; the child is
+  // then killed.
+  static Result<Readers> start(Child& child, Reader out, Reader err);
+
+  Readers(Readers&&) = default;
+  Readers& operator=(Readers&&) = delete;
   ~Readers() { stop(); }
 
   void join();  // until both pipes have ended
   void stop();  // ends both readers now
 
  private:
+  Readers(Fd stop_read, Fd stop_write) : stop_read_(std::move(stop_read)), stop_write_(std::move(stop_write)) {}
+
   Fd stop_read_;
   Fd stop_write_;
-  std::thread out_;
-  std::thread err_;
+  std::optional<Thread> out_;
+  std::optional<Thread> err_;
 };
 
 // Exited normally with exit code 0; a child ended by a signal never succeeds.
@@ -112,7 +104,11 @@ struct Output {
   bool success() const;
 };
 
-// Runs the process to its end within `limit`. Nothing means it could not start or was killed.
-std::optional<Output> run(const Process& process, Duration limit);
+// What `run` answers when the process could not start or was killed (at its limit or at shutdown).
+inline constexpr std::string_view not_finished = "timeout";
+
+// Runs the process to its end within `limit`. Answers its output, or why there is none:
+// not_finished, or the reason its output could not be read.
+Result<Output> run(const Process& process, Duration limit, std::stop_token stop = {});
 
 }  // namespace marn::runner

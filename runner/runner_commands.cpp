@@ -1,7 +1,5 @@
 #include "runner/runner_commands.h"
 
-#include <exception>
-
 #include "runner/build.h"
 #include "runner/lifecycle.h"
 
@@ -10,28 +8,22 @@ namespace marn {
 namespace {
 
 using namespace runner;
-using Body = std::function<Outcome(const Args&, App&)>;
 
-// A body that throws (a reader thread that cannot start, for example) answers what the command
-// answers for a failed task, with the exception's text.
-Body guarded(Body body, std::function<Outcome(const std::string&)> on_fault) {
-  return [body = std::move(body), on_fault = std::move(on_fault)](const Args& args, App& app) {
-    try {
-      return body(args, app);
-    } catch (const std::exception& e) {
-      return on_fault(e.what());
-    }
-  };
+// The settings of one call: its waits end when the program shuts down.
+Settings for_call(const Settings& settings, const App& app) {
+  Settings call = settings;
+  call.stop = app.stop_token();
+  return call;
 }
 
-// The failed-task answer of a command that fails with `code`.
+// The fault answer of a command that fails with `code`.
 std::function<Outcome(const std::string&)> fails_with(const char* code) {
   return [code](const std::string& text) { return failed({code, text}); };
 }
 
-// The failed-task answer of a command that never fails.
+// The fault answer of a command that never fails.
 std::function<Outcome(const std::string&)> answers(json value) {
-  return [value = std::move(value)](const std::string&) { return Outcome::success(value); };
+  return [value = std::move(value)](const std::string&) { return Outcome(value); };
 }
 
 }  // namespace
@@ -39,26 +31,28 @@ std::function<Outcome(const std::string&)> answers(json value) {
 std::vector<Command> runner_commands(const Settings& s) {
   constexpr auto pool = RunsOn::blocking_pool;
   return {
-      {"runner_status", {}, pool,
-       guarded([s](const Args&, App&) { return runner_status(s); }, answers(engine_status(std::nullopt)))},
-      {"runner_start_engine", {}, pool,
-       guarded([s](const Args&, App&) { return runner_start_engine(s); }, fails_with("start_failed"))},
+      {"runner_status", {}, pool, [s](const Args&, App& app) { return runner_status(for_call(s, app)); },
+       answers(engine_status(std::nullopt))},
+      {"runner_start_engine", {}, pool, [s](const Args&, App& app) { return runner_start_engine(for_call(s, app)); },
+       fails_with("start_failed")},
       {"runner_install_engine", {}, RunsOn::async, [](const Args&, App&) { return runner_install_engine(); }},
       {"runner_node_script", {}, pool,
-       guarded([s](const Args&, App& app) { return runner_node_script(s, app); }, fails_with("no_files"))},
-      {"runner_local", {}, pool, guarded([s](const Args&, App&) { return runner_local(s); }, answers(json::array()))},
+       [s](const Args&, App& app) { return runner_node_script(for_call(s, app), app); }, fails_with("no_files")},
+      {"runner_local", {}, pool, [s](const Args&, App& app) { return runner_local(for_call(s, app)); },
+       answers(json::array())},
       {"runner_build", {"computerId"}, pool,
-       guarded([s](const Args& a, App& app) { return runner_build(s, app, a.at("computerId")); },
-               fails_with("build_failed"))},
+       [s](const Args& a, App& app) { return runner_build(for_call(s, app), app, a.at("computerId")); },
+       fails_with("build_failed")},
       {"runner_start", {"computerId", "token", "url"}, pool,
-       guarded([s](const Args& a, App& app) {
-                 return runner_start(s, app, a.at("computerId"), a.at("token"), a.at("url"));
-               },
-               fails_with("start_failed"))},
+       [s](const Args& a, App& app) {
+         return runner_start(for_call(s, app), app, a.at("computerId"), a.at("token"), a.at("url"));
+       },
+       fails_with("start_failed")},
       {"runner_resume", {"computerId"}, pool,
-       guarded([s](const Args& a, App&) { return runner_resume(s, a.at("computerId")); }, fails_with("start_failed"))},
+       [s](const Args& a, App& app) { return runner_resume(for_call(s, app), a.at("computerId")); },
+       fails_with("start_failed")},
       {"runner_remove", {"computerId"}, pool,
-       guarded([s](const Args& a, App&) { return runner_remove(s, a.at("computerId")); }, answers(false))},
+       [s](const Args& a, App& app) { return runner_remove(for_call(s, app), a.at("computerId")); }, answers(false)},
   };
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runner/settings.h"
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn {
 

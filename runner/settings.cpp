@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace marn::runner {
 

@@ -2,6 +2,7 @@
 // What the runner commands need to know about this build and this user.
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct Settings {
   Duration probe = probe_timeout;
   Duration command = command_timeout;
   Duration build = build_timeout;
+  std::stop_token stop{};  // the program's shutdown: every wait of a command ends early then
 };
 
 // The settings of this build, for the user running it.

@@ -18,7 +18,7 @@ std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash) {
 Result<Staged, Failure> stage_runner(const std::filesystem::path& resource_dir,
                                      const std::filesystem::path& cache_dir) {
   std::filesystem::path build_dir = cache_dir / "runner-build";
-  if (g_mkdir_with_parents(build_dir.c_str(), 0777) != 0) return Failure{"no_files", g_strerror(errno)};
+  if (g_mkdir_with_parents(build_dir.c_str(), 0777) != 0) return fail(Failure{"no_files", g_strerror(errno)});
 
   std::uint64_t hash = fnv1a64_offset_basis;
   for (const char* name : {"Dockerfile", "runner.mjs"}) {
@@ -26,10 +26,10 @@ Result<Staged, Failure> stage_runner(const std::filesystem::path& resource_dir,
     gsize length = 0;
     g_autoptr(GError) error = nullptr;
     if (!g_file_get_contents((resource_dir / "runner" / name).c_str(), &bytes, &length, &error)) {
-      return Failure{"no_files", std::string(name) + ": " + error->message};
+      return fail(Failure{"no_files", std::string(name) + ": " + error->message});
     }
     if (!g_file_set_contents((build_dir / name).c_str(), bytes, static_cast<gssize>(length), &error)) {
-      return Failure{"no_files", error->message};
+      return fail(Failure{"no_files", error->message});
     }
     hash = fnv1a64(std::string_view(bytes, length), hash);
     hash = fnv1a64(std::string_view("\0", 1), hash);  // keeps the boundary between the files

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace marn {
@@ -35,37 +36,37 @@ std::string_view content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::optional<std::string> decompress(const EmbeddedFile& file) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return std::nullopt;
+Result<std::string> decompress(const EmbeddedFile& file) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!state) return fail("no memory for decoding " + std::string(file.path));
   std::string out;
   std::size_t available_in = file.size;
   const uint8_t* next_in = file.data;
   BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
   while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
     std::size_t available_out = 0;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, nullptr, nullptr);
+    result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
     std::size_t produced = 0;
-    const uint8_t* chunk = BrotliDecoderTakeOutput(state, &produced);
+    const uint8_t* chunk = BrotliDecoderTakeOutput(state.get(), &produced);
     out.append(reinterpret_cast<const char*>(chunk), produced);
   }
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) return std::nullopt;
+  if (result != BROTLI_DECODER_RESULT_SUCCESS) return fail(std::string(file.path) + " is corrupt");
   return out;
 }
 
-std::optional<Asset> resolve_asset(std::span<const EmbeddedFile> table, std::string_view path) {
+Result<Asset> resolve_asset(std::span<const EmbeddedFile> table, std::string_view path) {
   std::string wanted(path);
   if (wanted.empty() || wanted.ends_with('/')) wanted += "index.html";
 
   for (const std::string& candidate : {wanted, wanted + ".html", wanted + "/index.html", std::string("/index.html")}) {
     if (const EmbeddedFile* file = find(table, candidate)) {
       auto body = decompress(*file);
-      if (!body) return std::nullopt;
+      if (!body) return fail(body.error());
       return Asset{candidate, std::move(*body), content_type_for(candidate)};
     }
   }
-  return std::nullopt;
+  return fail(std::string("the table has no /index.html"));
 }
 
 }  // namespace marn

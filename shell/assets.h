@@ -1,11 +1,11 @@
 #pragma once
 // Serving the embedded front end: path lookup with the single-page fallbacks, content types, decompression.
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/embedded.h"
 
 namespace marn {
@@ -19,11 +19,11 @@ struct Asset {
 
 std::string_view content_type_for(std::string_view path);
 
-// Brotli-decodes one embedded file; nullopt when the bytes are corrupt.
-std::optional<std::string> decompress(const EmbeddedFile& file);
+// Brotli-decodes one embedded file, or says that its bytes are corrupt.
+Result<std::string> decompress(const EmbeddedFile& file);
 
 // Every path gets an answer as long as the table holds `/index.html`: unknown paths
-// are front-end routes and get the page. Nullopt only for a broken table.
-std::optional<Asset> resolve_asset(std::span<const EmbeddedFile> table, std::string_view path);
+// are front-end routes and get the page. An error only for a broken table.
+Result<Asset> resolve_asset(std::span<const EmbeddedFile> table, std::string_view path);
 
 }  // namespace marn

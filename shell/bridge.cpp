@@ -1,7 +1,7 @@
 #include "shell/bridge.h"
 
 #include "shell/policy.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace marn {
 
@@ -13,18 +13,17 @@ std::string bad_argument(std::string_view key, std::string_view command, std::st
 
 // Reads a required argument of the given JSON type, or says which one is wrong.
 template <typename T>
-std::optional<T> argument(const json& args, std::string_view key, std::string_view command, std::string& error) {
+Result<T> argument(const json& args, std::string_view key, std::string_view command) {
   auto it = args.find(key);
-  if (it == args.end()) {
-    error = bad_argument(key, command, "missing required key");
-    return std::nullopt;
-  }
+  if (it == args.end()) return fail(bad_argument(key, command, "missing required key"));
   bool fits = false;
-  if constexpr (std::is_same_v<T, std::string>) fits = it->is_string();
-  else fits = it->is_number_integer();
+  if constexpr (std::is_same_v<T, std::string>) {
+    fits = it->is_string();
+  } else {
+    fits = it->is_number_integer();
+  }
   if (!fits) {
-    error = bad_argument(key, command, std::is_same_v<T, std::string> ? "expected a text" : "expected an integer");
-    return std::nullopt;
+    return fail(bad_argument(key, command, std::is_same_v<T, std::string> ? "expected a text" : "expected an integer"));
   }
   return it->template get<T>();
 }
@@ -41,90 +40,92 @@ Bridge::Bridge(std::vector<Command> commands, EventHub& events, Runtime& runtime
 
 std::string Bridge::envelope(const Outcome& outcome) {
   json answer = json::object();
-  answer["ok"] = outcome.ok;
-  answer[outcome.ok ? "value" : "error"] = outcome.value;
-  return answer.dump();
+  answer["ok"] = outcome.ok();
+  answer[outcome.ok() ? "value" : "error"] = outcome.ok() ? *outcome : outcome.error();
+  return to_text(answer);
 }
 
 void Bridge::call(std::string_view request, Reply reply) {
   if (nested_deeper_than(request, max_json_depth)) {
-    reply(Outcome::error("bridge request nested deeper than " + std::to_string(max_json_depth) + " levels"));
+    reply(fail("bridge request nested deeper than " + std::to_string(max_json_depth) + " levels"));
     return;
   }
   json parsed = json::parse(request, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    reply(Outcome::error("malformed bridge request"));
+    reply(fail("malformed bridge request"));
     return;
   }
   const std::string name = parsed["cmd"].get<std::string>();
-  const json args = parsed.contains("args") ? parsed["args"] : json::object();
+  static const json no_args = json::object();
+  auto given = parsed.find("args");
+  const json& args = given != parsed.end() ? *given : no_args;
   if (!args.is_object()) {
-    reply(Outcome::error("invalid args for command `" + name + "`: expected an object"));
+    reply(fail("invalid args for command `" + name + "`: expected an object"));
     return;
   }
 
   if (name.starts_with("plugin:")) {
-    auto outcome = call_platform(name, args);
-    reply(outcome ? *outcome : Outcome::error("command " + name + " not allowed"));
+    reply(call_platform(name, args));
     return;
   }
 
   auto it = commands_.find(name);
   if (it == commands_.end()) {
-    reply(Outcome::error("command " + name + " not found"));
+    reply(fail("command " + name + " not found"));
     return;
   }
   const Command& command = it->second;
   Args texts;
   for (const std::string& key : command.args) {
-    std::string error;
-    auto value = argument<std::string>(args, key, name, error);
+    auto value = argument<std::string>(args, key, name);
     if (!value) {
-      reply(Outcome::error(error));
+      reply(fail(value.error()));
       return;
     }
     texts.emplace(key, std::move(*value));
   }
   runtime_.run(
-      command.runs_on, [&command, texts = std::move(texts), &app = app_] { return command.run(texts, app); },
+      command.runs_on, [&command, texts = std::move(texts), &app = app_] { return run_command(command, texts, app); },
       std::move(reply));
 }
 
 // The window's rights: event subscription, the URL opener within its limit, and
 // read-only facts about the application. Every other platform operation is refused.
-std::optional<Outcome> Bridge::call_platform(const std::string& name, const json& args) {
-  std::string error;
+Outcome Bridge::call_platform(const std::string& name, const json& args) {
   if (name == "plugin:event|listen") {
-    auto event = argument<std::string>(args, "event", name, error);
-    auto handler = event ? argument<int>(args, "handler", name, error) : std::nullopt;
-    if (!handler) return Outcome::error(error);
-    return Outcome::success(events_.listen(*event, *handler));
+    auto event = argument<std::string>(args, "event", name);
+    if (!event) return fail(event.error());
+    auto handler = argument<int>(args, "handler", name);
+    if (!handler) return fail(handler.error());
+    return events_.listen(*event, *handler);
   }
   if (name == "plugin:event|unlisten") {
-    auto event = argument<std::string>(args, "event", name, error);
-    auto id = event ? argument<int>(args, "eventId", name, error) : std::nullopt;
-    if (!id) return Outcome::error(error);
+    auto event = argument<std::string>(args, "event", name);
+    if (!event) return fail(event.error());
+    auto id = argument<int>(args, "eventId", name);
+    if (!id) return fail(id.error());
     events_.unlisten(*event, *id);
-    return Outcome::success();
+    return {};
   }
   if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
     // There is one window, so a target always means it.
-    auto event = argument<std::string>(args, "event", name, error);
-    if (!event) return Outcome::error(error);
+    auto event = argument<std::string>(args, "event", name);
+    if (!event) return fail(event.error());
     app_.emit(*event, args.contains("payload") ? args["payload"] : json(nullptr));
-    return Outcome::success();
+    return {};
   }
   if (name == "plugin:opener|open_url") {
-    auto url = argument<std::string>(args, "url", name, error);
-    if (!url) return Outcome::error(error);
-    if (!url_allowed(*url, settings::cloud_url)) return Outcome::error("opening " + *url + " is not allowed");
-    if (auto failed = open_url_(*url)) return Outcome::error(*failed);
-    return Outcome::success();
+    auto url = argument<std::string>(args, "url", name);
+    if (!url) return fail(url.error());
+    if (!url_allowed(*url, settings::cloud_url)) return fail("opening " + *url + " is not allowed");
+    auto opened = open_url_(*url);
+    if (!opened) return fail(opened.error());
+    return {};
   }
-  if (name == "plugin:app|name") return Outcome::success(settings::product_name);
-  if (name == "plugin:app|version") return Outcome::success(settings::version);
-  if (name == "plugin:app|identifier") return Outcome::success(settings::app_id);
-  return std::nullopt;
+  if (name == "plugin:app|name") return json(settings::product_name);
+  if (name == "plugin:app|version") return json(settings::version);
+  if (name == "plugin:app|identifier") return json(settings::app_id);
+  return fail("command " + name + " not allowed");
 }
 
 }  // namespace marn

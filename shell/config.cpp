@@ -3,17 +3,16 @@
 #include "shell/assets.h"
 #include "shell/icon.h"
 #include "shell/policy.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace marn {
 
-std::optional<ShellConfig> build_config(std::string& error) {
+Result<ShellConfig> build_config() {
   ShellConfig config;
   config.title = settings::product_name;
   config.assets = embedded_assets();
-  if (!resolve_asset(config.assets, "/index.html")) {
-    error = "the embedded front end has no readable index.html";
-    return std::nullopt;
+  if (auto page = resolve_asset(config.assets, "/index.html"); !page) {
+    return fail("the embedded front end has no readable index.html: " + page.error());
   }
   if (settings::dev_url.empty()) {
     config.start_url = std::string(page_origin) + "/";
@@ -25,10 +24,7 @@ std::optional<ShellConfig> build_config(std::string& error) {
   config.csp = content_security_policy(settings::cloud_url);
   for (const EmbeddedFile& script : embedded_scripts()) {
     auto text = decompress(script);
-    if (!text) {
-      error = "the injected script " + std::string(script.path) + " is corrupt";
-      return std::nullopt;
-    }
+    if (!text) return fail("an injected script cannot be read: " + text.error());
     config.injected_scripts.push_back(std::move(*text));
   }
   config.icon_rgba = window_icon_rgba();

@@ -2,11 +2,11 @@
 // Everything the window is built from, assembled once at start-up.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/embedded.h"
 
 namespace marn {
@@ -25,6 +25,6 @@ struct ShellConfig {
 };
 
 // Answers the configuration, or a text saying what is broken in the embedded files.
-std::optional<ShellConfig> build_config(std::string& error);
+Result<ShellConfig> build_config();
 
 }  // namespace marn

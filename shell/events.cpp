@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/command.h"
+#include "base/command.h"
 
 namespace marn {
 
@@ -26,7 +26,7 @@ std::optional<std::string> EventHub::delivery_script(const std::string& event, c
   if (it == listeners_.end()) return std::nullopt;
   json targets = json::array();
   for (const Listener& l : it->second) targets.push_back({l.id, l.handler});
-  return "window.__MARN__&&window.__MARN__.deliver(" + json(event).dump() + "," + targets.dump() + "," + payload_json + ")";
+  return "window.__MARN__&&window.__MARN__.deliver(" + to_text(event) + "," + to_text(targets) + "," + payload_json + ")";
 }
 
 }  // namespace marn

@@ -2,23 +2,24 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "shell/config.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {
 
 struct ConfigJob {
-  std::optional<marn::ShellConfig> config;
-  std::string error;
+  std::optional<marn::Result<marn::ShellConfig>> config;
 };
 
 // The configuration is a large structure; it is built on a thread with an 8 MiB stack.
@@ -32,15 +33,15 @@ marn::ShellConfig build_config_on_thread() {
       &thread, &attr,
       [](void* data) -> void* {
         auto* job = static_cast<ConfigJob*>(data);
-        job->config = marn::build_config(job->error);
+        job->config = marn::build_config();
         return nullptr;
       },
       &job);
   pthread_attr_destroy(&attr);
   if (failed) marn::fatal(std::string("cannot start the configuration thread: ") + std::strerror(failed));
   pthread_join(thread, nullptr);
-  if (!job.config) marn::fatal("creating the configuration failed: " + job.error);
-  return std::move(*job.config);
+  if (!*job.config) marn::fatal("creating the configuration failed: " + job.config->error());
+  return std::move(**job.config);
 }
 
 // Test builds accept the flag WebKitWebDriver passes; other builds take no arguments at all.
@@ -62,8 +63,18 @@ int main(int argc, char** argv) {
   marn::ShellConfig config = build_config_on_thread();
 
   if (!gtk_init_check(nullptr, nullptr)) marn::fatal("building the application failed: cannot open the display");
+  // Being asked to end (a log-out, Ctrl+C in a terminal) ends the loop as closing the window does.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer) {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  }
   marn::MainWindow window(std::move(config), std::move(commands), automation);
   window.show();
   gtk_main();
-  return 0;
+  return 0;  // the window's end stops every thread and child first
 }

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.h"
-#include "shell/pending.h"
+#include "base/command.h"
+#include "base/pending.h"
 
 namespace marn {
 

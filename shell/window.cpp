@@ -3,21 +3,29 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <memory>
+
 #include "runner/resource_dir.h"
 #include "shell/assets.h"
 #include "shell/icon.h"
 #include "shell/policy.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 namespace marn {
 
 namespace {
 
 // Opens an address with the desktop's default handler; never through a shell.
-std::optional<std::string> open_with_desktop(const std::string& url) {
+Result<void> open_with_desktop(const std::string& url) {
   g_autoptr(GError) error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return std::nullopt;
-  return std::string("cannot open ") + url + ": " + (error ? error->message : "unknown error");
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+  return fail(std::string("cannot open ") + url + ": " + (error ? error->message : "unknown error"));
+}
+
+// A new reference to a GObject, dropped when the last copy of the answer goes.
+template <class T>
+std::shared_ptr<T> shared_ref(T* object) {
+  return std::shared_ptr<T>(static_cast<T*>(g_object_ref(object)), g_object_unref);
 }
 
 GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
@@ -32,7 +40,7 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
     : config_(std::move(config)) {
   bridge_ = std::make_unique<Bridge>(std::move(commands), events_, runtime_, *this, open_with_desktop);
 
-  WebKitWebContext* context = webkit_web_context_new();
+  g_autoptr(WebKitWebContext) context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), serve_asset, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
@@ -42,23 +50,21 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   // The shell's scripts go only into the program's own pages, never into a page the webview was taken to.
   const std::string own_pages = injection_pattern(config_.allowed_origin);
   const char* const allow_list[] = {own_pages.c_str(), nullptr};
   for (const std::string& source : config_.injected_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list,
+        nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
   }
   g_signal_connect(content, "script-message-with-reply-received::marn", G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "marn", nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "is-controlled-by-automation", automation, nullptr));
-  g_object_unref(context);
-  g_object_unref(content);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
   GdkRGBA background;
@@ -83,10 +89,24 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The page (or a driver) closing the view closes the window, as the person closing it does.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroyed), this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  runtime_.shut_down();
+  if (window_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(window_, this);  // the loop has ended already
+  gtk_widget_destroy(window_);
+}
+
+void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+  gtk_main_quit();
+}
 
 void MainWindow::show() {
   webkit_web_view_load_uri(view_, config_.start_url.c_str());
@@ -95,7 +115,7 @@ void MainWindow::show() {
 }
 
 void MainWindow::emit(const std::string& event, const json& payload) {
-  on_gui_thread([this, event, payload_json = payload.dump()] {
+  on_gui_thread([this, event, payload_json = to_text(payload)] {
     auto script = events_.delivery_script(event, payload_json);
     if (!script) return;
     // Events that arrive together reach the page in one script, in the order they were emitted;
@@ -109,7 +129,7 @@ void MainWindow::emit(const std::string& event, const json& payload) {
 
 gboolean MainWindow::deliver_queued(gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  if (window->queued_scripts_.empty()) return G_SOURCE_REMOVE;
+  if (window->queued_scripts_.empty() || window->view_ == nullptr) return G_SOURCE_REMOVE;
   webkit_web_view_evaluate_javascript(window->view_, window->queued_scripts_.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
   window->queued_scripts_.clear();
@@ -118,6 +138,7 @@ gboolean MainWindow::deliver_queued(gpointer self) {
 
 void MainWindow::raise_main_window() {
   on_gui_thread([this] {
+    if (window_ == nullptr) return;
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_present(GTK_WINDOW(window_));
   });
@@ -129,47 +150,48 @@ void MainWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   auto asset = resolve_asset(window->config_.assets, webkit_uri_scheme_request_get_path(request));
   if (!asset) {
-    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "embedded front end is corrupt");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, asset.error().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }
-  auto* body = new std::string(std::move(asset->body));
-  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                       [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  // The bytes keep the decompressed body alive for as long as WebKit reads them.
+  auto body = std::make_unique<std::string>(std::move(asset->body));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body.get());
+  body.release();
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   const std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  // The type is repeated as a header so that the page's fetch sees it too.
+  // The type is repeated as a header so that the page's fetch sees it too. The response takes the headers.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   if (asset->is_html()) soup_message_headers_append(headers, "Content-Security-Policy", window->config_.csp.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
 }
 
 // Only the front end's own page may call commands; a page the webview navigated to may not.
 bool MainWindow::sender_allowed() const {
-  const char* uri = webkit_web_view_get_uri(view_);
-  return uri && url_origin(uri) == config_.allowed_origin;
+  const char* uri = view_ == nullptr ? nullptr : webkit_web_view_get_uri(view_);
+  return uri != nullptr && url_origin(uri) == config_.allowed_origin;
 }
 
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                        gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  JSCContext* js = jsc_value_get_context(message);
-  g_object_ref(js);
-  webkit_script_message_reply_ref(reply);
-  auto answer = [js, reply](const Outcome& outcome) {
-    g_autoptr(JSCValue) text = jsc_value_new_string(js, Bridge::envelope(outcome).c_str());
-    webkit_script_message_reply_return_value(reply, text);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
+  // The answer may come later, from a task: it holds the page's context and the reply until then.
+  auto js = shared_ref(jsc_value_get_context(message));
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                 webkit_script_message_reply_unref);
+  auto answer = [js, held](const Outcome& outcome) {
+    g_autoptr(JSCValue) text = jsc_value_new_string(js.get(), Bridge::envelope(outcome).c_str());
+    webkit_script_message_reply_return_value(held.get(), text);
   };
   if (!window->sender_allowed() || !jsc_value_is_string(message)) {
-    answer(Outcome::error("command not allowed from this page"));
+    answer(fail("command not allowed from this page"));
     return TRUE;
   }
   g_autofree char* request = jsc_value_to_string(message);

@@ -8,7 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/bridge.h"
-#include "shell/command.h"
+#include "base/command.h"
 #include "shell/config.h"
 #include "shell/events.h"
 #include "shell/runtime.h"
@@ -18,14 +18,21 @@ namespace marn {
 class MainWindow final : public App {
  public:
   MainWindow(ShellConfig config, std::vector<Command> commands, bool automation);
+  // Stops and waits for every task and thread (their children are killed), then closes the window.
   ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
-  // Shows the window and loads the front end.
+  // Shows the window and loads the front end. The GUI loop ends when the window is closed.
   void show();
 
   void emit(const std::string& event, const json& payload) override;
   void raise_main_window() override;
   std::filesystem::path resource_dir() const override;
+  std::stop_token stop_token() const override { return runtime_.stop_token(); }
+  Result<void> spawn(const char* name, std::function<void(std::stop_token)> work) override {
+    return runtime_.spawn(name, std::move(work));
+  }
 
  private:
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
@@ -33,6 +40,7 @@ class MainWindow final : public App {
                                     gpointer self);
   static gboolean deliver_queued(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_destroyed(GtkWidget*, gpointer self);
   static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
@@ -42,8 +50,8 @@ class MainWindow final : public App {
   EventHub events_;
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
-  GtkWidget* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;  // a toplevel, owned by GTK until it is destroyed
+  WebKitWebView* view_ = nullptr;  // owned by the window
   std::string queued_scripts_;  // events waiting for the next idle moment of the GUI thread
 };
 

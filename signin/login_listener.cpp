@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <memory>
+#include <mutex>
 
+#include "base/fd.h"
 #include "base/text.h"
 
 namespace marn {
@@ -67,25 +70,41 @@ std::string percent_decode(std::string_view raw) {
   return out;
 }
 
-std::optional<std::string> system_error(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
+std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Waits until `fd` is readable (true), `deadline` has passed or a stop is requested (false). The
+// stop request is looked at every accept poll interval.
+bool readable_before(int fd, std::chrono::steady_clock::time_point deadline, const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return false;
+    pollfd readable{fd, POLLIN, 0};
+    int ready = ::poll(&readable, 1, static_cast<int>(std::min(left, login_accept_poll).count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
+// Sleeps for `duration`, or less when a stop is requested.
+void pause(std::chrono::milliseconds duration, const std::stop_token& stop) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_for(lock, stop, duration, [] { return false; });
 }
 
 // Reads bytes up to and including the first line feed, within the bound. The whole line must
 // arrive within the read timeout, however the peer spreads its bytes. Whatever follows the line
 // (headers, body) is never looked at.
-std::optional<std::string> read_request_line(int fd) {
+std::optional<std::string> read_request_line(int fd, const std::stop_token& stop) {
   const auto deadline = std::chrono::steady_clock::now() + login_read_timeout;
   std::string line;
   char buf[8192];
   while (line.size() < login_max_request_line) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
-    pollfd readable{fd, POLLIN, 0};
-    int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
+    if (!readable_before(fd, deadline, stop)) return std::nullopt;
     ssize_t n = ::recv(fd, buf, std::min(sizeof buf, login_max_request_line - line.size()), 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     auto chunk = std::string_view(buf, static_cast<std::size_t>(n));
     auto lf = chunk.find('\n');
@@ -103,33 +122,29 @@ void write_all(int fd, std::string_view data) {
   }
 }
 
-void serve(int listen_fd, App& app, std::chrono::milliseconds lifetime) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < lifetime) {
-    int fd = ::accept(listen_fd, nullptr, nullptr);
-    if (fd < 0) {
-      std::this_thread::sleep_for(login_accept_poll);
+void serve(Fd listener, App& app, std::chrono::milliseconds lifetime, const std::stop_token& stop) {
+  const auto end = std::chrono::steady_clock::now() + lifetime;
+  while (std::chrono::steady_clock::now() < end && !stop.stop_requested()) {
+    auto next_look = std::min(end, std::chrono::steady_clock::now() + login_accept_poll);
+    if (!readable_before(listener.get(), next_look, stop)) continue;
+    Fd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (connection.get() < 0) {
+      pause(login_accept_poll, stop);
       continue;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    int flags = ::fcntl(connection.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(connection.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-    auto line = read_request_line(fd);
-    if (!line) {
-      ::close(fd);
-      continue;
-    }
+    auto line = read_request_line(connection.get(), stop);
+    if (!line) continue;
     auto answer = answer_request_line(*line);
-    write_all(fd, answer.response);
+    write_all(connection.get(), answer.response);
     if (answer.login) {
       app.emit("marn://login", to_json(*answer.login));
       app.raise_main_window();
-      ::close(fd);
-      break;
+      return;
     }
-    ::close(fd);
   }
-  ::close(listen_fd);
 }
 
 }  // namespace
@@ -178,36 +193,38 @@ CallbackAnswer answer_request_line(std::string_view line) {
           LoginReturn{query_param(query, "code"), query_param(query, "state"), query_param(query, "error")}};
 }
 
-std::variant<int, std::string> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return *system_error("cannot create socket");
-
-  auto fail = [fd](const char* what) {
-    auto text = *system_error(what);
-    ::close(fd);
-    return text;
-  };
+Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
+  Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listener.get() < 0) return fail(system_error("cannot create socket"));
 
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind 127.0.0.1");
-  if (::listen(fd, 8) != 0) return fail("cannot listen");
+  auto* address = reinterpret_cast<sockaddr*>(&addr);
+  if (::bind(listener.get(), address, sizeof addr) != 0) return fail(system_error("cannot bind 127.0.0.1"));
+  if (::listen(listener.get(), 8) != 0) return fail(system_error("cannot listen"));
   socklen_t len = sizeof addr;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return fail("cannot read the bound address");
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail("cannot make the socket non-blocking");
+  if (::getsockname(listener.get(), address, &len) != 0) return fail(system_error("cannot read the bound address"));
+  int flags = ::fcntl(listener.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return fail(system_error("cannot make the socket non-blocking"));
+  }
 
-  std::thread(serve, fd, std::ref(app), lifetime).detach();
+  // The thread owns the socket; a function object must be copyable, so it travels in a shared slot.
+  auto owned = std::make_shared<Fd>(std::move(listener));
+  auto started = app.spawn("marn-login", [owned, &app, lifetime](std::stop_token stop) {
+    serve(std::move(*owned), app, lifetime, stop);
+  });
+  if (!started) return fail(started.error());
   return static_cast<int>(ntohs(addr.sin_port));
 }
 
 Command start_login_listener_command() {
-  return {"start_login_listener", {}, RunsOn::main_thread, [](const Args&, App& app) {
-            auto started = start_login_listener(app);
-            if (auto* port = std::get_if<int>(&started)) return Outcome::success(*port);
-            return Outcome::error(std::get<std::string>(started));
+  return {"start_login_listener", {}, RunsOn::main_thread, [](const Args&, App& app) -> Outcome {
+            auto port = start_login_listener(app);
+            if (!port) return fail(port.error());
+            return *port;
           }};
 }
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "shell/command.h"
+#include "base/command.h"
+#include "base/result.h"
 
 namespace marn {
 
@@ -41,10 +41,10 @@ CallbackAnswer answer_request_line(std::string_view line);
 extern const std::string_view callback_response;   // 200 with the bilingual page
 extern const std::string_view not_found_response;  // 404, empty body
 
-// Binds 127.0.0.1:0 and serves one callback on a thread of its own. Answers the port,
-// or the system's error text when the socket cannot be prepared.
-std::variant<int, std::string> start_login_listener(App& app,
-                                                    std::chrono::milliseconds lifetime = login_listener_lifetime);
+// Binds 127.0.0.1:0 and serves one callback on a thread of the application's, which ends early
+// when the application shuts down. Answers the port, or the system's error text when the socket
+// cannot be prepared or the thread not started.
+Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime = login_listener_lifetime);
 
 Command start_login_listener_command();
 

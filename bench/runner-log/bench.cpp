@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/thread.h"
 #include "runner/runner_commands.h"
 
 namespace {
@@ -29,6 +30,10 @@ class CountingApp : public marn::App {
   }
   void raise_main_window() override {}
   std::filesystem::path resource_dir() const override { return resources_; }
+  std::stop_token stop_token() const override { return threads_.stop_token(); }
+  marn::Result<void> spawn(const char* name, std::function<void(std::stop_token)> work) override {
+    return threads_.spawn(name, std::move(work));
+  }
 
   std::atomic<long> lines{0};
   std::atomic<long> bytes{0};
@@ -37,6 +42,7 @@ class CountingApp : public marn::App {
 
  private:
   std::filesystem::path resources_;
+  marn::ThreadGroup threads_;
 };
 
 }  // namespace
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
   }
 
   auto started = std::chrono::steady_clock::now();
-  marn::Outcome outcome = build.run({{"computerId", "pc_bench000000000000000"}}, app);
+  marn::Outcome outcome = marn::run_command(build, {{"computerId", "pc_bench000000000000000"}}, app);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   rusage usage{};
@@ -70,6 +76,6 @@ int main(int argc, char** argv) {
   std::printf("lines=%ld command_s=%.3f lines_per_s=%.0f streaming_lines_per_s=%.0f payload_bytes=%ld "
               "peak_rss_kib=%ld answer=%s\n",
               app.lines.load(), seconds, app.lines / seconds, app.lines / streaming, app.bytes.load(),
-              usage.ru_maxrss, outcome.value.dump().c_str());
-  return outcome.ok ? 0 : 1;
+              usage.ru_maxrss, (outcome.ok() ? *outcome : outcome.error()).dump().c_str());
+  return outcome.ok() ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The runner commands as the command table runs them, against the fake engine.
 
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "runner/build.h"
 #include "runner/runner_commands.h"
@@ -37,10 +39,10 @@ class CommandsTest : public testing::FakeEngineTest {
 
   Outcome call(const std::string& name, const Args& args = {}) {
     for (const auto& command : runner_commands(settings_)) {
-      if (command.name == name) return command.run(args, app_);
+      if (command.name == name) return run_command(command, args, app_);
     }
     ADD_FAILURE() << "no command " << name;
-    return Outcome::error(nullptr);
+    return fail(nullptr);
   }
 
   // The engine is installed, answers a version, and has (or lacks) the runner image.
@@ -102,8 +104,8 @@ TEST_F(CommandsTest, BadIdOrKeyIsRefusedBeforeAnyEngineWork) {
   };
   for (const auto& [name, args] : cases) {
     Outcome outcome = call(name, args);
-    EXPECT_FALSE(outcome.ok) << name;
-    EXPECT_EQ(outcome.value.dump(), failure("invalid_input").dump()) << name;
+    EXPECT_FALSE(outcome.ok()) << name;
+    EXPECT_EQ(outcome.error().dump(), failure("invalid_input").dump()) << name;
   }
   EXPECT_TRUE(calls("docker").empty());
 }
@@ -115,49 +117,49 @@ TEST_F(CommandsTest, CommandsThatNeedARunningEngine) {
       {"runner_resume", id},
       {"runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}}},
   };
-  for (const auto& [name, args] : commands) EXPECT_EQ(call(name, args).value, failure("no_engine")) << name;
+  for (const auto& [name, args] : commands) EXPECT_EQ(call(name, args).error(), failure("no_engine")) << name;
 
   install("docker", bin_);
   answer("docker", "version", "exit", "1");
   for (const auto& [name, args] : commands) {
-    EXPECT_EQ(call(name, args).value, failure("engine_stopped")) << name;
+    EXPECT_EQ(call(name, args).error(), failure("engine_stopped")) << name;
   }
   EXPECT_TRUE(work_calls("docker").empty());
 }
 
 TEST_F(CommandsTest, StatusOfEachEngineState) {
-  EXPECT_EQ(call("runner_status").value.dump(),
+  EXPECT_EQ(call("runner_status")->dump(),
             R"({"engine":null,"installed":false,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
 
   install("docker", bin_);
   install("podman", bin_);
   answer("docker", "version", "exit", "1");
   answer("podman", "version", "exit", "1");
-  EXPECT_EQ(call("runner_status").value.dump(),
+  EXPECT_EQ(call("runner_status")->dump(),
             R"({"engine":"docker","installed":true,"running":false,"version":null,"os":"linux","winget":false,"virtualization":null})");
 
   make_running("podman", "4.3.1");
   answer("podman", "version", "exit", "0");
   Outcome status = call("runner_status");
-  EXPECT_TRUE(status.ok);
-  EXPECT_EQ(status.value.dump(),
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(status->dump(),
             R"({"engine":"podman","installed":true,"running":true,"version":"4.3.1","os":"linux","winget":false,"virtualization":true})");
 }
 
 TEST_F(CommandsTest, StartEngineAndInstallEngine) {
-  EXPECT_EQ(call("runner_start_engine").value, failure("no_engine"));
+  EXPECT_EQ(call("runner_start_engine").error(), failure("no_engine"));
   install("podman", bin_);
   answer("podman", "version", "exit", "1");
-  EXPECT_EQ(call("runner_start_engine").value, failure("start_manually"));
+  EXPECT_EQ(call("runner_start_engine").error(), failure("start_manually"));
   answer("podman", "version", "exit", "0");
   make_running("podman");
   Outcome started = call("runner_start_engine");
-  EXPECT_TRUE(started.ok);
-  EXPECT_TRUE(started.value.is_null());
+  EXPECT_TRUE(started.ok());
+  EXPECT_TRUE(started->is_null());
 
   Outcome install = call("runner_install_engine");
-  EXPECT_FALSE(install.ok);
-  EXPECT_EQ(install.value.dump(), failure("no_installer").dump());
+  EXPECT_FALSE(install.ok());
+  EXPECT_EQ(install.error().dump(), failure("no_installer").dump());
 }
 
 class BuildTest : public CommandsTest, public ::testing::WithParamInterface<std::string> {};
@@ -170,8 +172,8 @@ TEST_P(BuildTest, StreamsEveryLineAndAnswersTrue) {
 
   Outcome outcome = call("runner_build", {{"computerId", good_id}});
 
-  EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.value, true);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, true);
   std::vector<std::string> lines;
   for (const auto& [event, payload] : app_.events) {
     EXPECT_EQ(event, "marn://runner-log");
@@ -197,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, BuildTest, ::testing::Values("docker", "podman
 TEST_F(CommandsTest, BuildOfAnExistingImageAnswersFalseQuietly) {
   engine_up("docker", true);
   Outcome outcome = call("runner_build", {{"computerId", good_id}});
-  EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.value, false);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, false);
   EXPECT_TRUE(app_.events.empty());
   EXPECT_TRUE(work_calls("docker").empty());
 }
@@ -219,7 +221,7 @@ TEST_F(CommandsTest, FailedBuildGivesItsLastTwelveLinesCut) {
 
   std::string tail;
   for (int i = 489; i <= 500; ++i) tail += (i > 489 ? "\n" : "") + lines[i - 1];
-  EXPECT_EQ(outcome.value, failure("build_failed", tail));
+  EXPECT_EQ(outcome.error(), failure("build_failed", tail));
   ASSERT_EQ(app_.events.size(), 500u);
   EXPECT_EQ(app_.events[0].second["line"], lines[0]);
 }
@@ -235,7 +237,7 @@ TEST_F(CommandsTest, BuildOverItsLimitIsKilled) {
   Outcome outcome = call("runner_build", {{"computerId", good_id}});
 
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-  EXPECT_EQ(outcome.value, failure("build_timeout", "STEP 1/2\nSTEP 2/2"));
+  EXPECT_EQ(outcome.error(), failure("build_timeout", "STEP 1/2\nSTEP 2/2"));
   pid_t grandchild = 0;
   std::ifstream(ctl_ / "podman" / "build" / "grandchild.pid") >> grandchild;
   if (grandchild > 0) kill(grandchild, SIGKILL);
@@ -258,8 +260,8 @@ TEST_F(CommandsTest, OutputAfterALineThatIsNotUtf8IsStillReadToItsEnd) {
   for (const auto& [event, payload] : app_.events) lines.push_back(payload["line"]);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"first", "nul \0 inside"s, "warning: slow"}));
-  ASSERT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.value["code"], "build_failed");
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error()["code"], "build_failed");
 }
 
 // Peak resident memory of this test's process, in bytes.
@@ -290,9 +292,50 @@ TEST_F(CommandsTest, ALineWithoutEndIsCutAndReadInBoundedMemoryAndLinearTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_LT(peak_memory() - peak_before, size / 4);
   const std::string cut(max_line_chars, 'x');
-  EXPECT_EQ(outcome.value, failure("build_failed", cut + "\nlast line"));
+  EXPECT_EQ(outcome.error(), failure("build_failed", cut + "\nlast line"));
   ASSERT_EQ(app_.events.size(), 2u);
   EXPECT_EQ(app_.events[0].second["line"], cut);
+}
+
+// The processes of a process group that still run (zombies do not count).
+std::vector<int> running_in_group(int group) {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    auto fields = stat.rfind(") ");
+    if (fields == std::string::npos) continue;
+    std::istringstream rest(stat.substr(fields + 2));
+    std::string state;
+    int parent = 0;
+    int pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != "Z") found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+TEST_F(CommandsTest, ShutdownEndsARunningBuildAndKillsTheEngine) {
+  engine_up("docker", false);
+  answer("docker", "build", "stdout", "Step 1/3\n");
+  answer("docker", "build", "sleep", "30");
+  std::thread shutdown([this] {
+    std::this_thread::sleep_for(500ms);
+    app_.threads.stop_and_join();
+  });
+  auto started = std::chrono::steady_clock::now();
+
+  Outcome outcome = call("runner_build", {{"computerId", good_id}});
+
+  auto took = std::chrono::steady_clock::now() - started;
+  shutdown.join();
+  EXPECT_LT(took, 500ms + 2 * poll_interval + 700ms);
+  EXPECT_FALSE(outcome.ok());
+  // The engine was killed with its process group, the `sleep` it started among it.
+  const int group = call_of("docker", "build").pid;
+  ASSERT_GT(group, 0);
+  for (int i = 0; i < 100 && !running_in_group(group).empty(); ++i) std::this_thread::sleep_for(10ms);  // dying
+  EXPECT_EQ(running_in_group(group), std::vector<int>{});
 }
 
 struct StartCase {
@@ -313,8 +356,8 @@ TEST_P(StartTest, RunsTheContainerWithTheKeyOnlyInTheEnvironment) {
 
   Outcome outcome = call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", c.url}});
 
-  EXPECT_TRUE(outcome.ok) << outcome.value;
-  EXPECT_TRUE(outcome.value.is_null());
+  EXPECT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_TRUE(outcome->is_null());
   auto work = work_calls(c.engine);
   ASSERT_EQ(work.size(), 2u);
   const std::string name = "marn-runner-" + good_id;
@@ -352,55 +395,55 @@ TEST_F(CommandsTest, StartRedactsTheKeyFromTheEnginesError) {
 
   Outcome outcome = call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}});
 
-  EXPECT_EQ(outcome.value, failure("start_failed", "docker: invalid token mrn_\u2026 (twice: mrn_\u2026)"));
+  EXPECT_EQ(outcome.error(), failure("start_failed", "docker: invalid token mrn_\u2026 (twice: mrn_\u2026)"));
 }
 
 TEST_F(CommandsTest, StartFailures) {
   const Args args{{"computerId", good_id}, {"token", good_key}, {"url", "http://localhost:8787/api"}};
   engine_up("docker", false);
-  EXPECT_EQ(call("runner_start", args).value, failure("url_not_allowed", "http://localhost:8787/api"));
+  EXPECT_EQ(call("runner_start", args).error(), failure("url_not_allowed", "http://localhost:8787/api"));
 
   Args cloud_args = args;
   cloud_args["url"] = cloud;
-  EXPECT_EQ(call("runner_start", cloud_args).value, failure("no_image"));
+  EXPECT_EQ(call("runner_start", cloud_args).error(), failure("no_image"));
   EXPECT_TRUE(work_calls("docker").empty());
 
   settings_.command = 300ms;
   answer("docker", "image", "exit", "0");
   answer("docker", "run", "sleep", "30");
-  EXPECT_EQ(call("runner_start", cloud_args).value, failure("start_failed", "timeout"));
+  EXPECT_EQ(call("runner_start", cloud_args).error(), failure("start_failed", "timeout"));
 }
 
 TEST_F(CommandsTest, ResumeStartsTheContainer) {
   engine_up("podman", true);
   Outcome outcome = call("runner_resume", {{"computerId", good_id}});
-  EXPECT_TRUE(outcome.ok);
+  EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(call_of("podman", "start").args, (std::vector<std::string>{"start", "marn-runner-" + good_id}));
 
   std::string reason(700, 'e');
   answer("podman", "start", "stderr", "  " + reason + "\n");
   answer("podman", "start", "exit", "1");
-  EXPECT_EQ(call("runner_resume", {{"computerId", good_id}}).value, failure("start_failed", reason.substr(0, 600)));
+  EXPECT_EQ(call("runner_resume", {{"computerId", good_id}}).error(), failure("start_failed", reason.substr(0, 600)));
 }
 
 TEST_F(CommandsTest, RemoveAnswersWhetherItRemoved) {
   const Args id{{"computerId", good_id}};
   install("docker", bin_);
   answer("docker", "version", "exit", "1");
-  EXPECT_EQ(call("runner_remove", id).value, false);
+  EXPECT_EQ(*call("runner_remove", id), false);
   EXPECT_TRUE(work_calls("docker").empty());
 
   answer("docker", "version", "exit", "0");
   make_running("docker");
-  EXPECT_EQ(call("runner_remove", id).value, true);
+  EXPECT_EQ(*call("runner_remove", id), true);
   EXPECT_EQ(call_of("docker", "rm").args, (std::vector<std::string>{"rm", "-f", "marn-runner-" + good_id}));
 
   answer("docker", "rm", "exit", "1");
-  EXPECT_EQ(call("runner_remove", id).value, false);
+  EXPECT_EQ(*call("runner_remove", id), false);
 }
 
 TEST_F(CommandsTest, LocalListsRunnerContainers) {
-  EXPECT_EQ(call("runner_local").value, json::array());
+  EXPECT_EQ(*call("runner_local"), json::array());
 
   engine_up("docker", true);
   answer("docker", "ps", "stdout", "/marn-runner-" + good_id + "\tRunning\nsomething-else\trunning\n");
@@ -408,8 +451,8 @@ TEST_F(CommandsTest, LocalListsRunnerContainers) {
 
   Outcome outcome = call("runner_local");
 
-  EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.value, json::parse(R"([[")" + good_id + R"(","running"]])"));
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, json::parse(R"([[")" + good_id + R"(","running"]])"));
   EXPECT_EQ(call_of("docker", "ps").args,
             (std::vector<std::string>{"ps", "-a", "--filter", "label=test.marn.App.computer", "--format",
                                       "{{.Names}}\t{{.State}}"}));
@@ -417,22 +460,22 @@ TEST_F(CommandsTest, LocalListsRunnerContainers) {
 
 TEST_F(CommandsTest, NodeScriptIsTheStagedRunner) {
   Outcome outcome = call("runner_node_script");
-  EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(outcome.value, (root_ / "cache" / "runner-build" / "runner.mjs").string());
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(*outcome, (root_ / "cache" / "runner-build" / "runner.mjs").string());
 
   app_.resources = root_ / "nothing";
   Outcome missing = call("runner_node_script");
-  EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.value["code"], "no_files");
-  EXPECT_TRUE(missing.value["detail"].get<std::string>().starts_with("Dockerfile: ")) << missing.value;
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error()["code"], "no_files");
+  EXPECT_TRUE(missing.error()["detail"].get<std::string>().starts_with("Dockerfile: ")) << missing.error();
 }
 
 TEST_F(CommandsTest, AFailedTaskAnswersTheCommandsFailure) {
   engine_up("docker", false);
   app_.fault = "worker lost";
-  EXPECT_EQ(call("runner_node_script").value, failure("no_files", "worker lost"));
-  EXPECT_EQ(call("runner_build", {{"computerId", good_id}}).value, failure("build_failed", "worker lost"));
-  EXPECT_EQ(call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}}).value,
+  EXPECT_EQ(call("runner_node_script").error(), failure("no_files", "worker lost"));
+  EXPECT_EQ(call("runner_build", {{"computerId", good_id}}).error(), failure("build_failed", "worker lost"));
+  EXPECT_EQ(call("runner_start", {{"computerId", good_id}, {"token", good_key}, {"url", cloud}}).error(),
             failure("start_failed", "worker lost"));
 }
 

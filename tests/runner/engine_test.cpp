@@ -185,7 +185,7 @@ TEST_P(RunCaseTest, CapturesOutputsAndStatus) {
 
   auto output = run(command("x"), 5s);
 
-  ASSERT_TRUE(output.has_value());
+  ASSERT_TRUE(output.ok()) << output.error();
   EXPECT_EQ(output->out, c.read_out);
   EXPECT_EQ(output->err, c.read_err);
   EXPECT_EQ(output->success(), c.success);
@@ -195,9 +195,11 @@ TEST_P(RunCaseTest, CapturesOutputsAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Outputs, RunCaseTest, ::testing::ValuesIn(run_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunTest, ProgramThatCannotStartAnswersNothing) {
+TEST_F(RunTest, ProgramThatCannotStartDoesNotFinish) {
   fs::create_symlink(root_ / "nowhere", bin_ / "podman");
-  EXPECT_FALSE(run(Process{(bin_ / "podman").string(), {}, {}}, 5s).has_value());
+  auto output = run(Process{(bin_ / "podman").string(), {}, {}}, 5s);
+  ASSERT_FALSE(output.ok());
+  EXPECT_EQ(output.error(), not_finished);
 }
 
 // A grandchild that keeps the pipes open must not hold up the return after the kill.
@@ -206,13 +208,16 @@ class KillTest : public RunTest, public ::testing::WithParamInterface<std::strin
 TEST_P(KillTest, ReturnsSoonAfterTheLimit) {
   answer("docker", "x", "grandchild", GetParam());
   answer("docker", "x", "sleep", "30");
+  // Long enough for the fake engine to start its grandchild on a busy machine.
+  constexpr Duration limit = 1500ms;
   auto started = std::chrono::steady_clock::now();
 
-  auto output = run(command("x"), 300ms);
+  auto output = run(command("x"), limit);
 
   auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_FALSE(output.has_value());
-  EXPECT_LT(took, 300ms + poll_interval + 700ms);
+  ASSERT_FALSE(output.ok());
+  EXPECT_EQ(output.error(), not_finished);
+  EXPECT_LT(took, limit + poll_interval + 700ms);
 
   pid_t grandchild = 0;
   std::ifstream(ctl_ / "docker" / "x" / "grandchild.pid") >> grandchild;

@@ -75,6 +75,7 @@ std::vector<EngineCall> FakeEngineTest::calls(const std::string& name) const {
     if (key == "path") call.path = value;
     if (key == "cmdline") call.cmdline = value;
     if (key == "stdin") call.stdin_target = value;
+    if (key == "pid") call.pid = std::stoi(value);
   }
   return out;
 }

@@ -17,6 +17,7 @@ struct EngineCall {
   std::string path;     // PATH, or "<unset>"
   std::string cmdline;  // its /proc/<pid>/cmdline, NULs as spaces
   std::string stdin_target;
+  int pid = 0;
 };
 
 class FakeEngineTest : public ::testing::Test {

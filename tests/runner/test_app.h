@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/command.h"
+#include "base/command.h"
+#include "base/thread.h"
 
 namespace marn::testing {
 
@@ -23,11 +24,16 @@ class TestApp : public App {
     if (!fault.empty()) throw std::runtime_error(fault);
     return resources;
   }
+  std::stop_token stop_token() const override { return threads.stop_token(); }
+  Result<void> spawn(const char* name, std::function<void(std::stop_token)> work) override {
+    return threads.spawn(name, std::move(work));
+  }
 
   std::mutex mutex;
   std::vector<std::pair<std::string, json>> events;
   std::filesystem::path resources = std::filesystem::path(MARN_RUNNER_FIXTURES) / "runner-files";
   std::string fault;  // when set, resource_dir() throws this
+  ThreadGroup threads;  // stop_token().request_stop() stands for the program's shutdown
 };
 
 }  // namespace marn::testing

@@ -19,15 +19,15 @@ class BridgeTest : public ::testing::Test {
                 {"echo", {"computerId"}, RunsOn::blocking_pool,
                  [this](const Args& args, App&) {
                    body_thread_ = std::this_thread::get_id();
-                   return Outcome::success(args.at("computerId"));
+                   return Outcome(args.at("computerId"));
                  }},
                 {"fail", {}, RunsOn::async,
-                 [](const Args&, App&) { return Outcome::error(json{{"code", "no_engine"}, {"detail", ""}}); }},
-                {"here", {}, RunsOn::main_thread, [](const Args&, App&) { return Outcome::success(7); }},
+                 [](const Args&, App&) -> Outcome { return fail(json{{"code", "no_engine"}, {"detail", ""}}); }},
+                {"here", {}, RunsOn::main_thread, [](const Args&, App&) { return Outcome(7); }},
             },
-            events_, runtime_, app_, [this](const std::string& url) -> std::optional<std::string> {
+            events_, runtime_, app_, [this](const std::string& url) -> Result<void> {
               opened_.push_back(url);
-              return std::nullopt;
+              return {};
             }) {}
 
   // Sends a request and runs the main loop until its single answer arrives.
@@ -42,7 +42,7 @@ class BridgeTest : public ::testing::Test {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!answer && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(answers, 1);
-    return answer.value_or(Outcome::error("no answer"));
+    return answer.value_or(fail("no answer"));
   }
 
   FakeApp app_;
@@ -75,47 +75,47 @@ TEST_F(BridgeTest, Rejections) {
            {R"({"args":{}})", "malformed bridge request"},
        }) {
     Outcome o = call(request);
-    EXPECT_FALSE(o.ok) << request;
-    EXPECT_EQ(o.value, error) << request;
+    EXPECT_FALSE(o.ok()) << request;
+    EXPECT_EQ(o.error(), error) << request;
   }
   EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(BridgeTest, CommandsRunWhereTheTableSaysAndAnswerOnTheGuiThread) {
   Outcome echoed = call(R"({"cmd":"echo","args":{"computerId":"c-1","extra":true}})");
-  EXPECT_TRUE(echoed.ok);
-  EXPECT_EQ(echoed.value, "c-1");
+  EXPECT_TRUE(echoed.ok());
+  EXPECT_EQ(*echoed, "c-1");
   EXPECT_NE(body_thread_, std::this_thread::get_id());
   EXPECT_EQ(reply_thread_, std::this_thread::get_id());
 
   Outcome failed = call(R"({"cmd":"fail","args":{}})");
-  EXPECT_FALSE(failed.ok);
+  EXPECT_FALSE(failed.ok());
   EXPECT_EQ(Bridge::envelope(failed), R"({"ok":false,"error":{"code":"no_engine","detail":""}})");
 
   EXPECT_EQ(Bridge::envelope(call(R"({"cmd":"here"})")), R"({"ok":true,"value":7})");
 }
 
 TEST_F(BridgeTest, PlatformOperations) {
-  EXPECT_EQ(call(R"({"cmd":"plugin:app|name"})").value, "Ulvarion Marn");
-  EXPECT_EQ(call(R"({"cmd":"plugin:app|version"})").value, "0.2.4");
+  EXPECT_EQ(*call(R"({"cmd":"plugin:app|name"})"), "Ulvarion Marn");
+  EXPECT_EQ(*call(R"({"cmd":"plugin:app|version"})"), "0.2.4");
 
-  EXPECT_TRUE(call(R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.com/a"}})").ok);
+  EXPECT_TRUE(call(R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.com/a"}})").ok());
   EXPECT_EQ(opened_, std::vector<std::string>{"https://example.com/a"});
 
   Outcome first = call(R"({"cmd":"plugin:event|listen","args":{"event":"marn://login","target":{"kind":"Any"},"handler":11}})");
   Outcome second = call(R"({"cmd":"plugin:event|listen","args":{"event":"marn://login","handler":12}})");
-  ASSERT_TRUE(first.ok && second.ok);
+  ASSERT_TRUE(first.ok() && second.ok());
   auto script = events_.delivery_script("marn://login", R"({"code":"a"})");
   ASSERT_TRUE(script);
-  EXPECT_EQ(*script, "window.__MARN__&&window.__MARN__.deliver(\"marn://login\",[[" + first.value.dump() + ",11],[" +
-                         second.value.dump() + ",12]],{\"code\":\"a\"})");
+  EXPECT_EQ(*script, "window.__MARN__&&window.__MARN__.deliver(\"marn://login\",[[" + first->dump() + ",11],[" +
+                         second->dump() + ",12]],{\"code\":\"a\"})");
 
   EXPECT_TRUE(call(R"({"cmd":"plugin:event|unlisten","args":{"event":"marn://login","eventId":)" +
-                   first.value.dump() + "}}")
-                  .ok);
-  EXPECT_NE(events_.delivery_script("marn://login", "1")->find("[[" + second.value.dump() + ",12]]"), std::string::npos);
+                   first->dump() + "}}")
+                  .ok());
+  EXPECT_NE(events_.delivery_script("marn://login", "1")->find("[[" + second->dump() + ",12]]"), std::string::npos);
 
-  EXPECT_TRUE(call(R"({"cmd":"plugin:event|emit","args":{"event":"hello","payload":{"n":1}}})").ok);
+  EXPECT_TRUE(call(R"({"cmd":"plugin:event|emit","args":{"event":"hello","payload":{"n":1}}})").ok());
   auto emitted = app_.emitted();
   ASSERT_EQ(emitted.size(), 1u);
   EXPECT_EQ(emitted[0].event, "hello");
@@ -131,7 +131,7 @@ std::string nested_request(const std::string& cmd, const std::string& key, std::
 
 TEST_F(BridgeTest, DeepNestingIsRefusedBeforeAnyCopy) {
   const std::string refusal = "bridge request nested deeper than 128 levels";
-  ASSERT_TRUE(call(R"({"cmd":"plugin:event|listen","args":{"event":"deep","handler":1}})").ok);
+  ASSERT_TRUE(call(R"({"cmd":"plugin:event|listen","args":{"event":"deep","handler":1}})").ok());
   struct Case {
     std::string request;
     bool refused;
@@ -145,9 +145,9 @@ TEST_F(BridgeTest, DeepNestingIsRefusedBeforeAnyCopy) {
   };
   for (const auto& [request, refused] : cases) {
     Outcome o = call(request);
-    EXPECT_EQ(o.ok, !refused) << request.substr(0, 80);
+    EXPECT_EQ(o.ok(), !refused) << request.substr(0, 80);
     if (refused) {
-      EXPECT_EQ(o.value, refusal);
+      EXPECT_EQ(o.error(), refusal);
     }
   }
   auto emitted = app_.emitted();

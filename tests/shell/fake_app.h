@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.h"
+#include "base/command.h"
+#include "base/thread.h"
 
 namespace marn::testing {
 
@@ -29,6 +30,10 @@ class FakeApp : public App {
     changed_.notify_all();
   }
   std::filesystem::path resource_dir() const override { return "/nonexistent"; }
+  std::stop_token stop_token() const override { return threads_.stop_token(); }
+  Result<void> spawn(const char* name, std::function<void(std::stop_token)> work) override {
+    return threads_.spawn(name, std::move(work));
+  }
 
   // Waits until `count` events were emitted; answers a copy of them.
   std::vector<Emitted> wait_for(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
@@ -40,6 +45,8 @@ class FakeApp : public App {
     std::lock_guard lock(mutex_);
     return emitted_;
   }
+  // What the program does when it shuts down: stops and joins the threads it started.
+  void shut_down() { threads_.stop_and_join(); }
   int raised() {
     std::lock_guard lock(mutex_);
     return raised_;
@@ -50,6 +57,7 @@ class FakeApp : public App {
   std::condition_variable changed_;
   std::vector<Emitted> emitted_;
   int raised_ = 0;
+  ThreadGroup threads_;  // last: its threads are stopped and joined before the rest goes
 };
 
 }  // namespace marn::testing

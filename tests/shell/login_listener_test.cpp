@@ -131,8 +131,8 @@ bool refuses_connections(int port, std::chrono::milliseconds within) {
 
 int start(FakeApp& app, std::chrono::milliseconds lifetime = login_listener_lifetime) {
   auto started = start_login_listener(app, lifetime);
-  EXPECT_TRUE(std::holds_alternative<int>(started));
-  return std::get<int>(started);
+  EXPECT_TRUE(started.ok());
+  return started.ok() ? *started : -1;
 }
 
 TEST(LoginListener, ServesOneCallbackAfterOtherRequests) {
@@ -189,6 +189,22 @@ TEST(LoginListener, ASlowClientGetsTheReadTimeoutInAllAndTheCallbackBehindItIsSe
   EXPECT_GE(took, login_read_timeout - 500ms);
   EXPECT_LT(took, login_read_timeout + 1500ms);
   EXPECT_EQ(app.wait_for(1)[0].payload["code"], "behind");
+}
+
+TEST(LoginListener, ShutdownEndsTheListenerAtOnceEvenWhileAClientIsReading) {
+  FakeApp app;
+  int port = start(app);
+  int silent = connect_to(port);  // the listener waits for its request line
+  ASSERT_GE(silent, 0);
+  std::this_thread::sleep_for(200ms);
+  auto started = std::chrono::steady_clock::now();
+
+  app.shut_down();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, login_accept_poll + 350ms);
+  ::close(silent);
+  EXPECT_TRUE(refuses_connections(port, 100ms));
+  EXPECT_TRUE(app.emitted().empty());
 }
 
 TEST(LoginListener, TwoListenersServeTheirOwnCallbacks) {

@@ -32,6 +32,21 @@ export function childrenOf(pid) {
     .map(Number);
 }
 
+/** The running processes of the process group `group`. */
+export function runningInGroup(group) {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/.test(d))
+    .filter((d) => {
+      try {
+        const [state, , pgrp] = readFileSync(`/proc/${d}/stat`, 'utf8').split(') ')[1].split(' ');
+        return pgrp === String(group) && state !== 'Z';
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
 /** The pid of the program the driver started, found by its parent and its path. */
 function programStartedBy(driverPid, binary) {
   return childrenOf(driverPid).find((pid) => {
