@@ -8,10 +8,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 
-npm_packages := contract web devcloud tests/e2e
+npm_packages := . contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build release dev cloud run test test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build release dev cloud run test lint format test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -21,6 +21,11 @@ deps:
 # npm ci only when the lock file changed since the last install.
 %/node_modules/.package-lock.json: %/package-lock.json
 	npm ci --prefix $* --no-audit --no-fund
+	@touch $@
+
+# The repository's own tools (the linter and formatter).
+node_modules/.package-lock.json: package-lock.json
+	npm ci --no-audit --no-fund
 	@touch $@
 
 web: setup
@@ -60,7 +65,14 @@ run: build
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-web test-cloud test-e2e
+	@$(MAKE) --no-print-directory lint test-native test-web test-cloud test-e2e
+
+# Every script, style sheet and JSON file through one linter and formatter.
+lint: setup
+	node_modules/.bin/biome check .
+
+format: setup
+	node_modules/.bin/biome check --write .
 
 test-native:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)

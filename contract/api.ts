@@ -109,10 +109,7 @@ const BOT_COLOR = Type.String({ pattern: '^#[0-9a-fA-F]{6}$' });
 const BOT_MODEL = Type.String({ minLength: 1, maxLength: 200, pattern: '^[\\w.:/-]+$' });
 /** One text for both languages, or a text pair. */
 const textOrPair = (maxLength: number) =>
-  Type.Union([
-    Type.String({ maxLength }),
-    body({ de: Type.String({ maxLength }), en: Type.String({ maxLength }) }, closed),
-  ]);
+  Type.Union([Type.String({ maxLength }), body({ de: Type.String({ maxLength }), en: Type.String({ maxLength }) }, closed)]);
 
 export const CreateBot = {
   body: body(

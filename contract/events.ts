@@ -3,8 +3,7 @@
 import Type, { type Static, type TProperties } from 'typebox';
 import { Bot, BotStatus, BrowserControl, BrowserFrame, Call, Chat, Computer, Message, Routine } from './records.js';
 
-const event = <T extends string, P extends TProperties>(type: T, fields: P) =>
-  Type.Object({ type: Type.Literal(type), ...fields });
+const event = <T extends string, P extends TProperties>(type: T, fields: P) => Type.Object({ type: Type.Literal(type), ...fields });
 
 export const LiveEvent = Type.Union([
   event('message.created', { message: Message }),

@@ -33,10 +33,7 @@ export const OUTPUT_LINE_MAX = 4000;
 export const RunnerOutput = {
   body: Type.Object(
     {
-      lines: Type.Array(
-        Type.Object({ stream: Type.Enum(['out', 'err']), data: Type.String({ maxLength: OUTPUT_LINE_MAX }) }, closed),
-        { maxItems: 200 },
-      ),
+      lines: Type.Array(Type.Object({ stream: Type.Enum(['out', 'err']), data: Type.String({ maxLength: OUTPUT_LINE_MAX }) }, closed), { maxItems: 200 }),
     },
     closed,
   ),

@@ -36,7 +36,7 @@ files.forEach((file, i) => {
   const lines = [];
   for (let at = 0; at < bytes.length; at += 32) lines.push(Array.from(bytes.subarray(at, at + 32)).join(','));
   arrays.push(`const unsigned char file_${i}[] = {\n${lines.join(',\n')}\n};`);
-  const path = '/' + relative(folder, file).split(sep).join('/');
+  const path = `/${relative(folder, file).split(sep).join('/')}`;
   rows.push(`    {${JSON.stringify(path)}, file_${i}, sizeof file_${i}},`);
 });
 

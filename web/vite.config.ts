@@ -12,7 +12,14 @@ for (const line of readFileSync(`${here}../settings.env`, 'utf8').split('\n')) {
 }
 
 // Files served as they are, at the same paths, beside the bundle.
-const staticFiles = ['boot.js', 'sw.js', 'manifest.webmanifest', ...readdirSync(`${here}icons`).filter((f) => f.endsWith('.png')).map((f) => `icons/${f}`)];
+const staticFiles = [
+  'boot.js',
+  'sw.js',
+  'manifest.webmanifest',
+  ...readdirSync(`${here}icons`)
+    .filter((f) => f.endsWith('.png'))
+    .map((f) => `icons/${f}`),
+];
 
 function copyStaticFiles(): Plugin {
   return {

@@ -22,15 +22,32 @@ function message(i: number, sentAt: string): Message {
   const base = { id: `m${i}`, chatId: CHAT, author: i % 3 === 0 ? 'p1' : BOTS[i % 3], at: sentAt };
   switch (i % 10) {
     case 4:
-      return { ...base, kind: 'steps', text: pair('Mein Plan'), steps: [
-        { label: pair('Lesen'), state: 'done', tool: 'file', sub: false },
-        { label: pair('Suchen'), state: 'done', tool: 'search', sub: false },
-        { label: pair('Teilschritt'), state: 'done', sub: true },
-        { label: pair('Schreiben'), state: 'running', tool: 'file', sub: false },
-      ] };
+      return {
+        ...base,
+        kind: 'steps',
+        text: pair('Mein Plan'),
+        steps: [
+          { label: pair('Lesen'), state: 'done', tool: 'file', sub: false },
+          { label: pair('Suchen'), state: 'done', tool: 'search', sub: false },
+          { label: pair('Teilschritt'), state: 'done', sub: true },
+          { label: pair('Schreiben'), state: 'running', tool: 'file', sub: false },
+        ],
+      };
     case 7:
-      return { ...base, author: 'b1', kind: 'approval', approvalId: `a${i}`, state: i % 20 === 7 ? 'approved' : 'declined', decider: '', decidedBy: 'p1',
-        action: 'write', title: pair('Änderung freigeben'), body: pair('Nova möchte das jetzt erledigen.'), approveLabel: pair('Freigeben'), destructive: false };
+      return {
+        ...base,
+        author: 'b1',
+        kind: 'approval',
+        approvalId: `a${i}`,
+        state: i % 20 === 7 ? 'approved' : 'declined',
+        decider: '',
+        decidedBy: 'p1',
+        action: 'write',
+        title: pair('Änderung freigeben'),
+        body: pair('Nova möchte das jetzt erledigen.'),
+        approveLabel: pair('Freigeben'),
+        destructive: false,
+      };
     case 8:
       return { ...base, author: 'b2', kind: 'call', callId: `call${i}` };
     case 9:
@@ -49,8 +66,19 @@ function fill(count: number): void {
     messages.push(normalizeMessage(message(i, sentAt)));
     if (i % 10 === 8) {
       calls.push({
-        id: `call${i}`, botId: 'b2', chatId: CHAT, state: 'done', direction: 'out', counterpart: 'Praxis', number: '+49 30 1234567',
-        startedAt: start + i * 60_000, seconds: 95, task: pair('Termin ausmachen'), transcript: [], hasTranscript: false, at: sentAt,
+        id: `call${i}`,
+        botId: 'b2',
+        chatId: CHAT,
+        state: 'done',
+        direction: 'out',
+        counterpart: 'Praxis',
+        number: '+49 30 1234567',
+        startedAt: start + i * 60_000,
+        seconds: 95,
+        task: pair('Termin ausmachen'),
+        transcript: [],
+        hasTranscript: false,
+        at: sentAt,
       });
     }
   }

@@ -19,7 +19,7 @@ function fakeBuild(lines) {
   writeFileSync(join(work, 'ctl/docker/image/exit'), '1\n'); // no image yet: every run builds
   const out = [];
   for (let i = 1; i <= lines; i++) out.push(`#${(i % 40) + 1} [${(i % 9) + 1}/9] RUN npm ci --omit=dev && node build.mjs step ${i} of the fake build`);
-  writeFileSync(join(work, 'ctl/docker/build/stdout'), out.join('\n') + '\n');
+  writeFileSync(join(work, 'ctl/docker/build/stdout'), `${out.join('\n')}\n`);
   return work;
 }
 
@@ -37,7 +37,8 @@ for (const lines of [10_000, 100_000]) {
   const catMs = performance.now() - catStart;
 
   const desktop = await startDesktop({ env });
-  const result = await desktop.run(`
+  const result = await desktop.run(
+    `
     const b = window.__MARN__;
     let received = 0;
     const handler = b.transformCallback(() => { received++; });
@@ -47,11 +48,16 @@ for (const lines of [10_000, 100_000]) {
       // Events are delivered in order on one thread; wait for the last one.
       while (received < arguments[1]) await new Promise((r) => setTimeout(r, 5));
       return { built, received, ms: performance.now() - started };
-    });`, computerId, lines);
+    });`,
+    computerId,
+    lines,
+  );
   const peak = peakKiB(desktop.pid);
   await desktop.close();
   rmSync(work, { recursive: true, force: true });
 
   const rate = (ms) => Math.round(lines / (ms / 1000)).toLocaleString('en');
-  console.log(`${lines.toLocaleString('en')} lines: cat ${rate(catMs)} lines/s; page listener ${rate(result.ms)} lines/s (ratio ${(catMs / result.ms).toFixed(3)}); program peak ${(peak / 1024).toFixed(1)} MiB; build answered ${JSON.stringify(result.built)}`);
+  console.log(
+    `${lines.toLocaleString('en')} lines: cat ${rate(catMs)} lines/s; page listener ${rate(result.ms)} lines/s (ratio ${(catMs / result.ms).toFixed(3)}); program peak ${(peak / 1024).toFixed(1)} MiB; build answered ${JSON.stringify(result.built)}`,
+  );
 }

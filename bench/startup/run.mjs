@@ -17,9 +17,16 @@ const dist = new URL('../../web/dist/', import.meta.url);
 const brotliKB = (files) =>
   files.reduce((sum, f) => sum + brotliCompressSync(readFileSync(new URL(f, dist)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length, 0) / 1000;
 const firstLoad = ['boot.js', ...[...readFileSync(new URL('index.html', dist), 'utf8').matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)].map((m) => m[1])];
-const allScripts = ['boot.js', ...readdirSync(new URL('assets/', dist)).filter((f) => f.endsWith('.js')).map((f) => `assets/${f}`)];
+const allScripts = [
+  'boot.js',
+  ...readdirSync(new URL('assets/', dist))
+    .filter((f) => f.endsWith('.js'))
+    .map((f) => `assets/${f}`),
+];
 console.log('scripts, Brotli-compressed:');
-console.log(`  first load ${brotliKB(firstLoad).toFixed(1)} KB (${firstLoad.length} files), whole app ${brotliKB(allScripts).toFixed(1)} KB (${allScripts.length} files)`);
+console.log(
+  `  first load ${brotliKB(firstLoad).toFixed(1)} KB (${firstLoad.length} files), whole app ${brotliKB(allScripts).toFixed(1)} KB (${allScripts.length} files)`,
+);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -53,17 +60,17 @@ async function measure(binary) {
 
 const results = { program: [], bare: [] };
 await measure(contenders.bare); // warm the page cache for both
-for (let i = 0; i < rounds; i++)
-  for (const [name, binary] of Object.entries(contenders)) results[name].push(await measure(binary));
+for (let i = 0; i < rounds; i++) for (const [name, binary] of Object.entries(contenders)) results[name].push(await measure(binary));
 
 const summary = Object.fromEntries(
-  Object.entries(results).map(([name, runs]) => [
-    name,
-    { firstRender: median(runs.map((r) => r.firstRender)), memory: median(runs.map((r) => r.memory)) },
-  ]),
+  Object.entries(results).map(([name, runs]) => [name, { firstRender: median(runs.map((r) => r.firstRender)), memory: median(runs.map((r) => r.memory)) }]),
 );
 const { program, bare } = summary;
 console.log(`start-up to first render (median of ${rounds}, through WebKitWebDriver):`);
-console.log(`  program ${program.firstRender.toFixed(0)} ms, bare window ${bare.firstRender.toFixed(0)} ms, ratio ${(program.firstRender / bare.firstRender).toFixed(2)} (goal ≤ 1.2)`);
+console.log(
+  `  program ${program.firstRender.toFixed(0)} ms, bare window ${bare.firstRender.toFixed(0)} ms, ratio ${(program.firstRender / bare.firstRender).toFixed(2)} (goal ≤ 1.2)`,
+);
 console.log(`idle memory, proportional set size over all processes (after ${idleMs / 1000} s):`);
-console.log(`  program ${(program.memory / 1024).toFixed(1)} MiB, bare window ${(bare.memory / 1024).toFixed(1)} MiB, difference ${((program.memory - bare.memory) / 1024).toFixed(1)} MiB (goal ≤ +40 MiB)`);
+console.log(
+  `  program ${(program.memory / 1024).toFixed(1)} MiB, bare window ${(bare.memory / 1024).toFixed(1)} MiB, difference ${((program.memory - bare.memory) / 1024).toFixed(1)} MiB (goal ≤ +40 MiB)`,
+);

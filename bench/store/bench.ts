@@ -112,8 +112,14 @@ export async function main(): Promise<void> {
   let parseMs = Infinity;
   let liveMs = Infinity;
   for (let round = 0; round < ROUNDS; round++) {
-    parseMs = Math.min(parseMs, time(() => read(pieces, () => {})));
-    liveMs = Math.min(liveMs, time(() => read(pieces, (event) => applyEvent(event, () => {}))));
+    parseMs = Math.min(
+      parseMs,
+      time(() => read(pieces, () => {})),
+    );
+    liveMs = Math.min(
+      liveMs,
+      time(() => read(pieces, (event) => applyEvent(event, () => {}))),
+    );
   }
   const sample = getState().messages.get('c0')?.[PER_CHAT - 2].text?.de ?? '';
   if (!sample.endsWith(` Wort${EVENTS - CHATS}`)) throw new Error('the deltas did not reach the store');
@@ -125,7 +131,11 @@ export async function main(): Promise<void> {
   const perSecond = (ms: number) => Math.round((EVENTS / ms) * 1000).toLocaleString('en-GB');
   console.log(`store: ${CHATS} chats, ${CHATS * PER_CHAT} messages; ${EVENTS} message.delta events in ${pieces.length} pieces; best of ${ROUNDS}`);
   console.log(`parse only (baseline)   ${parseMs.toFixed(1)} ms   ${perSecond(parseMs)} events/s`);
-  console.log(`parse and apply (live)  ${liveMs.toFixed(1)} ms   ${perSecond(liveMs)} events/s   ${(liveMs / parseMs).toFixed(2)}x the baseline (goal: at most 3x)`);
-  console.log(`bootstrap               ${bootstrapMs.toFixed(1)} ms   (JSON parse of its ${(answer.length / 1e6).toFixed(1)} MB answer alone: ${parseAnswerMs.toFixed(1)} ms, ${(bootstrapMs / parseAnswerMs).toFixed(2)}x)`);
+  console.log(
+    `parse and apply (live)  ${liveMs.toFixed(1)} ms   ${perSecond(liveMs)} events/s   ${(liveMs / parseMs).toFixed(2)}x the baseline (goal: at most 3x)`,
+  );
+  console.log(
+    `bootstrap               ${bootstrapMs.toFixed(1)} ms   (JSON parse of its ${(answer.length / 1e6).toFixed(1)} MB answer alone: ${parseAnswerMs.toFixed(1)} ms, ${(bootstrapMs / parseAnswerMs).toFixed(2)}x)`,
+  );
   console.log(`view redraws of one chat during the live runs: ${redraws}`);
 }

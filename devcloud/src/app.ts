@@ -1,30 +1,30 @@
-import cors from "@fastify/cors";
-import { TypeBoxValidatorCompiler, type TypeBoxTypeProvider } from "@fastify/type-provider-typebox";
-import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyReply, type FastifyRequest } from "fastify";
-import type { IncomingMessage, Server, ServerResponse } from "node:http";
-import { fileURLToPath } from "node:url";
-import type { Failure } from "../../contract/index.ts";
-import { approvalRoutes } from "./api/approvals.ts";
-import { sessionRoutes } from "./api/bootstrap.ts";
-import { botRoutes } from "./api/bots.ts";
-import { callRoutes } from "./api/calls.ts";
-import { chatRoutes } from "./api/chats.ts";
-import { computerRoutes } from "./api/computers.ts";
-import { requireMember } from "./auth/member.ts";
-import { authRoutes } from "./auth/routes.ts";
-import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from "./cloud.ts";
-import { markAllOffline } from "./data/computers.ts";
-import type { Db } from "./db.ts";
-import { DemoBots } from "./demo/bots.ts";
-import { EventHub } from "./events.ts";
-import { CORS_OPTIONS, isPreflight } from "./http/cors.ts";
-import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound } from "./http/errors.ts";
-import { appPage, isCloudPath, pageNotFound, serveFrontEnd } from "./http/front-end.ts";
-import { refuseOtherMethods } from "./http/methods.ts";
-import { loopbackOnly } from "./http/origin.ts";
-import { RunnerHub } from "./runner/hub.ts";
-import { runnerRoutes } from "./runner/routes.ts";
-import { Tasks } from "./tasks.ts";
+import cors from '@fastify/cors';
+import { TypeBoxValidatorCompiler, type TypeBoxTypeProvider } from '@fastify/type-provider-typebox';
+import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyReply, type FastifyRequest } from 'fastify';
+import type { IncomingMessage, Server, ServerResponse } from 'node:http';
+import { fileURLToPath } from 'node:url';
+import type { Failure } from '../../contract/index.ts';
+import { approvalRoutes } from './api/approvals.ts';
+import { sessionRoutes } from './api/bootstrap.ts';
+import { botRoutes } from './api/bots.ts';
+import { callRoutes } from './api/calls.ts';
+import { chatRoutes } from './api/chats.ts';
+import { computerRoutes } from './api/computers.ts';
+import { requireMember } from './auth/member.ts';
+import { authRoutes } from './auth/routes.ts';
+import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
+import { markAllOffline } from './data/computers.ts';
+import type { Db } from './db.ts';
+import { DemoBots } from './demo/bots.ts';
+import { EventHub } from './events.ts';
+import { CORS_OPTIONS, isPreflight } from './http/cors.ts';
+import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound } from './http/errors.ts';
+import { appPage, isCloudPath, pageNotFound, serveFrontEnd } from './http/front-end.ts';
+import { refuseOtherMethods } from './http/methods.ts';
+import { loopbackOnly } from './http/origin.ts';
+import { RunnerHub } from './runner/hub.ts';
+import { runnerRoutes } from './runner/routes.ts';
+import { Tasks } from './tasks.ts';
 
 interface AppOptions {
   db: Db;
@@ -37,14 +37,14 @@ interface AppOptions {
 /** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
 export type App = FastifyInstance<Server, IncomingMessage, ServerResponse, FastifyBaseLogger, TypeBoxTypeProvider>;
 
-declare module "fastify" {
+declare module 'fastify' {
   interface FastifyInstance {
     /** Everything the routes and the demo bots work with; tests and the benchmark reach in here. */
     cloud: Cloud;
   }
 }
 
-const DEFAULT_WEB_ROOT = fileURLToPath(new URL("../../web/dist", import.meta.url));
+const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
 export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace }: AppOptions): App {
@@ -64,26 +64,25 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
   const demo = new DemoBots(cloud, runners);
 
-  const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure })
-    .withTypeProvider<TypeBoxTypeProvider>();
+  const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
-  app.decorate("cloud", cloud);
+  app.decorate('cloud', cloud);
 
-  app.addHook("onRequest", loopbackOnly);
-  app.addHook("onRequest", async (request, reply) => {
-    if (isCloudPath(request.url)) reply.header("cache-control", "no-store");
+  app.addHook('onRequest', loopbackOnly);
+  app.addHook('onRequest', async (request, reply) => {
+    if (isCloudPath(request.url)) reply.header('cache-control', 'no-store');
   });
   app.register(cors, CORS_OPTIONS);
   serveFrontEnd(app, webRoot);
   app.setErrorHandler(answerFailure);
   app.setNotFoundHandler(async (request, reply) => {
     if (isPreflight(request)) return reply.code(403).send();
-    if (isCloudPath(request.url)) throw notFound("path");
-    if (request.method !== "GET" && request.method !== "HEAD") throw methodNotAllowed(request.method);
+    if (isCloudPath(request.url)) throw notFound('path');
+    if (request.method !== 'GET' && request.method !== 'HEAD') throw methodNotAllowed(request.method);
     return appPage(webRoot, request.url, reply);
   });
   // Streams and long polls end here, or closing would wait for them.
-  app.addHook("preClose", async () => {
+  app.addHook('preClose', async () => {
     tasks.close();
     runners.close();
     events.close();
@@ -108,14 +107,14 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
 /** The one place failures become answers; a 5xx never carries internals. */
 function answerFailure(error: unknown, request: FastifyRequest, reply: FastifyReply): FastifyReply {
   const failure = failureOf(error);
-  if (!failure) console.error("request failed:", error);
+  if (!failure) console.error('request failed:', error);
   // The file server's refusals (a path that leaves its root, a malformed one) say no more than "not found".
-  const fileRequest = !isCloudPath(request.url) && (request.method === "GET" || request.method === "HEAD");
+  const fileRequest = !isCloudPath(request.url) && (request.method === 'GET' || request.method === 'HEAD');
   if (fileRequest && failure && failure.status < 500 && !(error instanceof ApiFailure)) {
     return pageNotFound(reply);
   }
   const { status, code, message, reason } = failure ?? internal();
-  if (status === 413) reply.header("connection", "close");
+  if (status === 413) reply.header('connection', 'close');
   const body: Failure = { error: code, message, ...(reason === undefined ? {} : { reason }) };
   return reply.code(status).send(body);
 }

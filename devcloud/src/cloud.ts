@@ -1,7 +1,7 @@
-import type { Db } from "./db.ts";
-import type { LiveEvent } from "../../contract/index.ts";
-import type { EventHub } from "./events.ts";
-import type { Tasks } from "./tasks.ts";
+import type { Db } from './db.ts';
+import type { LiveEvent } from '../../contract/index.ts';
+import type { EventHub } from './events.ts';
+import type { Tasks } from './tasks.ts';
 
 export interface Clock {
   now(): number;

@@ -1,8 +1,8 @@
-import { createHash, randomBytes } from "node:crypto";
+import { createHash, randomBytes } from 'node:crypto';
 
 /** URL-safe base64 without padding, the alphabet of every id and secret here. */
 export function base64url(bytes: Buffer): string {
-  return bytes.toString("base64url");
+  return bytes.toString('base64url');
 }
 
 /** A random id: a short prefix that names the kind of record, then `chars` random characters. */
@@ -17,10 +17,10 @@ export function randomSecret(): string {
 
 /** Secrets are stored only as this digest. */
 export function sha256(text: string): string {
-  return createHash("sha256").update(text, "utf8").digest("hex");
+  return createHash('sha256').update(text, 'utf8').digest('hex');
 }
 
 /** The S256 transform of a PKCE secret into its challenge. */
 export function pkceChallenge(secret: string): string {
-  return base64url(createHash("sha256").update(secret, "utf8").digest());
+  return base64url(createHash('sha256').update(secret, 'utf8').digest());
 }

@@ -1,5 +1,5 @@
-import type { ServerResponse } from "node:http";
-import type { LiveEvent } from "../../contract/index.ts";
+import type { ServerResponse } from 'node:http';
+import type { LiveEvent } from '../../contract/index.ts';
 
 interface Client {
   workspaceId: string;
@@ -15,7 +15,7 @@ const MAX_BUFFERED_BYTES = 1024 * 1024;
 /** Fans live events out to every connected page of a workspace. */
 export class EventHub {
   private clients = new Set<Client>();
-  private heartbeat = setInterval(() => this.writeAll(": ping\n\n"), HEARTBEAT_MS).unref();
+  private heartbeat = setInterval(() => this.writeAll(': ping\n\n'), HEARTBEAT_MS).unref();
 
   /**
    * Turns the response into an event stream, with `headers` added to its own;
@@ -24,14 +24,14 @@ export class EventHub {
   connect(workspaceId: string, personId: string, res: ServerResponse, headers: Record<string, number | string | string[] | undefined> = {}): void {
     res.writeHead(200, {
       ...headers,
-      "content-type": "text/event-stream; charset=utf-8",
-      "cache-control": "no-store",
-      "x-accel-buffering": "no",
+      'content-type': 'text/event-stream; charset=utf-8',
+      'cache-control': 'no-store',
+      'x-accel-buffering': 'no',
     });
-    res.write(": connected\n\n");
+    res.write(': connected\n\n');
     const client = { workspaceId, personId, res };
     this.clients.add(client);
-    res.on("close", () => this.clients.delete(client));
+    res.on('close', () => this.clients.delete(client));
   }
 
   /** Sends the event to the workspace's pages, or only to one person's pages when `personId` is given. */

@@ -1,16 +1,16 @@
-import { mkdirSync } from "node:fs";
-import { homedir } from "node:os";
-import path from "node:path";
-import { buildApp } from "./app.ts";
-import { openDatabase } from "./db.ts";
+import { mkdirSync } from 'node:fs';
+import { homedir } from 'node:os';
+import path from 'node:path';
+import { buildApp } from './app.ts';
+import { openDatabase } from './db.ts';
 
 /** The data file lives in the user's data directory unless MARN_CLOUD_DB names another (or ":memory:"). */
 function databaseLocation(): string {
   if (process.env.MARN_CLOUD_DB) return process.env.MARN_CLOUD_DB;
-  const dataHome = process.env.XDG_DATA_HOME || path.join(homedir(), ".local", "share");
-  const dir = path.join(dataHome, "ulvarion-marn-devcloud");
+  const dataHome = process.env.XDG_DATA_HOME || path.join(homedir(), '.local', 'share');
+  const dir = path.join(dataHome, 'ulvarion-marn-devcloud');
   mkdirSync(dir, { recursive: true });
-  return path.join(dir, "cloud.db");
+  return path.join(dir, 'cloud.db');
 }
 
 const port = Number(process.env.MARN_CLOUD_PORT ?? 8787);
@@ -24,7 +24,7 @@ const db = openDatabase(location);
 const app = buildApp({ db });
 
 try {
-  await app.listen({ port, host: "127.0.0.1" });
+  await app.listen({ port, host: '127.0.0.1' });
   console.log(`Marn Cloud (dev) listens on http://127.0.0.1:${port} (data: ${location})`);
 } catch (error) {
   console.error(`Marn Cloud (dev) could not start: ${(error as Error).message}`);
@@ -36,5 +36,5 @@ async function stop(): Promise<void> {
   db.close();
   process.exit(0);
 }
-process.on("SIGINT", stop);
-process.on("SIGTERM", stop);
+process.on('SIGINT', stop);
+process.on('SIGTERM', stop);

@@ -24,7 +24,7 @@ export class Tasks {
   run(task: () => Promise<void>): void {
     if (this.closed) return;
     task().catch((error: unknown) => {
-      if (!(error instanceof Cancelled)) console.error("background task failed:", error);
+      if (!(error instanceof Cancelled)) console.error('background task failed:', error);
     });
   }
 

@@ -1,10 +1,10 @@
-import { createHash, randomBytes } from "node:crypto";
-import type { AddressInfo } from "node:net";
-import { Compile } from "typebox/compile";
-import { LiveEvent as LiveEventSchema } from "../../contract/index.ts";
-import { buildApp, type App } from "../src/app.ts";
-import type { Clock, Pace } from "../src/cloud.ts";
-import { openDatabase, type Db } from "../src/db.ts";
+import { createHash, randomBytes } from 'node:crypto';
+import type { AddressInfo } from 'node:net';
+import { Compile } from 'typebox/compile';
+import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
+import { buildApp, type App } from '../src/app.ts';
+import type { Clock, Pace } from '../src/cloud.ts';
+import { openDatabase, type Db } from '../src/db.ts';
 
 export interface TestCloud {
   url: string;
@@ -21,9 +21,9 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */
 export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string } = {}): Promise<TestCloud> {
-  const db = openDatabase(":memory:");
+  const db = openDatabase(':memory:');
   const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot });
-  await app.listen({ port: 0, host: "127.0.0.1" });
+  await app.listen({ port: 0, host: '127.0.0.1' });
   const { port } = app.server.address() as AddressInfo;
   return {
     url: `http://127.0.0.1:${port}`,
@@ -37,8 +37,8 @@ export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>;
 }
 
 export function pkcePair() {
-  const secret = randomBytes(32).toString("base64url");
-  const challenge = createHash("sha256").update(secret).digest("base64url");
+  const secret = randomBytes(32).toString('base64url');
+  const challenge = createHash('sha256').update(secret).digest('base64url');
   return { secret, challenge };
 }
 
@@ -56,13 +56,13 @@ export async function call(
 ): Promise<Reply> {
   const headers: Record<string, string> = { ...options.headers };
   if (options.token) headers.authorization = `Bearer ${options.token}`;
-  if (options.workspace) headers["x-marn-workspace"] = options.workspace;
+  if (options.workspace) headers['x-marn-workspace'] = options.workspace;
   let body: string | undefined = options.raw;
   if (options.body !== undefined) {
-    headers["content-type"] = "application/json";
+    headers['content-type'] = 'application/json';
     body = JSON.stringify(options.body);
   }
-  const res = await fetch(url + path, { method, headers, body, redirect: "manual" });
+  const res = await fetch(url + path, { method, headers, body, redirect: 'manual' });
   const text = await res.text();
   let parsed: unknown = null;
   try {
@@ -74,19 +74,19 @@ export async function call(
 }
 
 /** Starts a desktop sign-in and answers the sign-in page's redirect for the given decision. */
-export async function startSignIn(url: string, email: string, decision: "allow" | "deny" = "allow") {
+export async function startSignIn(url: string, email: string, decision: 'allow' | 'deny' = 'allow') {
   const { secret, challenge } = pkcePair();
-  const start = await call(url, "POST", "/auth/desktop/start", {
-    body: { challenge, returnTo: "http://127.0.0.1:45678/callback" },
+  const start = await call(url, 'POST', '/auth/desktop/start', {
+    body: { challenge, returnTo: 'http://127.0.0.1:45678/callback' },
   });
   const { loginId, loginUrl } = start.body;
   const res = await fetch(loginUrl, {
-    method: "POST",
-    headers: { "content-type": "application/x-www-form-urlencoded" },
+    method: 'POST',
+    headers: { 'content-type': 'application/x-www-form-urlencoded' },
     body: new URLSearchParams({ email, decision }).toString(),
-    redirect: "manual",
+    redirect: 'manual',
   });
-  const location = new URL(res.headers.get("location") ?? "http://invalid/");
+  const location = new URL(res.headers.get('location') ?? 'http://invalid/');
   return { loginId, secret, status: res.status, location };
 }
 
@@ -98,13 +98,13 @@ export interface Session {
 }
 
 /** Signs a person in through the whole flow and loads their bootstrap record. */
-export async function signIn(url: string, email = "ada.lovelace@example.org"): Promise<Session> {
+export async function signIn(url: string, email = 'ada.lovelace@example.org'): Promise<Session> {
   const { loginId, secret, location } = await startSignIn(url, email);
-  const exchange = await call(url, "POST", "/auth/desktop/exchange", {
-    body: { loginId, code: location.searchParams.get("code"), secret, device: "Desktop-App" },
+  const exchange = await call(url, 'POST', '/auth/desktop/exchange', {
+    body: { loginId, code: location.searchParams.get('code'), secret, device: 'Desktop-App' },
   });
   const token = exchange.body.token as string;
-  const boot = (await call(url, "GET", "/api/bootstrap", { token })).body;
+  const boot = (await call(url, 'GET', '/api/bootstrap', { token })).body;
   return { token, me: boot.me, workspace: boot.workspace.id, boot };
 }
 
@@ -113,10 +113,10 @@ export type LiveEvent = { type: string } & Record<string, any>;
 const liveEvent = Compile(LiveEventSchema);
 
 /** An event-stream reader that keeps every `marn` event it receives. */
-export async function openEvents(url: string, session: Pick<Session, "token" | "workspace">) {
+export async function openEvents(url: string, session: Pick<Session, 'token' | 'workspace'>) {
   const controller = new AbortController();
-  const res = await fetch(url + "/api/events", {
-    headers: { authorization: `Bearer ${session.token}`, "x-marn-workspace": session.workspace },
+  const res = await fetch(`${url}/api/events`, {
+    headers: { authorization: `Bearer ${session.token}`, 'x-marn-workspace': session.workspace },
     signal: controller.signal,
   });
   if (res.status !== 200 || !res.body) throw new Error(`event stream answered ${res.status}`);
@@ -126,18 +126,20 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
   const waiters = new Set<() => void>();
   const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
   (async () => {
-    let buffer = "";
+    let buffer = '';
     for (;;) {
       const { value, done } = await reader.read();
       if (done) return;
       buffer += value;
-      let end: number;
-      while ((end = buffer.indexOf("\n\n")) >= 0) {
+      for (let end = buffer.indexOf('\n\n'); end >= 0; end = buffer.indexOf('\n\n')) {
         const block = buffer.slice(0, end);
         buffer = buffer.slice(end + 2);
-        const lines = block.split("\n");
-        if (!lines.includes("event: marn")) continue;
-        const data = lines.filter((line) => line.startsWith("data: ")).map((line) => line.slice(6)).join("\n");
+        const lines = block.split('\n');
+        if (!lines.includes('event: marn')) continue;
+        const data = lines
+          .filter((line) => line.startsWith('data: '))
+          .map((line) => line.slice(6))
+          .join('\n');
         const event = JSON.parse(data);
         if (!liveEvent.Check(event)) strays.push(event);
         events.push(event);
@@ -164,7 +166,7 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
       };
       const timer = setTimeout(() => {
         waiters.delete(check);
-        reject(new Error(`no matching event within ${timeoutMs} ms; got ${events.map((e) => e.type).join(", ")}`));
+        reject(new Error(`no matching event within ${timeoutMs} ms; got ${events.map((e) => e.type).join(', ')}`));
       }, timeoutMs);
       waiters.add(check);
       check();
@@ -175,7 +177,7 @@ export async function openEvents(url: string, session: Pick<Session, "token" | "
 }
 
 /** Polls a condition until it holds. */
-export async function until(condition: () => boolean, timeoutMs = 5000, what = "condition"): Promise<void> {
+export async function until(condition: () => boolean, timeoutMs = 5000, what = 'condition'): Promise<void> {
   const start = Date.now();
   while (!condition()) {
     if (Date.now() - start > timeoutMs) throw new Error(`${what} did not hold within ${timeoutMs} ms`);

@@ -1,14 +1,14 @@
-import assert from "node:assert/strict";
-import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { after, before, describe, test } from "node:test";
-import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from "./helpers.ts";
+import assert from 'node:assert/strict';
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
 
-const RUNNER = fileURLToPath(new URL("../../resources/runner/runner.mjs", import.meta.url));
-const dataHome = mkdtempSync(path.join(tmpdir(), "marn-runner-"));
+const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-runner-'));
 
 let cloud: TestCloud;
 let session: Session;
@@ -20,133 +20,132 @@ before(async () => {
 });
 const runners: ChildProcess[] = [];
 after(async () => {
-  for (const child of runners) if (child.exitCode === null) child.kill("SIGKILL");
+  for (const child of runners) if (child.exitCode === null) child.kill('SIGKILL');
   live.close();
   await cloud.close();
   rmSync(dataHome, { recursive: true });
 });
 
-const api = (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const api = (method: string, path: string, body?: unknown) => call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
 
 function startRunner(env: Record<string, string>) {
   const child = spawn(process.execPath, [RUNNER], {
     env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, ...env },
-    stdio: ["ignore", "pipe", "pipe"],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   runners.push(child);
-  let log = "";
-  child.stdout!.on("data", (chunk) => (log += chunk));
-  child.stderr!.on("data", (chunk) => (log += chunk));
-  const exited = new Promise<number | null>((resolve) => child.on("exit", (code) => resolve(code)));
+  let log = '';
+  child.stdout!.on('data', (chunk) => (log += chunk));
+  child.stderr!.on('data', (chunk) => (log += chunk));
+  const exited = new Promise<number | null>((resolve) => child.on('exit', (code) => resolve(code)));
   return { child, exited, log: () => log };
 }
 
 const stopRunner = async (runner: { child: ChildProcess; exited: Promise<number | null> }) => {
-  if (runner.child.exitCode === null) runner.child.kill("SIGTERM");
+  if (runner.child.exitCode === null) runner.child.kill('SIGTERM');
   return runner.exited;
 };
 
-describe("computers and the runner", () => {
-  test("a new computer comes with an id, a key in the fixed forms and the commands to start its runner", async () => {
-    const answer = await api("POST", "/api/computers", { name: "  Büro-PC " });
+describe('computers and the runner', () => {
+  test('a new computer comes with an id, a key in the fixed forms and the commands to start its runner', async () => {
+    const answer = await api('POST', '/api/computers', { name: '  Büro-PC ' });
     assert.equal(answer.status, 200);
     const { computer, token, commands } = answer.body;
     assert.match(computer.id, /^pc_[A-Za-z0-9_-]{20}$/);
     assert.match(token, /^mrn_[A-Za-z0-9_-]{43}$/);
-    assert.deepEqual([computer.name, computer.status, computer.lastSeen], ["Büro-PC", "offline", null]);
+    assert.deepEqual([computer.name, computer.status, computer.lastSeen], ['Büro-PC', 'offline', null]);
     assert.equal(commands.url, cloud.url);
     assert.equal(commands.serverReachable, false);
     assert.match(commands.node, /node runner\/runner\.mjs/);
     assert.ok(commands.docker.includes(token) && commands.docker.includes(`marn-work-${computer.id}:/work`));
-    const stored = cloud.db.prepare("SELECT key_hash FROM computers WHERE id = ?").pluck().get(computer.id) as string;
+    const stored = cloud.db.prepare('SELECT key_hash FROM computers WHERE id = ?').pluck().get(computer.id) as string;
     assert.notEqual(stored, token);
     assert.ok(!stored.includes(token.slice(4)));
 
-    const renewed = await api("POST", `/api/computers/${computer.id}/token`);
+    const renewed = await api('POST', `/api/computers/${computer.id}/token`);
     assert.match(renewed.body.token, /^mrn_[A-Za-z0-9_-]{43}$/);
     assert.notEqual(renewed.body.token, token);
   });
 
   test("a runner goes online, runs a bot's command with its output live, and goes offline when it stops", async () => {
-    const { computer, token } = (await api("POST", "/api/computers", { name: "Laptop" })).body;
-    const nova = session.boot.bots.find((bot: any) => bot.name === "Nova");
-    const chatId = session.boot.chats.find((chat: any) => chat.kind === "bot" && chat.members.includes(nova.id)).id;
-    assert.equal((await api("PATCH", `/api/bots/${nova.id}`, { computerId: computer.id, askCommands: false })).status, 200);
+    const { computer, token } = (await api('POST', '/api/computers', { name: 'Laptop' })).body;
+    const nova = session.boot.bots.find((bot: any) => bot.name === 'Nova');
+    const chatId = session.boot.chats.find((chat: any) => chat.kind === 'bot' && chat.members.includes(nova.id)).id;
+    assert.equal((await api('PATCH', `/api/bots/${nova.id}`, { computerId: computer.id, askCommands: false })).status, 200);
 
     const from = live.events.length;
-    const runner = startRunner({ MARN_URL: cloud.url + "/", MARN_RUNNER_TOKEN: token });
-    const online = await live.waitFor((e) => e.type === "computer.updated" && e.computer.id === computer.id && e.computer.status === "online", from);
+    const runner = startRunner({ MARN_URL: `${cloud.url}/`, MARN_RUNNER_TOKEN: token });
+    const online = await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
     assert.ok(online.computer.lastSeen);
     assert.equal(online.computer.host.de.length > 0 && online.computer.cpu > 0, true);
     assert.equal(online.computer.docker, false);
-    assert.ok(!runner.log().includes(token), "the key is never printed");
+    assert.ok(!runner.log().includes(token), 'the key is never printed');
 
     const jobFrom = live.events.length;
     const command = "echo hello; echo oops >&2; env | grep -c MARN_RUNNER_TOKEN; printf 'no newline'; exit 3";
-    await api("POST", `/api/chats/${chatId}/messages`, { text: `Bitte:\n$ ${command}` });
-    const steps = await live.waitFor((e) => e.type === "message.created" && e.message.kind === "steps" && e.message.chatId === chatId, jobFrom);
-    const finished = await live.waitFor((e) => e.type === "message.updated" && e.message.id === steps.message.id, jobFrom);
-    assert.deepEqual([finished.message.steps[0].state, finished.message.steps[0].meta.en], ["failed", "Exit 3"]);
-    const output = live.events.slice(jobFrom).filter((e) => e.type === "computer.output" && e.computerId === computer.id);
+    await api('POST', `/api/chats/${chatId}/messages`, { text: `Bitte:\n$ ${command}` });
+    const steps = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'steps' && e.message.chatId === chatId, jobFrom);
+    const finished = await live.waitFor((e) => e.type === 'message.updated' && e.message.id === steps.message.id, jobFrom);
+    assert.deepEqual([finished.message.steps[0].state, finished.message.steps[0].meta.en], ['failed', 'Exit 3']);
+    const output = live.events.slice(jobFrom).filter((e) => e.type === 'computer.output' && e.computerId === computer.id);
     const lines = (stream: string) => output.filter((e) => e.stream === stream).map((e) => e.data);
-    assert.deepEqual([output[0].stream, output[0].data], ["cmd", command]);
+    assert.deepEqual([output[0].stream, output[0].data], ['cmd', command]);
     // "0": the command's environment holds no runner key.
-    assert.deepEqual(lines("out"), ["hello", "0", "no newline"]);
-    assert.deepEqual(lines("err"), ["oops"]);
-    const note = await live.waitFor((e) => e.type === "message.created" && e.message.kind === "note" && e.message.chatId === chatId, jobFrom);
+    assert.deepEqual(lines('out'), ['hello', '0', 'no newline']);
+    assert.deepEqual(lines('err'), ['oops']);
+    const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, jobFrom);
     assert.match(note.message.detail, /hello/);
 
     const offFrom = live.events.length;
     assert.equal(await stopRunner(runner), 0);
-    const offline = await live.waitFor((e) => e.type === "computer.updated" && e.computer.id === computer.id && e.computer.status === "offline", offFrom);
+    const offline = await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'offline', offFrom);
     assert.ok(offline.computer.lastSeen);
   });
 
-  test("a job whose runner goes away fails, and its bot stops working", async () => {
-    const { computer, token } = (await api("POST", "/api/computers", { name: "Wackelig" })).body;
-    const ada = session.boot.bots.find((bot: any) => bot.name === "Ada");
-    const chatId = session.boot.chats.find((chat: any) => chat.kind === "bot" && chat.members.includes(ada.id)).id;
-    await api("PATCH", `/api/bots/${ada.id}`, { computerId: computer.id, askCommands: false });
+  test('a job whose runner goes away fails, and its bot stops working', async () => {
+    const { computer, token } = (await api('POST', '/api/computers', { name: 'Wackelig' })).body;
+    const ada = session.boot.bots.find((bot: any) => bot.name === 'Ada');
+    const chatId = session.boot.chats.find((chat: any) => chat.kind === 'bot' && chat.members.includes(ada.id)).id;
+    await api('PATCH', `/api/bots/${ada.id}`, { computerId: computer.id, askCommands: false });
     const from = live.events.length;
     const runner = startRunner({ MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token });
-    await live.waitFor((e) => e.type === "computer.updated" && e.computer.id === computer.id && e.computer.status === "online", from);
-    await api("POST", `/api/chats/${chatId}/messages`, { text: "$ sleep 30" });
-    await live.waitFor((e) => e.type === "computer.output" && e.computerId === computer.id && e.stream === "cmd", from);
+    await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
+    await api('POST', `/api/chats/${chatId}/messages`, { text: '$ sleep 30' });
+    await live.waitFor((e) => e.type === 'computer.output' && e.computerId === computer.id && e.stream === 'cmd', from);
     await stopRunner(runner);
-    const failed = await live.waitFor((e) => e.type === "message.updated" && e.message.chatId === chatId && e.message.steps?.[0].state === "failed", from);
-    assert.equal(failed.message.steps[0].meta.en, "Exit –");
-    await live.waitFor((e) => e.type === "bot.status" && e.botId === ada.id && e.status === "idle", live.events.indexOf(failed));
+    const failed = await live.waitFor((e) => e.type === 'message.updated' && e.message.chatId === chatId && e.message.steps?.[0].state === 'failed', from);
+    assert.equal(failed.message.steps[0].meta.en, 'Exit –');
+    await live.waitFor((e) => e.type === 'bot.status' && e.botId === ada.id && e.status === 'idle', live.events.indexOf(failed));
   });
 
-  test("a runner stops for good once its computer is removed", async () => {
-    const { computer, token } = (await api("POST", "/api/computers", { name: "Alt" })).body;
+  test('a runner stops for good once its computer is removed', async () => {
+    const { computer, token } = (await api('POST', '/api/computers', { name: 'Alt' })).body;
     const from = live.events.length;
     const runner = startRunner({ MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token });
-    await live.waitFor((e) => e.type === "computer.updated" && e.computer.id === computer.id && e.computer.status === "online", from);
-    assert.equal((await api("DELETE", `/api/computers/${computer.id}`)).status, 204);
+    await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
+    assert.equal((await api('DELETE', `/api/computers/${computer.id}`)).status, 204);
     assert.equal(await runner.exited, 1);
     assert.match(runner.log(), /refused this key/);
   });
 
-  test("a runner refuses to start without a proper key or with a foreign plain-http cloud", async () => {
+  test('a runner refuses to start without a proper key or with a foreign plain-http cloud', async () => {
     for (const env of [
-      { MARN_URL: cloud.url, MARN_RUNNER_TOKEN: "" },
-      { MARN_URL: cloud.url, MARN_RUNNER_TOKEN: "mrn_short" },
-      { MARN_URL: "http://cloud.example", MARN_RUNNER_TOKEN: "mrn_" + "a".repeat(43) },
-      { MARN_URL: "not a url", MARN_RUNNER_TOKEN: "mrn_" + "a".repeat(43) },
+      { MARN_URL: cloud.url, MARN_RUNNER_TOKEN: '' },
+      { MARN_URL: cloud.url, MARN_RUNNER_TOKEN: 'mrn_short' },
+      { MARN_URL: 'http://cloud.example', MARN_RUNNER_TOKEN: `mrn_${'a'.repeat(43)}` },
+      { MARN_URL: 'not a url', MARN_RUNNER_TOKEN: `mrn_${'a'.repeat(43)}` },
     ]) {
       const runner = startRunner(env);
       assert.equal(await runner.exited, 2, JSON.stringify(env));
     }
   });
 
-  test("a runner that cannot reach the cloud keeps trying", async () => {
-    const { computer, token } = (await api("POST", "/api/computers", { name: "Später" })).body;
-    const runner = startRunner({ MARN_URL: "http://127.0.0.1:9", MARN_RUNNER_TOKEN: token });
-    await until(() => /trying again in 1 s/.test(runner.log()), 5000, "a retry is announced");
+  test('a runner that cannot reach the cloud keeps trying', async () => {
+    const { computer, token } = (await api('POST', '/api/computers', { name: 'Später' })).body;
+    const runner = startRunner({ MARN_URL: 'http://127.0.0.1:9', MARN_RUNNER_TOKEN: token });
+    await until(() => /trying again in 1 s/.test(runner.log()), 5000, 'a retry is announced');
     assert.equal(runner.child.exitCode, null);
     await stopRunner(runner);
-    assert.equal((cloud.db.prepare("SELECT status FROM computers WHERE id = ?").pluck().get(computer.id)), "offline");
+    assert.equal(cloud.db.prepare('SELECT status FROM computers WHERE id = ?').pluck().get(computer.id), 'offline');
   });
 });

@@ -9,15 +9,15 @@
 // Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key).
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 
-import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 
-const RUNNER_VERSION = "1.0.0";
+const RUNNER_VERSION = '1.0.0';
 const KEY_PATTERN = /^[a-z]{3}_[A-Za-z0-9_-]{43}$/;
 /** Hosts the key may be sent to over plain http: this machine, or the host seen from a container. */
-const LOCAL_HOSTS = new Set(["127.0.0.1", "localhost", "[::1]", "host.docker.internal", "host.containers.internal"]);
+const LOCAL_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]', 'host.docker.internal', 'host.containers.internal']);
 const POLL_TIMEOUT_MS = 90_000;
 const MAX_JOB_MS = 60 * 60_000;
 const LINE_MAX = 4000;
@@ -33,28 +33,26 @@ function fail(message) {
 }
 
 function cloudUrl() {
-  const raw = (process.env.MARN_URL ?? "").replace(/\/+$/, "");
+  const raw = (process.env.MARN_URL ?? '').replace(/\/+$/, '');
   let url;
   try {
     url = new URL(raw);
   } catch {
-    fail("MARN_URL must be the address of Marn Cloud.");
+    fail('MARN_URL must be the address of Marn Cloud.');
   }
-  const local = url.protocol === "http:" && LOCAL_HOSTS.has(url.hostname);
-  if (url.protocol !== "https:" && !local) fail("MARN_URL must use https (plain http only on this machine).");
+  const local = url.protocol === 'http:' && LOCAL_HOSTS.has(url.hostname);
+  if (url.protocol !== 'https:' && !local) fail('MARN_URL must use https (plain http only on this machine).');
   return raw;
 }
 
 const baseUrl = cloudUrl();
-const key = process.env.MARN_RUNNER_TOKEN ?? "";
+const key = process.env.MARN_RUNNER_TOKEN ?? '';
 if (!KEY_PATTERN.test(key)) fail("MARN_RUNNER_TOKEN must hold the computer's runner key.");
 // Commands must not see the key.
 delete process.env.MARN_RUNNER_TOKEN;
 
-const inContainer = process.env.MARN_RUNNER_IN_CONTAINER === "1";
-const workDir = inContainer
-  ? "/work"
-  : path.join(process.env.XDG_DATA_HOME || path.join(os.homedir(), ".local", "share"), "ulvarion-marn-runner", "work");
+const inContainer = process.env.MARN_RUNNER_IN_CONTAINER === '1';
+const workDir = inContainer ? '/work' : path.join(process.env.XDG_DATA_HOME || path.join(os.homedir(), '.local', 'share'), 'ulvarion-marn-runner', 'work');
 mkdirSync(workDir, { recursive: true });
 
 /** The running jobs' child processes, to stop them with the runner. */
@@ -64,7 +62,7 @@ let stopping = false;
 async function cloud(method, route, body, timeoutMs = 30_000) {
   const res = await fetch(baseUrl + route, {
     method,
-    headers: { authorization: `Bearer ${key}`, ...(body === undefined ? {} : { "content-type": "application/json" }) },
+    headers: { authorization: `Bearer ${key}`, ...(body === undefined ? {} : { 'content-type': 'application/json' }) },
     body: body === undefined ? undefined : JSON.stringify(body),
     signal: AbortSignal.timeout(timeoutMs),
   });
@@ -76,7 +74,7 @@ async function cloud(method, route, body, timeoutMs = 30_000) {
 
 function osName() {
   try {
-    const pretty = /^PRETTY_NAME="?([^"\n]*)"?$/m.exec(readFileSync("/etc/os-release", "utf8"));
+    const pretty = /^PRETTY_NAME="?([^"\n]*)"?$/m.exec(readFileSync('/etc/os-release', 'utf8'));
     if (pretty) return pretty[1];
   } catch {
     // No os-release: fall back to the kernel's name.
@@ -91,7 +89,7 @@ function machineReport() {
     cpu: os.cpus().length,
     ram: `${Math.round(os.totalmem() / 1024 ** 3)} GB`,
     docker: inContainer,
-    version: inContainer ? "" : RUNNER_VERSION,
+    version: inContainer ? '' : RUNNER_VERSION,
   };
 }
 
@@ -107,7 +105,7 @@ function outputSender(jobId) {
     const lines = pending;
     pending = [];
     chain = chain
-      .then(() => cloud("POST", `/runner/jobs/${encodeURIComponent(jobId)}/output`, { lines }))
+      .then(() => cloud('POST', `/runner/jobs/${encodeURIComponent(jobId)}/output`, { lines }))
       .catch((error) => console.error(`runner: output of ${jobId} lost: ${error.message}`));
     return chain;
   };
@@ -123,15 +121,15 @@ function outputSender(jobId) {
 
 /** Splits a child's stream into lines; the last unfinished line comes with the end. */
 function forEachLine(stream, onLine) {
-  let rest = "";
-  stream.setEncoding("utf8");
-  stream.on("data", (chunk) => {
-    const lines = (rest + chunk).split("\n");
+  let rest = '';
+  stream.setEncoding('utf8');
+  stream.on('data', (chunk) => {
+    const lines = (rest + chunk).split('\n');
     rest = lines.pop();
-    for (const line of lines) onLine(line.replace(/\r$/, ""));
+    for (const line of lines) onLine(line.replace(/\r$/, ''));
   });
-  stream.on("end", () => {
-    if (rest) onLine(rest.replace(/\r$/, ""));
+  stream.on('end', () => {
+    if (rest) onLine(rest.replace(/\r$/, ''));
   });
 }
 
@@ -139,43 +137,43 @@ async function runJob(job) {
   const limit = Math.min(Number(job.timeoutMs) || MAX_JOB_MS, MAX_JOB_MS);
   console.log(`runner: job ${job.id} started`);
   const output = outputSender(job.id);
-  const child = spawn("/bin/sh", ["-c", job.command], {
+  const child = spawn('/bin/sh', ['-c', job.command], {
     cwd: workDir,
     env: process.env,
     detached: true,
-    stdio: ["ignore", "pipe", "pipe"],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   children.add(child);
-  forEachLine(child.stdout, (line) => output.add("out", line));
-  forEachLine(child.stderr, (line) => output.add("err", line));
+  forEachLine(child.stdout, (line) => output.add('out', line));
+  forEachLine(child.stderr, (line) => output.add('err', line));
   let timedOut = false;
   const timer = setTimeout(() => {
     timedOut = true;
     killTree(child);
   }, limit);
   const exitCode = await new Promise((resolve) => {
-    child.on("error", (error) => {
-      output.add("err", `could not start: ${error.message}`);
+    child.on('error', (error) => {
+      output.add('err', `could not start: ${error.message}`);
       resolve(null);
     });
-    child.on("close", (code) => resolve(code));
+    child.on('close', (code) => resolve(code));
   });
   clearTimeout(timer);
   children.delete(child);
-  if (timedOut) output.add("err", `stopped after ${Math.round(limit / 1000)} s`);
+  if (timedOut) output.add('err', `stopped after ${Math.round(limit / 1000)} s`);
   await output.flush();
-  await cloud("POST", `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode: timedOut ? null : exitCode }).catch(
-    (error) => console.error(`runner: result of ${job.id} lost: ${error.message}`),
+  await cloud('POST', `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode: timedOut ? null : exitCode }).catch((error) =>
+    console.error(`runner: result of ${job.id} lost: ${error.message}`),
   );
-  console.log(`runner: job ${job.id} ended (${timedOut ? "timeout" : `exit ${exitCode}`})`);
+  console.log(`runner: job ${job.id} ended (${timedOut ? 'timeout' : `exit ${exitCode}`})`);
 }
 
 /** Kills a job's whole process group: the shell and everything it started. */
 function killTree(child) {
   try {
-    process.kill(-child.pid, "SIGKILL");
+    process.kill(-child.pid, 'SIGKILL');
   } catch {
-    child.kill("SIGKILL");
+    child.kill('SIGKILL');
   }
 }
 
@@ -183,11 +181,11 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Reports the machine, then carries out jobs until a call fails. */
 async function serve(onConnected) {
-  const hello = await cloud("POST", "/runner/hello", machineReport());
+  const hello = await cloud('POST', '/runner/hello', machineReport());
   onConnected();
   console.log(`runner: connected to ${baseUrl} as ${hello.computerId}, working in ${workDir}`);
   while (!stopping) {
-    const { jobs } = await cloud("GET", "/runner/jobs", undefined, POLL_TIMEOUT_MS);
+    const { jobs } = await cloud('GET', '/runner/jobs', undefined, POLL_TIMEOUT_MS);
     for (const job of jobs) runJob(job).catch((error) => console.error(`runner: job ${job.id} failed: ${error.message}`));
   }
 }
@@ -199,7 +197,7 @@ async function main() {
       await serve(() => (failures = 0));
     } catch (error) {
       if (error instanceof KeyRefused) {
-        console.error("runner: the cloud refused this key (the computer was removed or got a new key); stopping.");
+        console.error('runner: the cloud refused this key (the computer was removed or got a new key); stopping.');
         stop(1);
         return;
       }
@@ -218,6 +216,6 @@ function stop(code) {
   process.exit(code);
 }
 
-process.on("SIGINT", () => stop(0));
-process.on("SIGTERM", () => stop(0));
+process.on('SIGINT', () => stop(0));
+process.on('SIGTERM', () => stop(0));
 main();

@@ -1,7 +1,7 @@
 // The bridge object: the page's way to call the program's commands and receive its events.
 // Calls travel over the `marn` script message handler; every answer is a JSON envelope.
 (function () {
-  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.marn;
+  var handler = window.webkit?.messageHandlers?.marn;
   if (!handler || window.__MARN__) return;
 
   var callbacks = new Map();
@@ -38,7 +38,9 @@
       try {
         runCallback(targets[i][1], { event: event, id: targets[i][0], payload: payload });
       } catch (e) {
-        setTimeout(function () { throw e; });
+        setTimeout(function () {
+          throw e;
+        });
       }
     }
   }

@@ -6,7 +6,7 @@
     var path = event.composedPath ? event.composedPath() : [];
     for (var i = 0; i < path.length; i++) {
       var el = path[i];
-      if (el && el.tagName && el.tagName.toUpperCase() === 'A') return el;
+      if (el?.tagName && el.tagName.toUpperCase() === 'A') return el;
     }
     return null;
   }
@@ -14,9 +14,9 @@
   document.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var a = anchorOf(event);
-    if (!a || !a.getAttribute('href')) return;
+    if (!a?.getAttribute('href')) return;
     var base = document.querySelector('base');
-    var target = a.target || (base && base.target) || '';
+    var target = a.target || base?.target || '';
     if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     var url = new URL(a.href, document.baseURI);
     if (!external[url.protocol] || !window.__MARN__) return;

@@ -37,7 +37,13 @@ function chatIcon(s: PaletteSource, chat: State['chats'][number]): PaletteEntry[
 }
 
 export function paletteEntries(s: PaletteSource, appliedDark: boolean): PaletteEntry[] {
-  const action = (key: string, label: TextPair | string, icon: PaletteEntry['icon'], run: () => void): PaletteEntry => ({ key, label, icon, group: ACTIONS, run });
+  const action = (key: string, label: TextPair | string, icon: PaletteEntry['icon'], run: () => void): PaletteEntry => ({
+    key,
+    label,
+    icon,
+    group: ACTIONS,
+    run,
+  });
   const goTo = (p: Place): PaletteEntry => ({ key: `go-${p.key}`, label: p.label, icon: p.icon, group: GO_TO, run: go(p.path) });
   return [
     action('new-bot', { de: 'Neuen Bot erstellen', en: 'Create a new bot' }, Plus, go('/bots/new')),

@@ -42,9 +42,26 @@ const keys = (lang: 'de' | 'en', text: string) => filterEntries(paletteEntries(g
 describe('palette entries', () => {
   it('lists every entry in order; members get no invite entry', () => {
     expect(keys('de', '')).toEqual([
-      'new-bot', 'new-call', 'new-routine', 'join', 'theme', 'lang', 'sign-out',
-      'bot-b1', 'chat-g1', 'chat-d1', 'ws-w2',
-      'go-home', 'go-calls', 'go-marn', 'go-routines', 'go-computers', 'go-integrations', 'go-vault', 'go-team', 'go-settings',
+      'new-bot',
+      'new-call',
+      'new-routine',
+      'join',
+      'theme',
+      'lang',
+      'sign-out',
+      'bot-b1',
+      'chat-g1',
+      'chat-d1',
+      'ws-w2',
+      'go-home',
+      'go-calls',
+      'go-marn',
+      'go-routines',
+      'go-computers',
+      'go-integrations',
+      'go-vault',
+      'go-team',
+      'go-settings',
     ]);
     setUp('admin');
     expect(keys('de', '')).toContain('invite');
@@ -61,7 +78,7 @@ describe('palette entries', () => {
     expect(keys(lang, text)).toEqual(expected);
   });
 
-  it('a person chat shows the other person\'s initials, a group the group icon', () => {
+  it("a person chat shows the other person's initials, a group the group icon", () => {
     const icons = Object.fromEntries(paletteEntries(getState(), false).map((e) => [e.key, e.icon]));
     expect(icons['chat-d1']).toBe('GH');
     expect(typeof icons['chat-g1']).not.toBe('string');
@@ -101,7 +118,11 @@ describe('palette', () => {
   it('shows the group names above their runs, and a line when nothing is left', () => {
     render(<Palette onClose={() => {}} />);
     expect(screen.getAllByRole('group').map((g) => g.getAttribute('aria-labelledby') && g.firstElementChild?.textContent)).toEqual([
-      'Aktionen', 'Bots', 'Chats', 'Workspaces', 'Gehe zu',
+      'Aktionen',
+      'Bots',
+      'Chats',
+      'Workspaces',
+      'Gehe zu',
     ]);
     fireEvent.input(field(), { target: { value: 'xyz' } });
     expect(screen.getByText('Nichts gefunden. Versuch einen Bot-Namen.')).toBeTruthy();

@@ -17,8 +17,20 @@ export function TabBar() {
   const live = useStore((s) => s.calls.some((c) => c.state === 'live'));
   const tabs = [
     { href: '/', label: { de: 'Start', en: 'Home' }, Icon: House, current: path === '/', badge: <Count n={pending} tone="attention" /> },
-    { href: '/chats', label: { de: 'Chats', en: 'Chats' }, Icon: MessagesSquare, current: path.startsWith('/chat'), badge: <Count n={unread} tone="primary" /> },
-    { href: '/calls', label: { de: 'Anrufe', en: 'Calls' }, Icon: Phone, current: path.startsWith('/calls'), badge: live && <span class="live-dot" aria-hidden="true" /> },
+    {
+      href: '/chats',
+      label: { de: 'Chats', en: 'Chats' },
+      Icon: MessagesSquare,
+      current: path.startsWith('/chat'),
+      badge: <Count n={unread} tone="primary" />,
+    },
+    {
+      href: '/calls',
+      label: { de: 'Anrufe', en: 'Calls' },
+      Icon: Phone,
+      current: path.startsWith('/calls'),
+      badge: live && <span class="live-dot" aria-hidden="true" />,
+    },
     { href: '/bots', label: { de: 'Marn', en: 'Marn' }, Icon: Bot, current: path.startsWith('/bots') },
     { href: '/more', label: { de: 'Mehr', en: 'More' }, Icon: Ellipsis, current: MORE_PATHS.some((p) => path.startsWith(p)) },
   ];

@@ -83,7 +83,12 @@ describe('chats', () => {
   });
 
   it('loads older messages in front, skipping those already there', async () => {
-    update(() => ({ messages: messagesOf([{ ...text('tmp-1', 'c1', 'x'), sentAt: undefined }, { ...text('m5', 'c1', 'y'), sentAt: 'T5' }]) }));
+    update(() => ({
+      messages: messagesOf([
+        { ...text('tmp-1', 'c1', 'x'), sentAt: undefined },
+        { ...text('m5', 'c1', 'y'), sentAt: 'T5' },
+      ]),
+    }));
     cloud.on('GET', '/api/chats/c1/messages?before=T5', () => json({ messages: [text('m3', 'c1', 'a'), text('m5', 'c1', 'y')] }));
     expect(await loadOlderMessages('c1')).toBe(1);
     expect(list().map(([id]) => id)).toEqual(['m3', 'tmp-1', 'm5']);

@@ -93,7 +93,9 @@ export async function deleteGroup(chatId: string): Promise<boolean> {
 
 /** Puts the page of messages before the oldest loaded one in front; answers how many were added. */
 export async function loadOlderMessages(chatId: string): Promise<number> {
-  const oldest = getState().messages.get(chatId)?.find((m) => m.sentAt);
+  const oldest = getState()
+    .messages.get(chatId)
+    ?.find((m) => m.sentAt);
   if (!oldest?.sentAt) return 0;
   try {
     const answer = await getOlderMessages(chatId, oldest.sentAt);

@@ -83,13 +83,25 @@ describe('chats page', () => {
   });
 
   it.each<[Partial<Message>, TextPair | string]>([
-    [{ kind: 'text', text: { de: 'Hallo', en: 'Hello' } }, { de: 'Hallo', en: 'Hello' }],
-    [{ kind: 'approval', title: { de: 'Anruf', en: 'Call' } }, { de: 'Anruf', en: 'Call' }],
+    [
+      { kind: 'text', text: { de: 'Hallo', en: 'Hello' } },
+      { de: 'Hallo', en: 'Hello' },
+    ],
+    [
+      { kind: 'approval', title: { de: 'Anruf', en: 'Call' } },
+      { de: 'Anruf', en: 'Call' },
+    ],
     [{ kind: 'followup', note: 'Morgen nachfassen' }, 'Morgen nachfassen'],
     [{ kind: 'wake', why: 'Neue Mail' }, 'Neue Mail'],
     [{ kind: 'call' }, { de: 'Anruf', en: 'Call' }],
-    [{ kind: 'steps', steps: [] }, { de: 'Arbeitet', en: 'Working' }],
-    [{ kind: 'steps', text: { de: 'Plan', en: 'Plan' } }, { de: 'Plan', en: 'Plan' }],
+    [
+      { kind: 'steps', steps: [] },
+      { de: 'Arbeitet', en: 'Working' },
+    ],
+    [
+      { kind: 'steps', text: { de: 'Plan', en: 'Plan' } },
+      { de: 'Plan', en: 'Plan' },
+    ],
   ])('previews %o', (fields, preview) => {
     expect(previewOf({ ...text('m', 'c', ''), text: undefined, ...fields })).toEqual(preview);
   });

@@ -59,7 +59,8 @@ afterEach(() => {
 const box = () => screen.getByRole('textbox') as HTMLTextAreaElement;
 const type = (value: string) => fireEvent.input(box(), { target: { value } });
 const press = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(box(), { key, ...init });
-const options = () => screen.queryAllByRole('option').map((o) => `${o.getAttribute('aria-selected') === 'true' ? '>' : ''}${o.querySelector('strong')?.textContent}`);
+const options = () =>
+  screen.queryAllByRole('option').map((o) => `${o.getAttribute('aria-selected') === 'true' ? '>' : ''}${o.querySelector('strong')?.textContent}`);
 const sent = () => cloud.fetch.mock.calls.filter(([url]) => String(url).endsWith('/messages')).map(([, init]) => JSON.parse(String(init?.body)).text);
 
 describe('composer', () => {
@@ -121,7 +122,11 @@ describe('composer', () => {
   it.each(failures)('a text that fails to send (%s) goes back into the composer, ahead of what was typed since', async (_case, failure) => {
     setUp('bot');
     let answer: () => void = () => {};
-    cloud.on('POST', '/api/chats/c1/messages', () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))));
+    cloud.on(
+      'POST',
+      '/api/chats/c1/messages',
+      () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))),
+    );
     type('  Bitte prüf den Vertrag  ');
     press('Enter');
     expect(box().value).toBe('');
@@ -135,7 +140,11 @@ describe('composer', () => {
   it.each(failures)('a text that fails to send (%s) after the chat was left is back when the chat opens again', async (_case, failure) => {
     setUp('bot');
     let answer: () => void = () => {};
-    cloud.on('POST', '/api/chats/c1/messages', () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))));
+    cloud.on(
+      'POST',
+      '/api/chats/c1/messages',
+      () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))),
+    );
     type('Ruf den Kunden an');
     press('Enter');
     cleanup();
@@ -153,7 +162,9 @@ describe('composer', () => {
   });
 
   it('"Anders machen" in a group addresses the asking bot in the composer', () => {
-    setUp('group', [{ ...text('m1', 'c1', ''), kind: 'approval', state: 'pending', decider: '', title: { de: 'T', en: 'T' }, approveLabel: { de: 'Ja', en: 'Yes' } }]);
+    setUp('group', [
+      { ...text('m1', 'c1', ''), kind: 'approval', state: 'pending', decider: '', title: { de: 'T', en: 'T' }, approveLabel: { de: 'Ja', en: 'Yes' } },
+    ]);
     fireEvent.click(screen.getByRole('button', { name: 'Anders machen' }));
     expect(box().value).toBe('@Ada ');
     expect(document.activeElement).toBe(box());
@@ -162,14 +173,13 @@ describe('composer', () => {
 
 describe('message list', () => {
   const many = (n: number, from = 0) =>
-    Array.from({ length: n }, (_, i) => ({ ...text(`m${from + i}`, 'c1', `Nachricht ${from + i}`), sentAt: `2025-03-04T09:${String(from + i).padStart(4, '0')}` }));
+    Array.from({ length: n }, (_, i) => ({
+      ...text(`m${from + i}`, 'c1', `Nachricht ${from + i}`),
+      sentAt: `2025-03-04T09:${String(from + i).padStart(4, '0')}`,
+    }));
 
   it('draws rows compact after a text by the same author, mentions as chips, and former members', () => {
-    setUp('group', [
-      text('m1', 'c1', 'Erste', 'b1'),
-      text('m2', 'c1', 'Zweite an @nova und @niemand', 'b1'),
-      text('m3', 'c1', 'Von früher', 'gone'),
-    ]);
+    setUp('group', [text('m1', 'c1', 'Erste', 'b1'), text('m2', 'c1', 'Zweite an @nova und @niemand', 'b1'), text('m3', 'c1', 'Von früher', 'gone')]);
     const rows = screen.getAllByRole('article');
     expect(rows.map((r) => r.className)).toEqual(['message', 'message compact', 'message']);
     expect(rows[0].textContent).toContain('Recherche');
@@ -237,7 +247,11 @@ describe('message list', () => {
     [false, 'smooth'],
     [true, 'instant'],
   ])('following glides, and jumps when the person asked for reduced motion (%s)', (reduced, behavior) => {
-    vi.stubGlobal('matchMedia', (query: string) => ({ matches: reduced && query === '(prefers-reduced-motion: reduce)', addEventListener() {}, removeEventListener() {} }));
+    vi.stubGlobal('matchMedia', (query: string) => ({
+      matches: reduced && query === '(prefers-reduced-motion: reduce)',
+      addEventListener() {},
+      removeEventListener() {},
+    }));
     setUp('bot', many(20));
     const scroller = document.querySelector('.message-scroll') as HTMLElement;
     const follow = vi.fn();

@@ -132,7 +132,13 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
         <button type="button" class="icon-button composer-dictate" aria-label={t({ de: 'Diktieren', en: 'Dictate' })} disabled>
           <Mic size={18} aria-hidden="true" />
         </button>
-        <button type="button" class="icon-button composer-send" aria-label={t({ de: 'Senden', en: 'Send' })} disabled={!draft.trim()} onClick={() => void send()}>
+        <button
+          type="button"
+          class="icon-button composer-send"
+          aria-label={t({ de: 'Senden', en: 'Send' })}
+          disabled={!draft.trim()}
+          onClick={() => void send()}
+        >
           <SendHorizontal size={18} aria-hidden="true" />
         </button>
       </div>

@@ -8,7 +8,10 @@ import type { Chat } from '../core/types';
 import { GroupDialog } from './group-dialog';
 
 let cloud: FakeCloud;
-const group: Chat = { ...chat('g1', { kind: 'group', title: { de: 'Launch', en: 'Launch' }, topic: { de: 'März', en: 'March' }, members: ['p1', 'b2'] }), unread: 0 };
+const group: Chat = {
+  ...chat('g1', { kind: 'group', title: { de: 'Launch', en: 'Launch' }, topic: { de: 'März', en: 'March' }, members: ['p1', 'b2'] }),
+  unread: 0,
+};
 
 beforeEach(() => {
   cloud = fakeCloud();

@@ -73,7 +73,14 @@ export function GroupDialog({ chat, onClose, onCreated }: GroupDialogProps) {
       </div>
       <div class="field">
         <label for="group-topic">{t({ de: 'Worum es geht', en: 'What it is about' })}</label>
-        <textarea id="group-topic" rows={3} maxLength={200} aria-describedby="group-topic-hint" value={topic} onInput={(e) => setTopic(e.currentTarget.value)} />
+        <textarea
+          id="group-topic"
+          rows={3}
+          maxLength={200}
+          aria-describedby="group-topic-hint"
+          value={topic}
+          onInput={(e) => setTopic(e.currentTarget.value)}
+        />
         <p class="field-hint" id="group-topic-hint">
           {t({ de: 'Optional. Die Bots lesen das mit.', en: 'Optional. The bots read it too.' })}
         </p>

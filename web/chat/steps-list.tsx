@@ -1,5 +1,21 @@
 // A bot's progress: top-level steps with their marks, sub-steps folded away under them.
-import { AlarmClock, AppWindow, Brain, Check, ChevronRight, Circle, File, Globe, LoaderCircle, Mail, Phone, Search, Terminal, UsersRound, X } from 'lucide-preact';
+import {
+  AlarmClock,
+  AppWindow,
+  Brain,
+  Check,
+  ChevronRight,
+  Circle,
+  File,
+  Globe,
+  LoaderCircle,
+  Mail,
+  Phone,
+  Search,
+  Terminal,
+  UsersRound,
+  X,
+} from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import type { Step, TextPair } from '@marn/contract';
 import { doneCount, groupSteps } from './steps';

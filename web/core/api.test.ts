@@ -104,7 +104,12 @@ describe('answers and failures', () => {
   });
 
   it.each([
-    ['a full error body', 409, '{"error":"name_taken","message":"Der Name ist vergeben.","reason":"dup"}', ['name_taken', 409, 'Der Name ist vergeben.', 'dup']],
+    [
+      'a full error body',
+      409,
+      '{"error":"name_taken","message":"Der Name ist vergeben.","reason":"dup"}',
+      ['name_taken', 409, 'Der Name ist vergeben.', 'dup'],
+    ],
     ['no error field', 500, '{"message":"boom"}', ['failed', 500, 'boom', undefined]],
     ['a non-JSON body', 502, 'Bad Gateway', ['failed', 502, 'failed', undefined]],
     ['a reason that is not text', 400, '{"error":"invalid_name","reason":{"x":1}}', ['invalid_name', 400, 'invalid_name', undefined]],

@@ -34,7 +34,8 @@ const send = <T>(method: string, path: string, value?: unknown) => apiRequest<T>
 
 export const getBootstrap = (signal?: AbortSignal) => get<Answer<typeof GetBootstrap>>('/api/bootstrap', signal);
 
-export const postMessage = (chatId: string, text: string) => send<Answer<typeof SendMessage>>('POST', `/api/chats/${seg(chatId)}/messages`, { text } satisfies Body<typeof SendMessage>);
+export const postMessage = (chatId: string, text: string) =>
+  send<Answer<typeof SendMessage>>('POST', `/api/chats/${seg(chatId)}/messages`, { text } satisfies Body<typeof SendMessage>);
 export const getOlderMessages = (chatId: string, before: string) =>
   get<Answer<typeof OlderMessages>>(`/api/chats/${seg(chatId)}/messages?before=${seg(before)}`);
 export const postChat = (title: string, bots: string[], topic: string) =>
@@ -42,8 +43,7 @@ export const postChat = (title: string, bots: string[], topic: string) =>
 export const patchChat = (chatId: string, title: string, topic: string, bots: string[]) =>
   send<Answer<typeof EditGroup>>('PATCH', `/api/chats/${seg(chatId)}`, { title, topic, bots } satisfies Body<typeof EditGroup>);
 export const deleteChat = (chatId: string) => send('DELETE', `/api/chats/${seg(chatId)}`);
-export const postApproval = (approvalId: string, decision: 'approve' | 'decline') =>
-  send('POST', `/api/approvals/${seg(approvalId)}`, { decision });
+export const postApproval = (approvalId: string, decision: 'approve' | 'decline') => send('POST', `/api/approvals/${seg(approvalId)}`, { decision });
 
 export const postBotChat = (botId: string) => send<Answer<typeof OpenBotChat>>('POST', `/api/bots/${seg(botId)}/chat`);
 export const postBot = (fields: Fields, lang: string) => send<Answer<typeof CreateBot>>('POST', '/api/bots', { ...fields, lang });
@@ -82,8 +82,7 @@ export const getUlvarionModels = () => get<{ models: Fields[] }>('/api/ulvarion-
 export const getIntegrations = () => get<Fields>('/api/integrations');
 export const getIntegrationActions = (key: string) => get<Fields>(`/api/integrations/${key}/actions`);
 export const getIntegrationPermissions = (key: string) => get<Fields>(`/api/integrations/${key}/permissions`);
-export const putIntegrationPermissions = (key: string, preset: string) =>
-  send<Fields>('PUT', `/api/integrations/${key}/permissions`, { preset });
+export const putIntegrationPermissions = (key: string, preset: string) => send<Fields>('PUT', `/api/integrations/${key}/permissions`, { preset });
 export const postIntegrationTest = (key: string) => send<Fields>('POST', `/api/integrations/${key}/test`);
 export const deleteIntegration = (key: string) => send('DELETE', `/api/integrations/${key}`);
 

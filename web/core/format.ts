@@ -12,7 +12,10 @@ const formatters = new Map<string, Intl.DateTimeFormat>();
 function dateFormat(locale: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
   const key = locale + JSON.stringify(options);
   let format = formatters.get(key);
-  if (!format) formatters.set(key, (format = new Intl.DateTimeFormat(locale, options)));
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, format);
+  }
   return format;
 }
 
@@ -72,8 +75,8 @@ export function dayTime(stamp: Stamp, lang: Lang, now = new Date()): string {
 
 const moneyFormats: Partial<Record<Lang, Intl.NumberFormat>> = {};
 export function money(eur: number, lang: Lang): string {
-  const format = (moneyFormats[lang] ??= new Intl.NumberFormat(LOCALES[lang], { style: 'currency', currency: 'EUR' }));
-  return format.format(eur);
+  moneyFormats[lang] ??= new Intl.NumberFormat(LOCALES[lang], { style: 'currency', currency: 'EUR' });
+  return moneyFormats[lang].format(eur);
 }
 
 /** Quotation marks around spoken words. */

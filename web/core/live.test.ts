@@ -33,7 +33,10 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-const message = (id: string) => getState().messages.get('c1')!.find((m) => m.id === id);
+const message = (id: string) =>
+  getState()
+    .messages.get('c1')!
+    .find((m) => m.id === id);
 
 describe('messages', () => {
   it('grows a text piece by piece and sets the final text in both languages', () => {

@@ -29,7 +29,10 @@ export class MessagesByChat {
     const byChat: Message[][] = [];
     for (const message of messages) {
       let slot = slots.get(message.chatId);
-      if (slot === undefined) slots.set(message.chatId, (slot = byChat.push([]) - 1));
+      if (slot === undefined) {
+        slot = byChat.push([]) - 1;
+        slots.set(message.chatId, slot);
+      }
       byChat[slot].push(message);
     }
     return new MessagesByChat(slots, byChat);
@@ -43,7 +46,10 @@ export class MessagesByChat {
   /** A new version with the chat's list replaced (or removed, for undefined). */
   with(chatId: string, list: Message[] | undefined): MessagesByChat {
     let slot = this.slots.get(chatId);
-    if (slot === undefined) this.slots.set(chatId, (slot = this.slots.size));
+    if (slot === undefined) {
+      slot = this.slots.size;
+      this.slots.set(chatId, slot);
+    }
     const byChat = this.byChat.slice();
     byChat[slot] = list;
     return new MessagesByChat(this.slots, byChat);
@@ -63,7 +69,10 @@ export class MessagesByChat {
     const found = positions.get(id);
     if (found && this.get(found.chatId)?.[found.index]?.id === id) return found;
     positions = new Map();
-    for (const [chatId, list] of this.entries()) list.forEach((m, index) => positions.set(m.id, { chatId, index }));
+    for (const [chatId, list] of this.entries())
+      list.forEach((m, index) => {
+        positions.set(m.id, { chatId, index });
+      });
     return positions.get(id);
   }
 }

@@ -14,7 +14,13 @@ const ids = (chatId = 'c1') => (getState().messages.get(chatId) ?? []).map((m) =
 
 beforeEach(() => {
   resetState();
-  update(() => ({ me: 'p1', chats: [{ ...chat('c1'), unread: 0 }, { ...chat('c2'), unread: 0 }] }));
+  update(() => ({
+    me: 'p1',
+    chats: [
+      { ...chat('c1'), unread: 0 },
+      { ...chat('c2'), unread: 0 },
+    ],
+  }));
   history.replaceState(null, '', '/');
   setVisibility('visible');
 });
@@ -74,7 +80,11 @@ describe('patchMessage', () => {
     patchMessage('unknown', () => {
       throw new Error('must not run');
     });
-    expect(getState().messages.get('c2')!.map((m) => [m.id, m.state])).toEqual([
+    expect(
+      getState()
+        .messages.get('c2')!
+        .map((m) => [m.id, m.state]),
+    ).toEqual([
       ['z', undefined],
       ['b', 'declined'],
     ]);
@@ -132,10 +142,7 @@ describe('removeBot', () => {
         { ...chat('g1', { kind: 'group', members: ['b1', 'b2', 'p1'] }), unread: 0 },
       ],
       messages: messagesOf([text('m1', 'c1', 'x')], [text('m2', 'g1', 'y')]),
-      routines: [
-        routine('r1', { botId: 'b1' }),
-        routine('r2', { botId: 'b2' }),
-      ],
+      routines: [routine('r1', { botId: 'b1' }), routine('r2', { botId: 'b2' })],
     }));
     removeBot('b1', ['c1']);
     const s = getState();
@@ -161,7 +168,11 @@ describe('pendingApprovals', () => {
 
   it('lists them in the order they arrived across chats, also after a bootstrap', () => {
     const approval = (id: string, chatId: string, at: string) => normalizeMessage({ ...text(id, chatId, '', 'b1', at), kind: 'approval', state: 'pending' });
-    const arrivals = [approval('a1', 'c1', '2025-03-04T09:00:00.000Z'), approval('b1', 'c2', '2025-03-04T09:01:00.000Z'), approval('a2', 'c1', '2025-03-04T09:02:00.000Z')];
+    const arrivals = [
+      approval('a1', 'c1', '2025-03-04T09:00:00.000Z'),
+      approval('b1', 'c2', '2025-03-04T09:01:00.000Z'),
+      approval('a2', 'c1', '2025-03-04T09:02:00.000Z'),
+    ];
     arrivals.forEach(upsertMessage);
     expect(pendingApprovals(getState()).map((m) => m.id)).toEqual(['a1', 'b1', 'a2']);
     // A bootstrap hands the messages over chat by chat.

@@ -57,7 +57,12 @@ export function removeMessage(id: string): void {
   update((s) => {
     const found = s.messages.find(id);
     if (!found) return {};
-    return { messages: s.messages.with(found.chatId, s.messages.get(found.chatId)?.filter((m) => m.id !== id)) };
+    return {
+      messages: s.messages.with(
+        found.chatId,
+        s.messages.get(found.chatId)?.filter((m) => m.id !== id),
+      ),
+    };
   });
 }
 

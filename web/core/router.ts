@@ -3,20 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 export type PageName =
-  | 'home'
-  | 'chat'
-  | 'chats'
-  | 'calls'
-  | 'routines'
-  | 'computers'
-  | 'integrations'
-  | 'vault'
-  | 'bots'
-  | 'new-bot'
-  | 'bot'
-  | 'team'
-  | 'settings'
-  | 'more';
+  'home' | 'chat' | 'chats' | 'calls' | 'routines' | 'computers' | 'integrations' | 'vault' | 'bots' | 'new-bot' | 'bot' | 'team' | 'settings' | 'more';
 
 export interface Route {
   page: PageName;
@@ -50,7 +37,7 @@ function decodeSegment(segment: string): string {
 }
 
 /** The route when the path fits the pattern, where `:id` takes one non-empty segment. */
-function fit(pattern: string, page: PageName, path: string): Route | null {
+function routeOf(pattern: string, page: PageName, path: string): Route | null {
   const want = pattern.split('/');
   const have = path.split('/');
   if (want.length !== have.length) return null;
@@ -65,7 +52,7 @@ function fit(pattern: string, page: PageName, path: string): Route | null {
 /** The page for a path; a path that no route names shows the home page. */
 export function matchRoute(path: string): Route {
   for (const [pattern, page] of ROUTES) {
-    const route = fit(pattern, page, path);
+    const route = routeOf(pattern, page, path);
     if (route) return route;
   }
   return { page: 'home' };

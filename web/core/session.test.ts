@@ -80,7 +80,10 @@ describe('bootstrap', () => {
     cloud.on('GET', '/api/bootstrap', () => json({ error: 'unauthorized' }, 401));
     await bootstrap();
     expect(getState().phase).toBe('signed-out');
-    expect(getState().toast?.text).toEqual({ de: 'Deine Anmeldung ist abgelaufen. Melde dich bitte erneut an.', en: 'Your session has ended. Please sign in again.' });
+    expect(getState().toast?.text).toEqual({
+      de: 'Deine Anmeldung ist abgelaufen. Melde dich bitte erneut an.',
+      en: 'Your session has ended. Please sign in again.',
+    });
     await vi.advanceTimersByTimeAsync(20_000);
     expect(cloud.requests()).toEqual(['GET /api/bootstrap']);
   });

@@ -1,7 +1,22 @@
 // The one application state. Every change goes through `update`, which builds a new
 // state object by a shallow merge and then tells every listener.
 import { useEffect, useReducer, useRef } from 'preact/hooks';
-import type { Call, Computer, Followup, Invite, Lang, Memory, Person, ProviderKey, Routine, Spend, TextPair, UlvarionAi, VaultEntry, WorkspaceSummary } from '@marn/contract';
+import type {
+  Call,
+  Computer,
+  Followup,
+  Invite,
+  Lang,
+  Memory,
+  Person,
+  ProviderKey,
+  Routine,
+  Spend,
+  TextPair,
+  UlvarionAi,
+  VaultEntry,
+  WorkspaceSummary,
+} from '@marn/contract';
 import { MessagesByChat } from './messages';
 import { LANG_KEY, local, SESSION_KEY, THEME_KEY } from './storage';
 import type { Bot, BrowserState, Chat, TerminalLine, Theme, Workspace } from './types';

@@ -7,12 +7,37 @@ const fallback = { de: 'Nicht gespeichert.', en: 'Not saved.' };
 
 describe('errorText', () => {
   it.each([
-    ['unreachable', new ApiError('unreachable', 0), 'Nicht gespeichert. Marn Cloud ist gerade nicht erreichbar.', 'Not saved. Marn Cloud cannot be reached right now.'],
-    ['forbidden without detail', new ApiError('forbidden', 403), 'Nicht gespeichert. Das darfst du in diesem Workspace nicht.', 'Not saved. You are not allowed to do that in this workspace.'],
+    [
+      'unreachable',
+      new ApiError('unreachable', 0),
+      'Nicht gespeichert. Marn Cloud ist gerade nicht erreichbar.',
+      'Not saved. Marn Cloud cannot be reached right now.',
+    ],
+    [
+      'forbidden without detail',
+      new ApiError('forbidden', 403),
+      'Nicht gespeichert. Das darfst du in diesem Workspace nicht.',
+      'Not saved. You are not allowed to do that in this workspace.',
+    ],
     ['forbidden with detail', new ApiError('forbidden', 403, 'Nur Admins.'), 'Nicht gespeichert. Nur Admins.', 'Not saved. Nur Admins.'],
-    ['hub_unreachable with detail', new ApiError('hub_unreachable', 502, 'socket'), 'Nicht gespeichert. Ulvarion ist gerade nicht erreichbar.', 'Not saved. Ulvarion cannot be reached right now.'],
-    ['hub_outdated', new ApiError('hub_outdated', 409), 'Nicht gespeichert. Das kann Ulvarion in dieser Version noch nicht.', 'Not saved. This Ulvarion version cannot do that yet.'],
-    ['hub_unauthorized', new ApiError('hub_unauthorized', 401), 'Nicht gespeichert. Die Verbindung zu Ulvarion ist abgelaufen, melde dich bitte neu an.', 'Not saved. The Ulvarion connection has expired, please sign in again.'],
+    [
+      'hub_unreachable with detail',
+      new ApiError('hub_unreachable', 502, 'socket'),
+      'Nicht gespeichert. Ulvarion ist gerade nicht erreichbar.',
+      'Not saved. Ulvarion cannot be reached right now.',
+    ],
+    [
+      'hub_outdated',
+      new ApiError('hub_outdated', 409),
+      'Nicht gespeichert. Das kann Ulvarion in dieser Version noch nicht.',
+      'Not saved. This Ulvarion version cannot do that yet.',
+    ],
+    [
+      'hub_unauthorized',
+      new ApiError('hub_unauthorized', 401),
+      'Nicht gespeichert. Die Verbindung zu Ulvarion ist abgelaufen, melde dich bitte neu an.',
+      'Not saved. The Ulvarion connection has expired, please sign in again.',
+    ],
     ['another code with detail', new ApiError('name_taken', 409, 'Vergeben.'), 'Nicht gespeichert. Vergeben.', 'Not saved. Vergeben.'],
     ['a message equal to the code', new ApiError('name_taken', 409, 'name_taken'), 'Nicht gespeichert.', 'Not saved.'],
     ['not an ApiError', new Error('boom'), 'Nicht gespeichert.', 'Not saved.'],

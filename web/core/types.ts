@@ -1,7 +1,17 @@
 // The shapes only the front end has: the cloud's records as the store keeps them,
 // with what the front end adds, and state of its own. The records themselves come
 // from the contract.
-import type { Bot as BotRecord, BrowserControl, BrowserFrame, Chat as ChatRecord, LiveEvent, Message as MessageRecord, Role, TextPair, Workspace as WorkspaceRecord } from '@marn/contract';
+import type {
+  Bot as BotRecord,
+  BrowserControl,
+  BrowserFrame,
+  Chat as ChatRecord,
+  LiveEvent,
+  Message as MessageRecord,
+  Role,
+  TextPair,
+  Workspace as WorkspaceRecord,
+} from '@marn/contract';
 
 export type Theme = 'system' | 'light' | 'dark';
 

@@ -44,7 +44,9 @@ describe('home page', () => {
   });
 
   it('a live call without a chat links to the calls page', () => {
-    show({ calls: [call('k1', { botId: 'b2', chatId: '', state: 'live', direction: 'out', counterpart: 'Praxis', task: { de: 'Termin', en: 'Appointment' } })] });
+    show({
+      calls: [call('k1', { botId: 'b2', chatId: '', state: 'live', direction: 'out', counterpart: 'Praxis', task: { de: 'Termin', en: 'Appointment' } })],
+    });
     const band = screen.getByText('Kim telefoniert mit Praxis').closest('a');
     expect(band?.getAttribute('href')).toBe('/calls');
     expect(band?.textContent).toContain('Termin');

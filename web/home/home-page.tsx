@@ -165,7 +165,8 @@ function Checklist() {
   return (
     <section class="home-section" aria-labelledby="first-steps">
       <h2 id="first-steps">
-        {t({ de: 'Erste Schritte', en: 'First steps' })} <span class="home-count">{t({ de: `${done} von ${steps.length}`, en: `${done} of ${steps.length}` })}</span>
+        {t({ de: 'Erste Schritte', en: 'First steps' })}{' '}
+        <span class="home-count">{t({ de: `${done} von ${steps.length}`, en: `${done} of ${steps.length}` })}</span>
       </h2>
       <ul class="checklist">
         {steps.map((step) => {

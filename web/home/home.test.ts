@@ -16,7 +16,6 @@ describe('summary line', () => {
   });
 });
 
-
 function workspace(fields: Partial<State> = {}): State {
   return {
     ...initialState(),
@@ -60,7 +59,7 @@ describe('done today', () => {
   const now = new Date(2025, 2, 4, 18, 0);
   const at = (day: number, hour: number) => new Date(2025, 2, day, hour, 0).toISOString();
 
-  it('lists today\'s ended calls and well-run routines, latest first', () => {
+  it("lists today's ended calls and well-run routines, latest first", () => {
     const s = workspace({
       calls: [
         call('c1', { state: 'done', at: at(4, 9), direction: 'out', counterpart: 'Praxis', chatId: '' }),

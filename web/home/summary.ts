@@ -11,8 +11,6 @@ export function summaryLine(pending: number, working: number): TextPair {
   const sentence = workingSentence(working);
   if (pending === 0) return { de: `Nichts wartet auf dich. ${sentence.de}`, en: `Nothing is waiting for you. ${sentence.en}` };
   const count =
-    pending === 1
-      ? { de: 'Eine Entscheidung wartet', en: 'One decision is' }
-      : { de: `${pending} Entscheidungen warten`, en: `${pending} decisions are` };
+    pending === 1 ? { de: 'Eine Entscheidung wartet', en: 'One decision is' } : { de: `${pending} Entscheidungen warten`, en: `${pending} decisions are` };
   return { de: `${count.de} auf dich. ${sentence.de}`, en: `${count.en} waiting for you. ${sentence.en}` };
 }

@@ -97,7 +97,8 @@ async function browserSignIn(signal: AbortSignal): Promise<never> {
 
 export async function startSignIn(): Promise<void> {
   attempt?.abort();
-  const controller = (attempt = new AbortController());
+  const controller = new AbortController();
+  attempt = controller;
   const { signal } = controller;
   update(() => ({ signIn: { step: 'starting' } }));
   try {

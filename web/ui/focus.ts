@@ -11,8 +11,8 @@ function focusables(root: HTMLElement): HTMLElement[] {
 
 /** Keeps Tab and Shift+Tab inside the element while it is shown; Escape calls `onEscape`. */
 export function useFocusTrap(ref: RefObject<HTMLElement>, onEscape: () => void, first: (root: HTMLElement) => HTMLElement | null | undefined): void {
-  const escape = useRef(onEscape);
-  escape.current = onEscape;
+  const latestEscape = useRef(onEscape);
+  latestEscape.current = onEscape;
   useEffect(() => {
     const root = ref.current;
     if (!root) return;
@@ -21,7 +21,7 @@ export function useFocusTrap(ref: RefObject<HTMLElement>, onEscape: () => void, 
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') {
         event.stopPropagation();
-        escape.current();
+        latestEscape.current();
         return;
       }
       if (event.key !== 'Tab') return;

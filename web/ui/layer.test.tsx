@@ -21,7 +21,13 @@ const layerHolds = () => [...document.querySelectorAll('#layer > div')].map((hos
 
 describe('layer', () => {
   it.each([
-    ['a sheet', <Sheet title="Neue Gruppe" onClose={noop}>Inhalt</Sheet>, 'dialog'],
+    [
+      'a sheet',
+      <Sheet title="Neue Gruppe" onClose={noop}>
+        Inhalt
+      </Sheet>,
+      'dialog',
+    ],
     ['a confirm dialog', <ConfirmDialog title="Löschen?" text="Weg ist weg." confirmLabel="Löschen" onConfirm={noop} onClose={noop} />, 'alertdialog'],
   ])('draws %s in the layer at the root of the document, outside every pane', (_name, overlay, role) => {
     render(<Pane>{overlay}</Pane>);

@@ -32,7 +32,7 @@ export function Layer({ children }: { children: ComponentChildren }) {
     };
   }, []);
   useLayoutEffect(() => {
-    render(<>{children}</>, host);
+    render(children, host);
   });
   return null;
 }

@@ -137,15 +137,7 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
 
   return (
     <>
-      <button
-        type="button"
-        class={buttonClass}
-        aria-haspopup="menu"
-        aria-expanded={open}
-        ref={trigger}
-        onClick={() => setOpen(!open)}
-        onKeyDown={onButtonKey}
-      >
+      <button type="button" class={buttonClass} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)} onKeyDown={onButtonKey}>
         {button}
       </button>
       {open && (
@@ -167,8 +159,7 @@ export function MenuItem({ onSelect, checked, children }: { onSelect: () => void
       type="button"
       class="menu-item"
       tabIndex={-1}
-      role={checked === undefined ? 'menuitem' : 'menuitemradio'}
-      aria-checked={checked}
+      {...(checked === undefined ? { role: 'menuitem' } : { role: 'menuitemradio', 'aria-checked': checked })}
       onClick={() => {
         close();
         onSelect();

@@ -1,39 +1,39 @@
-import { ById, DecideApproval } from "../../../contract/index.ts";
-import type { App } from "../app.ts";
-import { memberOf } from "../auth/member.ts";
-import type { Cloud } from "../cloud.ts";
-import { updateMessage } from "../conversation.ts";
-import { getApproval } from "../data/approvals.ts";
-import { getBot } from "../data/bots.ts";
-import { visibleChat } from "../data/chats.ts";
-import { getMessage } from "../data/messages.ts";
-import type { DemoBots, Task } from "../demo/bots.ts";
-import { ApiFailure, forbidden, notFound } from "../http/errors.ts";
+import { ById, DecideApproval } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import { memberOf } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import { updateMessage } from '../conversation.ts';
+import { getApproval } from '../data/approvals.ts';
+import { getBot } from '../data/bots.ts';
+import { visibleChat } from '../data/chats.ts';
+import { getMessage } from '../data/messages.ts';
+import type { DemoBots, Task } from '../demo/bots.ts';
+import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
 
 export function approvalRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
   const { db } = cloud;
 
-  app.post("/api/approvals/:id", { schema: { params: ById, body: DecideApproval.body } }, async (request, reply) => {
+  app.post('/api/approvals/:id', { schema: { params: ById, body: DecideApproval.body } }, async (request, reply) => {
     const member = memberOf(request);
     const approval = getApproval<Task>(db, request.params.id);
     const chat = approval && visibleChat(db, member.workspaceId, member.person.id, approval.chatId);
     const message = approval && getMessage(db, approval.messageId);
     const bot = approval && getBot(db, member.workspaceId, approval.botId);
-    if (!approval || !chat || !message || !bot) throw notFound("approval");
-    if (message.state !== "pending") {
-      throw new ApiFailure(409, "already_decided", "This approval has already been decided.");
+    if (!approval || !chat || !message || !bot) throw notFound('approval');
+    if (message.state !== 'pending') {
+      throw new ApiFailure(409, 'already_decided', 'This approval has already been decided.');
     }
     if (message.decider && message.decider !== member.person.id) {
-      throw forbidden("Someone else decides this approval.");
+      throw forbidden('Someone else decides this approval.');
     }
     if (cloud.clock.now() > approval.expiresAt) {
       // Declined by nobody: pages show it as expired.
-      updateMessage(cloud, chat, { ...message, state: "declined", decidedBy: "" });
+      updateMessage(cloud, chat, { ...message, state: 'declined', decidedBy: '' });
       demo.expired(chat, bot);
-      throw new ApiFailure(409, "expired", "This approval has expired.");
+      throw new ApiFailure(409, 'expired', 'This approval has expired.');
     }
-    const approved = request.body.decision === "approve";
-    updateMessage(cloud, chat, { ...message, state: approved ? "approved" : "declined", decidedBy: member.person.id });
+    const approved = request.body.decision === 'approve';
+    updateMessage(cloud, chat, { ...message, state: approved ? 'approved' : 'declined', decidedBy: member.person.id });
     demo.decided(chat, bot, approval.task, approved);
     return reply.code(204).send();
   });

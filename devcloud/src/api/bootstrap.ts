@@ -1,21 +1,19 @@
-import { GetBootstrap } from "../../../contract/index.ts";
-import type { App } from "../app.ts";
-import { memberOf, type Member } from "../auth/member.ts";
-import type { Cloud } from "../cloud.ts";
-import { botsOfWorkspace } from "../data/bots.ts";
-import { visibleCalls } from "../data/calls.ts";
-import { chatRecord, visibleChats } from "../data/chats.ts";
-import { computersOfWorkspace, publicComputer } from "../data/computers.ts";
-import { pageOfMessages } from "../data/messages.ts";
-import { peopleOfWorkspace, workspaceRecord, workspacesOf } from "../data/people.ts";
-import type { Db } from "../db.ts";
+import { GetBootstrap } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import { memberOf, type Member } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import { botsOfWorkspace } from '../data/bots.ts';
+import { visibleCalls } from '../data/calls.ts';
+import { chatRecord, visibleChats } from '../data/chats.ts';
+import { computersOfWorkspace, publicComputer } from '../data/computers.ts';
+import { pageOfMessages } from '../data/messages.ts';
+import { peopleOfWorkspace, workspaceRecord, workspacesOf } from '../data/people.ts';
+import type { Db } from '../db.ts';
 
 export function sessionRoutes(app: App, cloud: Cloud): void {
-  app.get("/api/bootstrap", { schema: { response: { 200: GetBootstrap.answer } } }, async (request) =>
-    bootstrapRecord(cloud.db, memberOf(request)),
-  );
+  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => bootstrapRecord(cloud.db, memberOf(request)));
 
-  app.get("/api/events", async (request, reply) => {
+  app.get('/api/events', async (request, reply) => {
     const member = memberOf(request);
     // The stream is written by the event hub from here on, with the headers set so far (CORS).
     reply.hijack();

@@ -1,16 +1,16 @@
-import type { FastifyRequest } from "fastify";
-import { ById, CreateBot, EditBot, type Body } from "../../../contract/index.ts";
-import type { App } from "../app.ts";
-import { isAdmin, memberOf, type Member } from "../auth/member.ts";
-import type { Cloud } from "../cloud.ts";
-import { randomId } from "../crypto.ts";
-import { deleteBot, getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from "../data/bots.ts";
-import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from "../data/chats.ts";
-import { getComputer } from "../data/computers.ts";
-import { pair, type TextPair } from "../data/text.ts";
-import type { Db } from "../db.ts";
-import { ApiFailure, forbidden, invalidInput, notFound } from "../http/errors.ts";
-import { announceChat, newDirectChat } from "./chats.ts";
+import type { FastifyRequest } from 'fastify';
+import { ById, CreateBot, EditBot, type Body } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import { isAdmin, memberOf, type Member } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import { randomId } from '../crypto.ts';
+import { deleteBot, getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
+import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from '../data/chats.ts';
+import { getComputer } from '../data/computers.ts';
+import { pair, type TextPair } from '../data/text.ts';
+import type { Db } from '../db.ts';
+import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
+import { announceChat, newDirectChat } from './chats.ts';
 
 const NAME_PATTERN = /^[\p{L}\p{N}_-]{1,16}$/u;
 
@@ -18,13 +18,13 @@ export function botRoutes(app: App, cloud: Cloud): void {
   const { db } = cloud;
 
   app.post(
-    "/api/bots",
+    '/api/bots',
     {
       schema: { body: CreateBot.body, response: { 200: CreateBot.answer } },
       // The name is checked before the other fields: a form shows its error at the name first.
       preValidation: async (request: FastifyRequest) => {
         const body = request.body;
-        if (typeof body === "object" && body !== null && !Array.isArray(body)) {
+        if (typeof body === 'object' && body !== null && !Array.isArray(body)) {
           botName(db, memberOf(request).workspaceId, (body as { name?: unknown }).name);
         }
       },
@@ -34,7 +34,7 @@ export function botRoutes(app: App, cloud: Cloud): void {
       const body = request.body;
       const name = botName(db, member.workspaceId, body.name);
       const bot = {
-        id: randomId("b_"),
+        id: randomId('b_'),
         workspaceId: member.workspaceId,
         name,
         role: pair(body.role.trim()),
@@ -53,30 +53,26 @@ export function botRoutes(app: App, cloud: Cloud): void {
         insertChat(db, chat, bot.createdAt);
       })();
       const record = announceBot(cloud, member.workspaceId, bot.id);
-      return { bot: record, chat: announceChat(cloud, chat, "chat.created") };
+      return { bot: record, chat: announceChat(cloud, chat, 'chat.created') };
     },
   );
 
-  app.patch(
-    "/api/bots/:id",
-    { schema: { params: ById, body: EditBot.body, response: { 200: EditBot.answer } } },
-    async (request) => {
-      const member = memberOf(request);
-      const bot = botOf(db, member, request.params.id);
-      const changes = botChanges(db, member, bot, request.body);
-      if (Object.keys(changes).some((field) => field !== "pinned")) mayManage(member, bot);
-      db.transaction(() => {
-        updateBot(db, bot.id, changes);
-        if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name);
-      })();
-      if (changes.name !== undefined) {
-        for (const chatId of directChatIdsOfBot(db, bot.id)) announceChat(cloud, chatById(db, chatId)!, "chat.updated");
-      }
-      return { bot: announceBot(cloud, member.workspaceId, bot.id) };
-    },
-  );
+  app.patch('/api/bots/:id', { schema: { params: ById, body: EditBot.body, response: { 200: EditBot.answer } } }, async (request) => {
+    const member = memberOf(request);
+    const bot = botOf(db, member, request.params.id);
+    const changes = botChanges(db, member, bot, request.body);
+    if (Object.keys(changes).some((field) => field !== 'pinned')) mayManage(member, bot);
+    db.transaction(() => {
+      updateBot(db, bot.id, changes);
+      if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name);
+    })();
+    if (changes.name !== undefined) {
+      for (const chatId of directChatIdsOfBot(db, bot.id)) announceChat(cloud, chatById(db, chatId)!, 'chat.updated');
+    }
+    return { bot: announceBot(cloud, member.workspaceId, bot.id) };
+  });
 
-  app.delete("/api/bots/:id", { schema: { params: ById } }, async (request, reply) => {
+  app.delete('/api/bots/:id', { schema: { params: ById } }, async (request, reply) => {
     const member = memberOf(request);
     const bot = botOf(db, member, request.params.id);
     mayManage(member, bot);
@@ -85,20 +81,20 @@ export function botRoutes(app: App, cloud: Cloud): void {
       for (const chatId of chatIds) deleteChat(db, chatId);
       deleteBot(db, bot.id);
     })();
-    cloud.publish(member.workspaceId, { type: "bot.deleted", botId: bot.id, chatIds });
+    cloud.publish(member.workspaceId, { type: 'bot.deleted', botId: bot.id, chatIds });
     return reply.code(204).send();
   });
 }
 
 function announceBot(cloud: Cloud, workspaceId: string, botId: string): Bot {
   const bot = getBot(cloud.db, workspaceId, botId)!;
-  cloud.publish(workspaceId, { type: "bot.updated", bot });
+  cloud.publish(workspaceId, { type: 'bot.updated', bot });
   return bot;
 }
 
 function botOf(db: Db, member: Member, botId: string): Bot {
   const bot = getBot(db, member.workspaceId, botId);
-  if (!bot) throw notFound("bot");
+  if (!bot) throw notFound('bot');
   return bot;
 }
 
@@ -109,20 +105,19 @@ function mayManage(member: Member, bot: Bot): void {
   }
 }
 
-function botName(db: Db, workspaceId: string, given: unknown, exceptBotId = ""): string {
-  const name = typeof given === "string" ? given.trim() : given;
-  if (typeof name !== "string" || !NAME_PATTERN.test(name)) {
-    throw new ApiFailure(400, "invalid_name", "A bot's name has 1 to 16 letters, digits, _ or -.", "name");
+function botName(db: Db, workspaceId: string, given: unknown, exceptBotId = ''): string {
+  const name = typeof given === 'string' ? given.trim() : given;
+  if (typeof name !== 'string' || !NAME_PATTERN.test(name)) {
+    throw new ApiFailure(400, 'invalid_name', "A bot's name has 1 to 16 letters, digits, _ or -.", 'name');
   }
   if (nameTaken(db, workspaceId, name, exceptBotId)) {
-    throw new ApiFailure(409, "name_taken", "A bot already has this name.", "name");
+    throw new ApiFailure(409, 'name_taken', 'A bot already has this name.', 'name');
   }
   return name;
 }
 
 /** A text pair given as one text (both languages) or as `{ de, en }`. */
-const textPair = (value: string | TextPair): TextPair =>
-  typeof value === "string" ? pair(value.trim()) : { de: value.de.trim(), en: value.en.trim() };
+const textPair = (value: string | TextPair): TextPair => (typeof value === 'string' ? pair(value.trim()) : { de: value.de.trim(), en: value.en.trim() });
 
 /** Checks every field of a PATCH before anything is changed. */
 function botChanges(db: Db, member: Member, bot: Bot, body: Body<typeof EditBot>): BotChanges {
@@ -138,9 +133,9 @@ function botChanges(db: Db, member: Member, bot: Bot, body: Body<typeof EditBot>
 
 /** Only the computer's creator or an admin lets a bot onto it; null or "" takes it away. */
 function computerFor(db: Db, member: Member, value: string | null): string {
-  if (value === null || value === "") return "";
+  if (value === null || value === '') return '';
   const computer = getComputer(db, value);
-  if (!computer || computer.workspaceId !== member.workspaceId) throw invalidInput("computerId", "No such computer.");
+  if (!computer || computer.workspaceId !== member.workspaceId) throw invalidInput('computerId', 'No such computer.');
   if (computer.createdBy !== member.person.id && !isAdmin(member)) {
     throw forbidden("Only the computer's creator or an admin can give it to a bot.");
   }

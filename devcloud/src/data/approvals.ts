@@ -1,4 +1,4 @@
-import type { Db } from "../db.ts";
+import type { Db } from '../db.ts';
 
 /** An approval waiting for a person; `task` is what the bot does once it is approved. */
 export interface Approval<Task> {
@@ -20,7 +20,7 @@ interface ApprovalRow {
 }
 
 export function insertApproval<Task>(db: Db, approval: Approval<Task>): void {
-  db.prepare("INSERT INTO approvals (id, message_id, bot_id, chat_id, task, expires_at) VALUES (?, ?, ?, ?, ?, ?)").run(
+  db.prepare('INSERT INTO approvals (id, message_id, bot_id, chat_id, task, expires_at) VALUES (?, ?, ?, ?, ?, ?)').run(
     approval.id,
     approval.messageId,
     approval.botId,
@@ -31,7 +31,7 @@ export function insertApproval<Task>(db: Db, approval: Approval<Task>): void {
 }
 
 export function getApproval<Task>(db: Db, approvalId: string): Approval<Task> | undefined {
-  const row = db.prepare("SELECT * FROM approvals WHERE id = ?").get(approvalId) as ApprovalRow | undefined;
+  const row = db.prepare('SELECT * FROM approvals WHERE id = ?').get(approvalId) as ApprovalRow | undefined;
   if (!row) return undefined;
   return {
     id: row.id,

@@ -1,8 +1,8 @@
-import type { Shape } from "../../../contract/index.ts";
-import type { Db } from "../db.ts";
-import { bool, parsePair, type TextPair } from "./text.ts";
+import type { Shape } from '../../../contract/index.ts';
+import type { Db } from '../db.ts';
+import { bool, parsePair, type TextPair } from './text.ts';
 
-export type BotStatus = "idle" | "working" | "live" | "waiting" | "offline";
+export type BotStatus = 'idle' | 'working' | 'live' | 'waiting' | 'offline';
 
 interface BotRow {
   id: string;
@@ -20,7 +20,7 @@ interface BotRow {
   ask_memory: number;
   always_ask: string;
   always_on: number;
-  lang: "de" | "en";
+  lang: 'de' | 'en';
   pinned: number;
   created_by: string;
 }
@@ -28,7 +28,7 @@ interface BotRow {
 export type Bot = ReturnType<typeof botRecord>;
 
 /** Models through the maker's AI are paid by the maker; every other id by a key of the workspace. */
-export const modelSource = (model: string) => (model.startsWith("ulvarion/") ? "ulvarion" : "own-key");
+export const modelSource = (model: string) => (model.startsWith('ulvarion/') ? 'ulvarion' : 'own-key');
 
 export function botRecord(row: BotRow) {
   return {
@@ -40,7 +40,7 @@ export function botRecord(row: BotRow) {
     color: row.color,
     model: { name: row.model, source: modelSource(row.model) },
     status: row.status,
-    computerId: row.computer_id ?? "",
+    computerId: row.computer_id ?? '',
     phone: null,
     askCommands: bool(row.ask_commands),
     askWrites: bool(row.ask_writes),
@@ -54,17 +54,17 @@ export function botRecord(row: BotRow) {
 }
 
 export function getBot(db: Db, workspaceId: string, botId: string): Bot | undefined {
-  const row = db.prepare("SELECT * FROM bots WHERE id = ? AND workspace_id = ?").get(botId, workspaceId);
+  const row = db.prepare('SELECT * FROM bots WHERE id = ? AND workspace_id = ?').get(botId, workspaceId);
   return row ? botRecord(row as BotRow) : undefined;
 }
 
 export function botsOfWorkspace(db: Db, workspaceId: string): Bot[] {
-  const rows = db.prepare("SELECT * FROM bots WHERE workspace_id = ? ORDER BY created_at, rowid").all(workspaceId);
+  const rows = db.prepare('SELECT * FROM bots WHERE workspace_id = ? ORDER BY created_at, rowid').all(workspaceId);
   return (rows as BotRow[]).map(botRecord);
 }
 
 /** Bot names are unique in a workspace without regard to case (in any script). */
-export function nameTaken(db: Db, workspaceId: string, name: string, exceptBotId = ""): boolean {
+export function nameTaken(db: Db, workspaceId: string, name: string, exceptBotId = ''): boolean {
   const lower = name.toLowerCase();
   return botsOfWorkspace(db, workspaceId).some((bot) => bot.id !== exceptBotId && bot.name.toLowerCase() === lower);
 }
@@ -78,7 +78,7 @@ export interface NewBot {
   shape: Shape;
   color: string;
   model: string;
-  lang: "de" | "en";
+  lang: 'de' | 'en';
   createdBy: string;
   createdAt: number;
 }
@@ -105,41 +105,41 @@ export interface BotChanges {
   askMemory?: boolean;
   alwaysAsk?: string[];
   alwaysOn?: boolean;
-  lang?: "de" | "en";
+  lang?: 'de' | 'en';
   pinned?: boolean;
 }
 
 /** Column of each field that PATCH may change, with how its value is stored. */
 const BOT_COLUMNS: Record<keyof BotChanges, readonly [string, (value: unknown) => unknown]> = {
-  name: ["name", (v: unknown) => v],
-  role: ["role", (v: unknown) => JSON.stringify(v)],
-  instructions: ["instructions", (v: unknown) => JSON.stringify(v)],
-  shape: ["shape", (v: unknown) => v],
-  color: ["color", (v: unknown) => v],
-  model: ["model", (v: unknown) => v],
-  computerId: ["computer_id", (v: unknown) => v || null],
-  askCommands: ["ask_commands", (v: unknown) => (v ? 1 : 0)],
-  askWrites: ["ask_writes", (v: unknown) => (v ? 1 : 0)],
-  askMemory: ["ask_memory", (v: unknown) => (v ? 1 : 0)],
-  alwaysAsk: ["always_ask", (v: unknown) => JSON.stringify(v)],
-  alwaysOn: ["always_on", (v: unknown) => (v ? 1 : 0)],
-  lang: ["lang", (v: unknown) => v],
-  pinned: ["pinned", (v: unknown) => (v ? 1 : 0)],
+  name: ['name', (v: unknown) => v],
+  role: ['role', (v: unknown) => JSON.stringify(v)],
+  instructions: ['instructions', (v: unknown) => JSON.stringify(v)],
+  shape: ['shape', (v: unknown) => v],
+  color: ['color', (v: unknown) => v],
+  model: ['model', (v: unknown) => v],
+  computerId: ['computer_id', (v: unknown) => v || null],
+  askCommands: ['ask_commands', (v: unknown) => (v ? 1 : 0)],
+  askWrites: ['ask_writes', (v: unknown) => (v ? 1 : 0)],
+  askMemory: ['ask_memory', (v: unknown) => (v ? 1 : 0)],
+  alwaysAsk: ['always_ask', (v: unknown) => JSON.stringify(v)],
+  alwaysOn: ['always_on', (v: unknown) => (v ? 1 : 0)],
+  lang: ['lang', (v: unknown) => v],
+  pinned: ['pinned', (v: unknown) => (v ? 1 : 0)],
 };
 
 export function updateBot(db: Db, botId: string, changes: BotChanges): void {
   const entries = Object.entries(changes) as [keyof BotChanges, unknown][];
   if (entries.length === 0) return;
   // Column names come from the fixed table above, never from the request.
-  const sets = entries.map(([field]) => `${BOT_COLUMNS[field][0]} = ?`).join(", ");
+  const sets = entries.map(([field]) => `${BOT_COLUMNS[field][0]} = ?`).join(', ');
   const values = entries.map(([field, value]) => BOT_COLUMNS[field][1](value));
   db.prepare(`UPDATE bots SET ${sets} WHERE id = ?`).run(...values, botId);
 }
 
 export function setBotStatus(db: Db, botId: string, status: BotStatus): void {
-  db.prepare("UPDATE bots SET status = ? WHERE id = ?").run(status, botId);
+  db.prepare('UPDATE bots SET status = ? WHERE id = ?').run(status, botId);
 }
 
 export function deleteBot(db: Db, botId: string): void {
-  db.prepare("DELETE FROM bots WHERE id = ?").run(botId);
+  db.prepare('DELETE FROM bots WHERE id = ?').run(botId);
 }

@@ -1,19 +1,19 @@
-import type { Db } from "../db.ts";
-import { parsePair, type TextPair } from "./text.ts";
+import type { Db } from '../db.ts';
+import { parsePair, type TextPair } from './text.ts';
 
 export interface Call {
   id: string;
   botId: string;
   chatId: string;
-  direction: "in" | "out";
+  direction: 'in' | 'out';
   counterpart: string;
   number: string;
-  state: "live" | "done";
+  state: 'live' | 'done';
   startedAt: number;
   seconds: number;
   task: TextPair;
   result: TextPair;
-  transcript: { who: "bot" | "other"; text: TextPair }[];
+  transcript: { who: 'bot' | 'other'; text: TextPair }[];
   hasTranscript: boolean;
   at: string;
 }
@@ -22,10 +22,10 @@ interface CallRow {
   id: string;
   bot_id: string;
   chat_id: string;
-  direction: "in" | "out";
+  direction: 'in' | 'out';
   counterpart: string;
   number: string;
-  state: "live" | "done";
+  state: 'live' | 'done';
   started_at: number;
   seconds: number;
   task: string;
@@ -46,8 +46,8 @@ const callRecord = (row: CallRow): Call => ({
   seconds: row.seconds,
   task: parsePair(row.task),
   result: parsePair(row.result),
-  transcript: JSON.parse(row.transcript) as Call["transcript"],
-  hasTranscript: row.transcript !== "[]",
+  transcript: JSON.parse(row.transcript) as Call['transcript'],
+  hasTranscript: row.transcript !== '[]',
   at: row.at,
 });
 

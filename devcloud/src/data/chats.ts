@@ -1,10 +1,10 @@
-import type { Db } from "../db.ts";
-import { pair, parsePair, type TextPair } from "./text.ts";
+import type { Db } from '../db.ts';
+import { pair, parsePair, type TextPair } from './text.ts';
 
 interface ChatRow {
   id: string;
   workspace_id: string;
-  kind: "bot" | "group";
+  kind: 'bot' | 'group';
   title: string;
   topic: string | null;
   person_id: string | null;
@@ -13,7 +13,7 @@ interface ChatRow {
 export interface Chat {
   id: string;
   workspaceId: string;
-  kind: "bot" | "group";
+  kind: 'bot' | 'group';
   title: TextPair;
   topic?: TextPair;
   /** The person of a direct chat; groups are seen by everyone in the workspace. */
@@ -22,10 +22,7 @@ export interface Chat {
 }
 
 function chatFromRow(db: Db, row: ChatRow): Chat {
-  const botIds = db
-    .prepare("SELECT bot_id FROM chat_bots WHERE chat_id = ? ORDER BY position")
-    .pluck()
-    .all(row.id) as string[];
+  const botIds = db.prepare('SELECT bot_id FROM chat_bots WHERE chat_id = ? ORDER BY position').pluck().all(row.id) as string[];
   return {
     id: row.id,
     workspaceId: row.workspace_id,
@@ -42,37 +39,32 @@ export function chatRecord(db: Db, chat: Chat) {
   const people =
     chat.personId !== null
       ? [chat.personId]
-      : (db
-          .prepare("SELECT person_id FROM memberships WHERE workspace_id = ? ORDER BY joined_at, person_id")
-          .pluck()
-          .all(chat.workspaceId) as string[]);
+      : (db.prepare('SELECT person_id FROM memberships WHERE workspace_id = ? ORDER BY joined_at, person_id').pluck().all(chat.workspaceId) as string[]);
   return {
     id: chat.id,
     kind: chat.kind,
     title: chat.title,
     ...(chat.topic ? { topic: chat.topic } : {}),
-    members: chat.kind === "bot" ? [...people, ...chat.botIds] : [...chat.botIds, ...people],
+    members: chat.kind === 'bot' ? [...people, ...chat.botIds] : [...chat.botIds, ...people],
   };
 }
 
 /** A chat that this person may see, or undefined. */
 export function visibleChat(db: Db, workspaceId: string, personId: string, chatId: string): Chat | undefined {
-  const row = db
-    .prepare("SELECT * FROM chats WHERE id = ? AND workspace_id = ? AND (person_id IS NULL OR person_id = ?)")
-    .get(chatId, workspaceId, personId) as ChatRow | undefined;
+  const row = db.prepare('SELECT * FROM chats WHERE id = ? AND workspace_id = ? AND (person_id IS NULL OR person_id = ?)').get(chatId, workspaceId, personId) as
+    | ChatRow
+    | undefined;
   return row ? chatFromRow(db, row) : undefined;
 }
 
 export function chatById(db: Db, chatId: string): Chat | undefined {
-  const row = db.prepare("SELECT * FROM chats WHERE id = ?").get(chatId) as ChatRow | undefined;
+  const row = db.prepare('SELECT * FROM chats WHERE id = ?').get(chatId) as ChatRow | undefined;
   return row ? chatFromRow(db, row) : undefined;
 }
 
 export function visibleChats(db: Db, workspaceId: string, personId: string): Chat[] {
   const rows = db
-    .prepare(
-      "SELECT * FROM chats WHERE workspace_id = ? AND (person_id IS NULL OR person_id = ?) ORDER BY created_at, rowid",
-    )
+    .prepare('SELECT * FROM chats WHERE workspace_id = ? AND (person_id IS NULL OR person_id = ?) ORDER BY created_at, rowid')
     .all(workspaceId, personId) as ChatRow[];
   return rows.map((row) => chatFromRow(db, row));
 }
@@ -89,49 +81,36 @@ export function directChat(db: Db, personId: string, botId: string): Chat | unde
 
 /** Ids of the direct chats of a bot, with any person. */
 export function directChatIdsOfBot(db: Db, botId: string): string[] {
-  return db
-    .prepare("SELECT c.id FROM chats c JOIN chat_bots b ON b.chat_id = c.id WHERE c.kind = 'bot' AND b.bot_id = ?")
-    .pluck()
-    .all(botId) as string[];
+  return db.prepare("SELECT c.id FROM chats c JOIN chat_bots b ON b.chat_id = c.id WHERE c.kind = 'bot' AND b.bot_id = ?").pluck().all(botId) as string[];
 }
 
 export function insertChat(db: Db, chat: Chat, createdAt: number): void {
   db.prepare(
     `INSERT INTO chats (id, workspace_id, kind, title, topic, person_id, created_at)
      VALUES (?, ?, ?, ?, ?, ?, ?)`,
-  ).run(
-    chat.id,
-    chat.workspaceId,
-    chat.kind,
-    JSON.stringify(chat.title),
-    chat.topic ? JSON.stringify(chat.topic) : null,
-    chat.personId,
-    createdAt,
-  );
+  ).run(chat.id, chat.workspaceId, chat.kind, JSON.stringify(chat.title), chat.topic ? JSON.stringify(chat.topic) : null, chat.personId, createdAt);
   setChatBots(db, chat.id, chat.botIds);
 }
 
 export function updateChat(db: Db, chat: Chat): void {
-  db.prepare("UPDATE chats SET title = ?, topic = ? WHERE id = ?").run(
-    JSON.stringify(chat.title),
-    chat.topic ? JSON.stringify(chat.topic) : null,
-    chat.id,
-  );
+  db.prepare('UPDATE chats SET title = ?, topic = ? WHERE id = ?').run(JSON.stringify(chat.title), chat.topic ? JSON.stringify(chat.topic) : null, chat.id);
   setChatBots(db, chat.id, chat.botIds);
 }
 
 function setChatBots(db: Db, chatId: string, botIds: string[]): void {
-  db.prepare("DELETE FROM chat_bots WHERE chat_id = ?").run(chatId);
-  const insert = db.prepare("INSERT INTO chat_bots (chat_id, bot_id, position) VALUES (?, ?, ?)");
-  botIds.forEach((botId, position) => insert.run(chatId, botId, position));
+  db.prepare('DELETE FROM chat_bots WHERE chat_id = ?').run(chatId);
+  const insert = db.prepare('INSERT INTO chat_bots (chat_id, bot_id, position) VALUES (?, ?, ?)');
+  botIds.forEach((botId, position) => {
+    insert.run(chatId, botId, position);
+  });
 }
 
 export function deleteChat(db: Db, chatId: string): void {
-  db.prepare("DELETE FROM chats WHERE id = ?").run(chatId);
+  db.prepare('DELETE FROM chats WHERE id = ?').run(chatId);
 }
 
 /** A direct chat is titled with its bot's name. */
 export function renameDirectChats(db: Db, botId: string, name: string): void {
-  const update = db.prepare("UPDATE chats SET title = ? WHERE id = ?");
+  const update = db.prepare('UPDATE chats SET title = ? WHERE id = ?');
   for (const chatId of directChatIdsOfBot(db, botId)) update.run(JSON.stringify(pair(name)), chatId);
 }

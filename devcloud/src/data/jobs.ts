@@ -1,4 +1,4 @@
-import type { Db } from "../db.ts";
+import type { Db } from '../db.ts';
 
 /** A command for a computer's runner: queued, running on the runner, then done. */
 export interface Job {
@@ -16,7 +16,7 @@ export function insertJob(db: Db, job: Job, at: number): void {
   ).run(job.id, job.computerId, job.command, job.timeoutMs, job.messageId, at);
 }
 
-export function jobsOf(db: Db, computerId: string, state: "queued" | "running"): Job[] {
+export function jobsOf(db: Db, computerId: string, state: 'queued' | 'running'): Job[] {
   return db
     .prepare(
       `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
@@ -28,7 +28,7 @@ export function jobsOf(db: Db, computerId: string, state: "queued" | "running"):
 /** Hands the queued jobs to the runner, marked as running. */
 export function claimJobs(db: Db, computerId: string): Job[] {
   return db.transaction(() => {
-    const jobs = jobsOf(db, computerId, "queued");
+    const jobs = jobsOf(db, computerId, 'queued');
     const start = db.prepare("UPDATE jobs SET state = 'running' WHERE id = ?");
     for (const job of jobs) start.run(job.id);
     return jobs;

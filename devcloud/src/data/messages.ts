@@ -1,5 +1,5 @@
-import type { MessageKind } from "../../../contract/index.ts";
-import type { Db } from "../db.ts";
+import type { MessageKind } from '../../../contract/index.ts';
+import type { Db } from '../db.ts';
 
 /** A message as stored and sent: the common fields plus those of its kind. */
 export type Message = {
@@ -36,7 +36,7 @@ function bodyOf(message: Message): string {
 }
 
 export function insertMessage(db: Db, message: Message): void {
-  db.prepare("INSERT INTO messages (id, chat_id, author, kind, body, at) VALUES (?, ?, ?, ?, ?, ?)").run(
+  db.prepare('INSERT INTO messages (id, chat_id, author, kind, body, at) VALUES (?, ?, ?, ?, ?, ?)').run(
     message.id,
     message.chatId,
     message.author,
@@ -48,20 +48,18 @@ export function insertMessage(db: Db, message: Message): void {
 
 /** Replaces the kind's fields of a stored message. */
 export function saveMessage(db: Db, message: Message): void {
-  db.prepare("UPDATE messages SET body = ? WHERE id = ?").run(bodyOf(message), message.id);
+  db.prepare('UPDATE messages SET body = ? WHERE id = ?').run(bodyOf(message), message.id);
 }
 
 export function getMessage(db: Db, messageId: string): Message | undefined {
-  const row = db.prepare("SELECT * FROM messages WHERE id = ?").get(messageId) as MessageRow | undefined;
+  const row = db.prepare('SELECT * FROM messages WHERE id = ?').get(messageId) as MessageRow | undefined;
   return row ? messageRecord(row) : undefined;
 }
 
 /** Up to one page of a chat's messages, oldest first: the newest ones, or the newest older than `before`. */
 export function pageOfMessages(db: Db, chatId: string, before?: string): Message[] {
   const rows = db
-    .prepare(
-      `SELECT * FROM messages WHERE chat_id = ? AND at < ? ORDER BY at DESC, seq DESC LIMIT ${PAGE_SIZE}`,
-    )
-    .all(chatId, before ?? "\uffff") as MessageRow[];
+    .prepare(`SELECT * FROM messages WHERE chat_id = ? AND at < ? ORDER BY at DESC, seq DESC LIMIT ${PAGE_SIZE}`)
+    .all(chatId, before ?? '\uffff') as MessageRow[];
   return rows.reverse().map(messageRecord);
 }

@@ -1,6 +1,6 @@
-import type { Db } from "../db.ts";
+import type { Db } from '../db.ts';
 
-export type Role = "owner" | "admin" | "member";
+export type Role = 'owner' | 'admin' | 'member';
 
 export interface PersonRow {
   id: string;
@@ -10,21 +10,26 @@ export interface PersonRow {
 
 export function initials(name: string): string {
   const words = name.split(/\s+/).filter(Boolean);
-  return words.slice(0, 2).map((word) => [...word][0].toUpperCase()).join("") || "?";
+  return (
+    words
+      .slice(0, 2)
+      .map((word) => [...word][0].toUpperCase())
+      .join('') || '?'
+  );
 }
 
 /** A readable name from an e-mail address: `ada.lovelace@x` becomes "Ada Lovelace". */
 export function nameFromEmail(email: string): string {
   return email
-    .split("@")[0]
+    .split('@')[0]
     .split(/[._+-]+/)
     .filter(Boolean)
     .map((word) => word[0].toUpperCase() + word.slice(1))
-    .join(" ");
+    .join(' ');
 }
 
 export function findPersonByEmail(db: Db, email: string): PersonRow | undefined {
-  return db.prepare("SELECT id, email, name FROM people WHERE email = ?").get(email) as PersonRow | undefined;
+  return db.prepare('SELECT id, email, name FROM people WHERE email = ?').get(email) as PersonRow | undefined;
 }
 
 export function peopleOfWorkspace(db: Db, workspaceId: string) {
@@ -38,10 +43,7 @@ export function peopleOfWorkspace(db: Db, workspaceId: string) {
 }
 
 export function roleIn(db: Db, workspaceId: string, personId: string): Role | undefined {
-  return db
-    .prepare("SELECT role FROM memberships WHERE workspace_id = ? AND person_id = ?")
-    .pluck()
-    .get(workspaceId, personId) as Role | undefined;
+  return db.prepare('SELECT role FROM memberships WHERE workspace_id = ? AND person_id = ?').pluck().get(workspaceId, personId) as Role | undefined;
 }
 
 export function workspacesOf(db: Db, personId: string) {
@@ -54,23 +56,22 @@ export function workspacesOf(db: Db, personId: string) {
 }
 
 export function workspaceRecord(db: Db, workspaceId: string) {
-  return db
-    .prepare("SELECT id, name, time_zone AS timeZone, owner_id AS ownerId FROM workspaces WHERE id = ?")
-    .get(workspaceId) as { id: string; name: string; timeZone: string; ownerId: string };
+  return db.prepare('SELECT id, name, time_zone AS timeZone, owner_id AS ownerId FROM workspaces WHERE id = ?').get(workspaceId) as {
+    id: string;
+    name: string;
+    timeZone: string;
+    ownerId: string;
+  };
 }
 
 /** A new person with a workspace of their own, which they own. */
 export function insertPersonWithWorkspace(db: Db, person: PersonRow, workspace: { id: string; name: string }, at: number): void {
-  db.prepare("INSERT INTO people (id, email, name, created_at) VALUES (?, ?, ?, ?)").run(person.id, person.email, person.name, at);
+  db.prepare('INSERT INTO people (id, email, name, created_at) VALUES (?, ?, ?, ?)').run(person.id, person.email, person.name, at);
   db.prepare("INSERT INTO workspaces (id, name, time_zone, owner_id, created_at) VALUES (?, ?, 'Europe/Berlin', ?, ?)").run(
     workspace.id,
     workspace.name,
     person.id,
     at,
   );
-  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'owner', ?)").run(
-    workspace.id,
-    person.id,
-    at,
-  );
+  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'owner', ?)").run(workspace.id, person.id, at);
 }

@@ -18,32 +18,32 @@
  * the bots mentioned with @name answer; with a single bot, it answers
  * everything.
  */
-import type { Cloud } from "../cloud.ts";
-import { publishToChat, postMessage, updateMessage } from "../conversation.ts";
-import { randomId } from "../crypto.ts";
-import { insertApproval } from "../data/approvals.ts";
-import { getBot, setBotStatus, type Bot, type BotStatus } from "../data/bots.ts";
-import { saveCall, type Call } from "../data/calls.ts";
-import { chatById, type Chat } from "../data/chats.ts";
-import { getComputer } from "../data/computers.ts";
-import type { Job } from "../data/jobs.ts";
-import { getMessage, saveMessage, type Message } from "../data/messages.ts";
-import { pair, type TextPair } from "../data/text.ts";
-import type { JobResult, RunnerHub } from "../runner/hub.ts";
-import { Cancelled } from "../tasks.ts";
+import type { Cloud } from '../cloud.ts';
+import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
+import { randomId } from '../crypto.ts';
+import { insertApproval } from '../data/approvals.ts';
+import { getBot, setBotStatus, type Bot, type BotStatus } from '../data/bots.ts';
+import { saveCall, type Call } from '../data/calls.ts';
+import { chatById, type Chat } from '../data/chats.ts';
+import { getComputer } from '../data/computers.ts';
+import type { Job } from '../data/jobs.ts';
+import { getMessage, saveMessage, type Message } from '../data/messages.ts';
+import { pair, type TextPair } from '../data/text.ts';
+import type { JobResult, RunnerHub } from '../runner/hub.ts';
+import { Cancelled } from '../tasks.ts';
 
 /** How long a person has to decide an approval. */
 export const APPROVAL_TTL_MS = 30 * 60_000;
 
 /** What a bot does once its approval is approved. */
-export type Task = { kind: "write"; what: string } | { kind: "call" } | { kind: "command"; command: string };
+export type Task = { kind: 'write'; what: string } | { kind: 'call' } | { kind: 'command'; command: string };
 
 const MENTION = /@([\p{L}\p{N}_]+)/gu;
 
 /** The bots of a chat that answer this text. */
 export function botsToAnswer(chat: Chat, bots: Bot[], text: string): Bot[] {
   const members = chat.botIds.map((id) => bots.find((bot) => bot.id === id)).filter((bot) => bot !== undefined);
-  if (chat.kind === "bot" || members.length === 1) return members;
+  if (chat.kind === 'bot' || members.length === 1) return members;
   const mentioned = new Set([...text.matchAll(MENTION)].map((match) => match[1].toLowerCase()));
   return members.filter((bot) => mentioned.has(bot.name.toLowerCase()));
 }
@@ -65,38 +65,56 @@ export class DemoBots {
     const command = /^\$ (.+)$/m.exec(text)?.[1].trim();
     if (command) {
       if (bot.askCommands) {
-        this.askApproval(chat, bot, "command", { kind: "command", command }, {
-          title: pair("Befehl ausführen", "Run a command"),
-          body: pair(`${bot.name} möchte diesen Befehl ausführen.`, `${bot.name} wants to run this command.`),
-          preview: command,
-          approveLabel: pair("Ausführen", "Run"),
-          destructive: false,
-        });
+        this.askApproval(
+          chat,
+          bot,
+          'command',
+          { kind: 'command', command },
+          {
+            title: pair('Befehl ausführen', 'Run a command'),
+            body: pair(`${bot.name} möchte diesen Befehl ausführen.`, `${bot.name} wants to run this command.`),
+            preview: command,
+            approveLabel: pair('Ausführen', 'Run'),
+            destructive: false,
+          },
+        );
         return;
       }
       await this.runCommand(chat, bot, command);
       return;
     }
     if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
-      this.askApproval(chat, bot, "call", { kind: "call" }, {
-        title: pair("Anruf bei Praxis Dr. Berg", "Call Praxis Dr. Berg"),
-        body: pair("Ich rufe an und frage nach einem Termin nächste Woche.", "I will call and ask for an appointment next week."),
-        approveLabel: pair("Anrufen", "Call"),
-        destructive: false,
-      });
+      this.askApproval(
+        chat,
+        bot,
+        'call',
+        { kind: 'call' },
+        {
+          title: pair('Anruf bei Praxis Dr. Berg', 'Call Praxis Dr. Berg'),
+          body: pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
+          approveLabel: pair('Anrufen', 'Call'),
+          destructive: false,
+        },
+      );
       return;
     }
     if (/\b(delete|publish|deploy)|lösch|veröffentlich/.test(lower)) {
-      this.askApproval(chat, bot, "write", { kind: "write", what: excerpt(text) }, {
-        title: pair("Änderung freigeben", "Approve a change"),
-        body: pair(`${bot.name} möchte das jetzt erledigen: ${excerpt(text)}`, `${bot.name} wants to do this now: ${excerpt(text)}`),
-        preview: excerpt(text),
-        approveLabel: pair("Freigeben", "Approve"),
-        destructive: true,
-      });
+      this.askApproval(
+        chat,
+        bot,
+        'write',
+        { kind: 'write', what: excerpt(text) },
+        {
+          title: pair('Änderung freigeben', 'Approve a change'),
+          body: pair(`${bot.name} möchte das jetzt erledigen: ${excerpt(text)}`, `${bot.name} wants to do this now: ${excerpt(text)}`),
+          preview: excerpt(text),
+          approveLabel: pair('Freigeben', 'Approve'),
+          destructive: true,
+        },
+      );
       return;
     }
-    this.setStatus(chat, bot, "working");
+    this.setStatus(chat, bot, 'working');
     if (/\b(plan|steps|research)|schritt|recherch/.test(lower)) await this.workThroughSteps(chat, bot);
     await this.write(
       chat,
@@ -106,7 +124,7 @@ export class DemoBots {
         `Got it: "${excerpt(text)}". I have looked into it and will report back as soon as there is news.`,
       ),
     );
-    this.setStatus(chat, bot, "idle");
+    this.setStatus(chat, bot, 'idle');
   }
 
   /**
@@ -121,30 +139,30 @@ export class DemoBots {
 
   /** Writes a text reply piece by piece, as the real bots stream theirs. */
   private async write(chat: Chat, bot: Bot, text: string): Promise<void> {
-    const message = postMessage(this.cloud, chat, bot.id, "text", { text: pair("") });
+    const message = postMessage(this.cloud, chat, bot.id, 'text', { text: pair('') });
     for (const piece of text.match(/\S+\s*/g) ?? []) {
       await this.pause(chat, bot.id, this.cloud.pace.replyMs);
-      publishToChat(this.cloud, chat, { type: "message.delta", id: message.id, text: piece });
+      publishToChat(this.cloud, chat, { type: 'message.delta', id: message.id, text: piece });
     }
     saveMessage(this.cloud.db, { ...message, text: pair(text) });
-    publishToChat(this.cloud, chat, { type: "message.done", id: message.id, text });
+    publishToChat(this.cloud, chat, { type: 'message.done', id: message.id, text });
   }
 
   private async workThroughSteps(chat: Chat, bot: Bot): Promise<void> {
     const labels = [
-      pair("Aufgabe lesen", "Read the task"),
-      pair("Quellen suchen", "Search for sources"),
-      pair("Ergebnisse vergleichen", "Compare the results"),
-      pair("Zusammenfassung schreiben", "Write the summary"),
+      pair('Aufgabe lesen', 'Read the task'),
+      pair('Quellen suchen', 'Search for sources'),
+      pair('Ergebnisse vergleichen', 'Compare the results'),
+      pair('Zusammenfassung schreiben', 'Write the summary'),
     ];
-    const tools = ["file", "search", "browser", "file"];
-    const steps: Record<string, unknown>[] = labels.map((label, i) => ({ label, state: "waiting", tool: tools[i], sub: false }));
-    const message = postMessage(this.cloud, chat, bot.id, "steps", { text: pair("Mein Plan", "My plan"), steps });
+    const tools = ['file', 'search', 'browser', 'file'];
+    const steps: Record<string, unknown>[] = labels.map((label, i) => ({ label, state: 'waiting', tool: tools[i], sub: false }));
+    const message = postMessage(this.cloud, chat, bot.id, 'steps', { text: pair('Mein Plan', 'My plan'), steps });
     for (const step of steps) {
-      step.state = "running";
+      step.state = 'running';
       updateMessage(this.cloud, chat, message);
       await this.pause(chat, bot.id, this.cloud.pace.replyMs * 4);
-      step.state = "done";
+      step.state = 'done';
       step.meta = pair(`${this.cloud.pace.replyMs * 4} ms`);
       updateMessage(this.cloud, chat, message);
     }
@@ -157,12 +175,12 @@ export class DemoBots {
     task: Task,
     card: { title: TextPair; body: TextPair; preview?: string; approveLabel: TextPair; destructive: boolean },
   ): void {
-    const approvalId = randomId("a_");
-    const message = postMessage(this.cloud, chat, bot.id, "approval", {
+    const approvalId = randomId('a_');
+    const message = postMessage(this.cloud, chat, bot.id, 'approval', {
       approvalId,
-      state: "pending",
-      decider: "",
-      decidedBy: "",
+      state: 'pending',
+      decider: '',
+      decidedBy: '',
       action,
       ...card,
     });
@@ -174,7 +192,7 @@ export class DemoBots {
       task,
       expiresAt: this.cloud.clock.now() + APPROVAL_TTL_MS,
     });
-    this.setStatus(chat, bot, "waiting");
+    this.setStatus(chat, bot, 'waiting');
   }
 
   /** Goes on after a person decided the approval. */
@@ -182,89 +200,95 @@ export class DemoBots {
     this.cloud.tasks.run(async () => {
       const say = sayFor(bot);
       if (!approved) {
-        this.setStatus(chat, bot, "working");
-        await this.write(chat, bot, say("In Ordnung, ich lasse es.", "All right, I will leave it."));
-        this.setStatus(chat, bot, "idle");
+        this.setStatus(chat, bot, 'working');
+        await this.write(chat, bot, say('In Ordnung, ich lasse es.', 'All right, I will leave it.'));
+        this.setStatus(chat, bot, 'idle');
         return;
       }
-      if (task.kind === "command") return this.runCommand(chat, bot, task.command);
-      if (task.kind === "call") return this.placeCall(chat, bot);
-      this.setStatus(chat, bot, "working");
+      if (task.kind === 'command') return this.runCommand(chat, bot, task.command);
+      if (task.kind === 'call') return this.placeCall(chat, bot);
+      this.setStatus(chat, bot, 'working');
       await this.write(chat, bot, say(`Erledigt: ${task.what}`, `Done: ${task.what}`));
-      this.setStatus(chat, bot, "idle");
+      this.setStatus(chat, bot, 'idle');
     });
   }
 
   /** An approval that ran out: the bot no longer waits. */
   expired(chat: Chat, bot: Bot): void {
-    this.setStatus(chat, bot, "idle");
+    this.setStatus(chat, bot, 'idle');
   }
 
   private async placeCall(chat: Chat, bot: Bot): Promise<void> {
     const call: Call = {
-      id: randomId("call_"),
+      id: randomId('call_'),
       botId: bot.id,
       chatId: chat.id,
-      direction: "out",
-      counterpart: "Praxis Dr. Berg",
-      number: "+49 30 5550 1234",
-      state: "live",
+      direction: 'out',
+      counterpart: 'Praxis Dr. Berg',
+      number: '+49 30 5550 1234',
+      state: 'live',
       startedAt: this.cloud.clock.now(),
       seconds: 0,
-      task: pair("Termin nächste Woche vereinbaren", "Book an appointment next week"),
-      result: pair(""),
+      task: pair('Termin nächste Woche vereinbaren', 'Book an appointment next week'),
+      result: pair(''),
       transcript: [],
       hasTranscript: false,
       at: this.cloud.stamp(),
     };
-    const lines: Call["transcript"] = [
-      { who: "other", text: pair("Praxis Dr. Berg, guten Tag.", "Dr. Berg's practice, good morning.") },
-      { who: "bot", text: pair("Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.", "Good morning, this is an AI assistant speaking. I would like an appointment next week.") },
-      { who: "other", text: pair("Dienstag um 10 Uhr ginge.", "Tuesday at 10 would work.") },
-      { who: "bot", text: pair("Dienstag um 10 Uhr passt, vielen Dank.", "Tuesday at 10 is fine, thank you.") },
+    const lines: Call['transcript'] = [
+      { who: 'other', text: pair('Praxis Dr. Berg, guten Tag.', "Dr. Berg's practice, good morning.") },
+      {
+        who: 'bot',
+        text: pair(
+          'Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.',
+          'Good morning, this is an AI assistant speaking. I would like an appointment next week.',
+        ),
+      },
+      { who: 'other', text: pair('Dienstag um 10 Uhr ginge.', 'Tuesday at 10 would work.') },
+      { who: 'bot', text: pair('Dienstag um 10 Uhr passt, vielen Dank.', 'Tuesday at 10 is fine, thank you.') },
     ];
     const publish = () => {
       saveCall(this.cloud.db, chat.workspaceId, call);
-      publishToChat(this.cloud, chat, { type: "call.updated", call });
+      publishToChat(this.cloud, chat, { type: 'call.updated', call });
     };
     publish();
-    postMessage(this.cloud, chat, bot.id, "call", { callId: call.id });
-    this.setStatus(chat, bot, "live");
+    postMessage(this.cloud, chat, bot.id, 'call', { callId: call.id });
+    this.setStatus(chat, bot, 'live');
     for (const line of lines) {
       await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
       call.transcript = [...call.transcript, line];
       call.hasTranscript = true;
       publish();
     }
-    call.state = "done";
+    call.state = 'done';
     call.seconds = Math.round((this.cloud.clock.now() - call.startedAt) / 1000);
-    call.result = pair("Termin am Dienstag um 10 Uhr", "Appointment on Tuesday at 10");
+    call.result = pair('Termin am Dienstag um 10 Uhr', 'Appointment on Tuesday at 10');
     publish();
-    this.setStatus(chat, bot, "working");
+    this.setStatus(chat, bot, 'working');
     const say = sayFor(bot);
-    await this.write(chat, bot, say("Der Termin steht: Dienstag um 10 Uhr.", "The appointment is set: Tuesday at 10."));
-    this.setStatus(chat, bot, "idle");
+    await this.write(chat, bot, say('Der Termin steht: Dienstag um 10 Uhr.', 'The appointment is set: Tuesday at 10.'));
+    this.setStatus(chat, bot, 'idle');
   }
 
   private async runCommand(chat: Chat, bot: Bot, command: string): Promise<void> {
     const say = sayFor(bot);
     const computer = bot.computerId ? getComputer(this.cloud.db, bot.computerId) : undefined;
-    if (!computer || computer.status !== "online") {
-      this.setStatus(chat, bot, "working");
+    if (computer?.status !== 'online') {
+      this.setStatus(chat, bot, 'working');
       await this.write(
         chat,
         bot,
         computer
           ? say(`${computer.name} ist gerade offline, ich kann dort nichts ausführen.`, `${computer.name} is offline right now, I cannot run anything there.`)
-          : say("Ich habe keinen Rechner. Gib mir einen in meinem Profil.", "I have no computer. Give me one in my profile."),
+          : say('Ich habe keinen Rechner. Gib mir einen in meinem Profil.', 'I have no computer. Give me one in my profile.'),
       );
-      this.setStatus(chat, bot, "idle");
+      this.setStatus(chat, bot, 'idle');
       return;
     }
-    this.setStatus(chat, bot, "working");
-    const message = postMessage(this.cloud, chat, bot.id, "steps", {
+    this.setStatus(chat, bot, 'working');
+    const message = postMessage(this.cloud, chat, bot.id, 'steps', {
       text: pair(`Auf ${computer.name}`, `On ${computer.name}`),
-      steps: [{ label: pair(`$ ${command}`), state: "running", tool: "terminal", sub: false }],
+      steps: [{ label: pair(`$ ${command}`), state: 'running', tool: 'terminal', sub: false }],
     });
     this.runners.enqueue(computer.id, command, message.id);
   }
@@ -276,18 +300,18 @@ export class DemoBots {
     if (!message || !chat) return;
     const steps = (message.steps as Record<string, unknown>[]).map((step) => ({
       ...step,
-      state: result.exitCode === 0 ? "done" : "failed",
-      meta: pair(`Exit ${result.exitCode ?? "–"}`),
+      state: result.exitCode === 0 ? 'done' : 'failed',
+      meta: pair(`Exit ${result.exitCode ?? '–'}`),
     }));
     updateMessage(this.cloud, chat, { ...message, steps } as Message);
-    postMessage(this.cloud, chat, "system", "note", {
+    postMessage(this.cloud, chat, 'system', 'note', {
       text: pair(
-        result.exitCode === 0 ? "Befehl ausgeführt" : `Befehl fehlgeschlagen (Exit ${result.exitCode ?? "–"})`,
-        result.exitCode === 0 ? "Command finished" : `Command failed (exit ${result.exitCode ?? "–"})`,
+        result.exitCode === 0 ? 'Befehl ausgeführt' : `Befehl fehlgeschlagen (Exit ${result.exitCode ?? '–'})`,
+        result.exitCode === 0 ? 'Command finished' : `Command failed (exit ${result.exitCode ?? '–'})`,
       ),
-      detail: result.tail.join("\n"),
+      detail: result.tail.join('\n'),
     });
-    this.setBotStatus(chat.workspaceId, message.author, "idle");
+    this.setBotStatus(chat.workspaceId, message.author, 'idle');
   }
 
   private setStatus(chat: Chat, bot: Bot, status: BotStatus): void {
@@ -296,15 +320,15 @@ export class DemoBots {
 
   private setBotStatus(workspaceId: string, botId: string, status: BotStatus): void {
     setBotStatus(this.cloud.db, botId, status);
-    this.cloud.publish(workspaceId, { type: "bot.status", botId, status });
+    this.cloud.publish(workspaceId, { type: 'bot.status', botId, status });
   }
 }
 
 /** Picks the bot's language of two texts. */
-const sayFor = (bot: Bot) => (de: string, en: string) => (bot.lang === "de" ? de : en);
+const sayFor = (bot: Bot) => (de: string, en: string) => (bot.lang === 'de' ? de : en);
 
 /** The start of a person's text, for quoting it back. */
 function excerpt(text: string): string {
-  const line = text.trim().split("\n")[0];
-  return line.length > 80 ? line.slice(0, 79) + "…" : line;
+  const line = text.trim().split('\n')[0];
+  return line.length > 80 ? `${line.slice(0, 79)}…` : line;
 }

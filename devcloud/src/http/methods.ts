@@ -1,8 +1,8 @@
-import type { FastifyInstance } from "fastify";
-import { methodNotAllowed } from "./errors.ts";
-import { isCloudPath } from "./front-end.ts";
+import type { FastifyInstance } from 'fastify';
+import { methodNotAllowed } from './errors.ts';
+import { isCloudPath } from './front-end.ts';
 
-const METHODS = ["GET", "POST", "PUT", "PATCH", "DELETE"];
+const METHODS = ['GET', 'POST', 'PUT', 'PATCH', 'DELETE'];
 
 /**
  * Fastify answers 404 for a method that a path does not take; this cloud
@@ -11,7 +11,7 @@ const METHODS = ["GET", "POST", "PUT", "PATCH", "DELETE"];
  */
 export function refuseOtherMethods(app: FastifyInstance) {
   const taken = new Map<string, Set<string>>();
-  app.addHook("onRoute", (route) => {
+  app.addHook('onRoute', (route) => {
     if (!isCloudPath(route.url)) return;
     const methods = taken.get(route.url) ?? new Set<string>();
     for (const method of [route.method].flat()) methods.add(method);

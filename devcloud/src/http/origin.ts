@@ -1,5 +1,5 @@
-import type { FastifyRequest } from "fastify";
-import { ApiFailure } from "./errors.ts";
+import type { FastifyRequest } from 'fastify';
+import { ApiFailure } from './errors.ts';
 
 /**
  * Names this server answers to: loopback, and the names containers use for the
@@ -10,8 +10,8 @@ const ALLOWED_HOST = /^(127\.0\.0\.1|localhost|\[::1\]|host\.docker\.internal|ho
 
 /** The first check of every request. */
 export async function loopbackOnly(request: FastifyRequest): Promise<void> {
-  if (!ALLOWED_HOST.test(request.headers.host ?? "")) {
-    throw new ApiFailure(400, "invalid_host", "This server answers on loopback only.");
+  if (!ALLOWED_HOST.test(request.headers.host ?? '')) {
+    throw new ApiFailure(400, 'invalid_host', 'This server answers on loopback only.');
   }
 }
 

@@ -1,8 +1,8 @@
-import type { ServerResponse } from "node:http";
-import type { Cloud } from "../cloud.ts";
-import { randomId } from "../crypto.ts";
-import { getComputer, publicComputer, setPresence, type Computer } from "../data/computers.ts";
-import { claimJobs, finishJob, insertJob, jobsOf, type Job } from "../data/jobs.ts";
+import type { ServerResponse } from 'node:http';
+import type { Cloud } from '../cloud.ts';
+import { randomId } from '../crypto.ts';
+import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
+import { claimJobs, finishJob, insertJob, jobsOf, type Job } from '../data/jobs.ts';
 
 export interface JobResult {
   exitCode: number | null;
@@ -14,7 +14,7 @@ export interface JobResult {
 export function announceComputer(cloud: Cloud, computerId: string) {
   const computer = getComputer(cloud.db, computerId)!;
   const record = publicComputer(computer);
-  cloud.publish(computer.workspaceId, { type: "computer.updated", computer: record });
+  cloud.publish(computer.workspaceId, { type: 'computer.updated', computer: record });
   return record;
 }
 
@@ -47,7 +47,7 @@ export class RunnerHub {
     clearTimeout(this.offlineTimers.get(computer.id));
     this.offlineTimers.delete(computer.id);
     this.open.set(computer.id, (this.open.get(computer.id) ?? 0) + 1);
-    setPresence(this.cloud.db, computer.id, "online", this.cloud.stamp());
+    setPresence(this.cloud.db, computer.id, 'online', this.cloud.stamp());
     return () => {
       const left = (this.open.get(computer.id) ?? 1) - 1;
       this.open.set(computer.id, left);
@@ -61,18 +61,18 @@ export class RunnerHub {
     this.offlineTimers.delete(computerId);
     this.open.delete(computerId);
     const computer = getComputer(this.cloud.db, computerId);
-    if (!computer || computer.status === "offline") return;
-    setPresence(this.cloud.db, computerId, "offline", computer.lastSeen ?? this.cloud.stamp());
+    if (!computer || computer.status === 'offline') return;
+    setPresence(this.cloud.db, computerId, 'offline', computer.lastSeen ?? this.cloud.stamp());
     announceComputer(this.cloud, computerId);
     // Its runner is gone, and with it the jobs it was running.
-    for (const job of jobsOf(this.cloud.db, computerId, "running")) {
-      this.output(job, "err", "The runner went away before the command ended.");
+    for (const job of jobsOf(this.cloud.db, computerId, 'running')) {
+      this.output(job, 'err', 'The runner went away before the command ended.');
       this.finish(job, null);
     }
   }
 
   enqueue(computerId: string, command: string, messageId: string | null): Job {
-    const job: Job = { id: randomId("j_"), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
+    const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
     insertJob(this.cloud.db, job, this.cloud.clock.now());
     for (const wake of this.wakers.get(computerId) ?? []) wake();
     return job;
@@ -92,12 +92,12 @@ export class RunnerHub {
       const done = () => {
         clearTimeout(timer);
         wakers.delete(done);
-        res.off("close", done);
+        res.off('close', done);
         resolve();
       };
       const timer = setTimeout(done, this.cloud.pace.runnerPollMs);
       wakers.add(done);
-      res.on("close", done);
+      res.on('close', done);
     });
     if (res.destroyed) return [];
     jobs = this.claim(computer.id);
@@ -106,23 +106,23 @@ export class RunnerHub {
 
   private claim(computerId: string): Job[] {
     const jobs = claimJobs(this.cloud.db, computerId);
-    for (const job of jobs) this.output(job, "cmd", job.command);
+    for (const job of jobs) this.output(job, 'cmd', job.command);
     return jobs;
   }
 
   /** A running job of this computer, or undefined. */
   runningJob(computerId: string, jobId: string): Job | undefined {
-    return jobsOf(this.cloud.db, computerId, "running").find((job) => job.id === jobId);
+    return jobsOf(this.cloud.db, computerId, 'running').find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: "cmd" | "out" | "err", data: string): void {
+  output(job: Job, stream: 'cmd' | 'out' | 'err', data: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
     const tail = this.tails.get(job.id) ?? [];
-    if (stream !== "cmd") tail.push(data);
+    if (stream !== 'cmd') tail.push(data);
     this.tails.set(job.id, tail.slice(-TAIL_LINES));
     this.cloud.publish(computer.workspaceId, {
-      type: "computer.output",
+      type: 'computer.output',
       computerId: job.computerId,
       jobId: job.id,
       stream,

@@ -1,60 +1,56 @@
-import type { FastifyRequest } from "fastify";
-import { ById, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from "../../../contract/index.ts";
-import type { App } from "../app.ts";
-import type { Cloud } from "../cloud.ts";
-import { sha256 } from "../crypto.ts";
-import { computerByKeyHash, saveMachineReport, type Computer } from "../data/computers.ts";
-import { notFound, unauthorized } from "../http/errors.ts";
-import { announceComputer, type RunnerHub } from "./hub.ts";
-import { RUNNER_KEY_PATTERN } from "./keys.ts";
+import type { FastifyRequest } from 'fastify';
+import { ById, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import type { Cloud } from '../cloud.ts';
+import { sha256 } from '../crypto.ts';
+import { computerByKeyHash, saveMachineReport, type Computer } from '../data/computers.ts';
+import { notFound, unauthorized } from '../http/errors.ts';
+import { announceComputer, type RunnerHub } from './hub.ts';
+import { RUNNER_KEY_PATTERN } from './keys.ts';
 
-const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>("computer");
+const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>('computer');
 
 /** The runner protocol: a runner dials out with its key and polls for jobs; nothing dials in. */
 export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
   // Every call checks the runner key before its body is read.
-  app.decorateRequest("computer", null);
-  app.addHook("onRequest", async (request) => {
-    const key = /^Bearer (\S+)$/.exec(request.headers.authorization ?? "")?.[1] ?? "";
+  app.decorateRequest('computer', null);
+  app.addHook('onRequest', async (request) => {
+    const key = /^Bearer (\S+)$/.exec(request.headers.authorization ?? '')?.[1] ?? '';
     const computer = RUNNER_KEY_PATTERN.test(key) ? computerByKeyHash(cloud.db, sha256(key)) : undefined;
     if (!computer) throw unauthorized();
-    request.setDecorator("computer", computer);
+    request.setDecorator('computer', computer);
   });
   // A call whose body passed its schema counts as contact while it is open.
-  app.addHook("preHandler", async (request, reply) => {
+  app.addHook('preHandler', async (request, reply) => {
     const computer = computerOf(request);
-    reply.raw.on("close", hub.begin(computer));
+    reply.raw.on('close', hub.begin(computer));
     // `hello` announces the computer itself, with its machine report.
-    if (computer.status === "offline" && request.routeOptions.url !== "/runner/hello") announceComputer(cloud, computer.id);
+    if (computer.status === 'offline' && request.routeOptions.url !== '/runner/hello') announceComputer(cloud, computer.id);
   });
 
-  app.post(
-    "/runner/hello",
-    { schema: { body: RunnerHello.body, response: { 200: RunnerHello.answer } } },
-    async (request) => {
-      const computer = computerOf(request);
-      saveMachineReport(cloud.db, computer.id, request.body);
-      // Always announced, so a page waiting for this runner sees a fresh last contact.
-      announceComputer(cloud, computer.id);
-      return { computerId: computer.id };
-    },
-  );
+  app.post('/runner/hello', { schema: { body: RunnerHello.body, response: { 200: RunnerHello.answer } } }, async (request) => {
+    const computer = computerOf(request);
+    saveMachineReport(cloud.db, computer.id, request.body);
+    // Always announced, so a page waiting for this runner sees a fresh last contact.
+    announceComputer(cloud, computer.id);
+    return { computerId: computer.id };
+  });
 
-  app.get("/runner/jobs", { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
+  app.get('/runner/jobs', { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
     const jobs = await hub.nextJobs(computerOf(request), reply.raw);
     return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs })) };
   });
 
-  app.post("/runner/jobs/:id/output", { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
+  app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
     const job = hub.runningJob(computerOf(request).id, request.params.id);
-    if (!job) throw notFound("job");
+    if (!job) throw notFound('job');
     for (const line of request.body.lines) hub.output(job, line.stream, line.data);
     return reply.code(204).send();
   });
 
-  app.post("/runner/jobs/:id/done", { schema: { params: ById, body: RunnerDone.body } }, async (request, reply) => {
+  app.post('/runner/jobs/:id/done', { schema: { params: ById, body: RunnerDone.body } }, async (request, reply) => {
     const job = hub.runningJob(computerOf(request).id, request.params.id);
-    if (!job) throw notFound("job");
+    if (!job) throw notFound('job');
     hub.finish(job, request.body.exitCode);
     return reply.code(204).send();
   });

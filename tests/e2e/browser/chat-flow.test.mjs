@@ -53,7 +53,10 @@ test('a direct chat: the sent message, then the reply growing piece by piece and
   await page.locator('.working-line .working-bot').waitFor({ state: 'detached' });
   const lengths = await page.evaluate(() => window.lengths);
   assert.ok(lengths.length >= 3, `the reply grew in ${lengths.length} steps`);
-  assert.deepEqual([...lengths].sort((a, b) => a - b), lengths);
+  assert.deepEqual(
+    [...lengths].sort((a, b) => a - b),
+    lengths,
+  );
   // The sent message is the cloud's copy now, drawn at full strength.
   assert.equal(await page.locator('.message.temporary').count(), 0);
 });
@@ -63,11 +66,21 @@ test('an approval: approving shows who approved, and the bot carries on', async 
   await send('Bitte lösch den alten Branch');
   const approve = page.getByRole('button', { name: 'Freigeben' });
   await approve.waitFor();
-  assert.equal(await sidebar().getByRole('link', { name: /Braucht dich/ }).textContent(), 'Braucht dich1');
+  assert.equal(
+    await sidebar()
+      .getByRole('link', { name: /Braucht dich/ })
+      .textContent(),
+    'Braucht dich1',
+  );
   await approve.click();
   await page.getByText('Freigegeben von Ada: Änderung freigeben').waitFor();
   await rows().filter({ hasText: 'Erledigt: Bitte lösch den alten Branch' }).waitFor();
-  assert.equal(await sidebar().getByRole('link', { name: /Braucht dich/ }).textContent(), 'Braucht dich');
+  assert.equal(
+    await sidebar()
+      .getByRole('link', { name: /Braucht dich/ })
+      .textContent(),
+    'Braucht dich',
+  );
 });
 
 test('a new group: mention a bot through the suggestions and get its answer; a reload stays in the chat', async () => {
@@ -83,7 +96,13 @@ test('a new group: mention a bot through the suggestions and get its answer; a r
 
   await composer().pressSequentially('Was meinst du, @ad');
   const suggestions = page.getByRole('listbox', { name: 'Bots in diesem Chat' });
-  assert.deepEqual(await suggestions.getByRole('option').allInnerTexts().then((t) => t.map((s) => s.split('\n')[0])), ['Ada']);
+  assert.deepEqual(
+    await suggestions
+      .getByRole('option')
+      .allInnerTexts()
+      .then((t) => t.map((s) => s.split('\n')[0])),
+    ['Ada'],
+  );
   await composer().press('Enter');
   assert.equal(await composer().inputValue(), 'Was meinst du, @Ada ');
   await composer().pressSequentially('zum Plan?');
@@ -106,16 +125,32 @@ test('with reduced motion nothing moves, even with the animation clock stopped: 
   // A stopped clock holds anything that takes time at its first frame, however fast the machine.
   await cdp.send('Animation.setPlaybackRate', { playbackRate: 0 });
   const surfaces = [
-    { name: 'the home page', open: () => page.goto(`${cloudUrl}/`).then(() => page.getByRole('heading', { level: 1, name: 'Hallo Ada' }).waitFor()), close: async () => {} },
-    { name: 'the palette', open: () => page.keyboard.press('Control+K').then(() => page.getByRole('combobox').waitFor()), close: () => page.keyboard.press('Escape') },
+    {
+      name: 'the home page',
+      open: () => page.goto(`${cloudUrl}/`).then(() => page.getByRole('heading', { level: 1, name: 'Hallo Ada' }).waitFor()),
+      close: async () => {},
+    },
+    {
+      name: 'the palette',
+      open: () => page.keyboard.press('Control+K').then(() => page.getByRole('combobox').waitFor()),
+      close: () => page.keyboard.press('Escape'),
+    },
     {
       name: 'the account menu',
-      open: () => sidebar().locator('.account-button').click().then(() => page.getByRole('menu').waitFor()),
+      open: () =>
+        sidebar()
+          .locator('.account-button')
+          .click()
+          .then(() => page.getByRole('menu').waitFor()),
       close: () => page.keyboard.press('Escape'),
     },
     {
       name: 'the new group sheet',
-      open: () => sidebar().getByRole('button', { name: 'Neue Gruppe' }).click().then(() => page.getByRole('dialog', { name: 'Neue Gruppe' }).waitFor()),
+      open: () =>
+        sidebar()
+          .getByRole('button', { name: 'Neue Gruppe' })
+          .click()
+          .then(() => page.getByRole('dialog', { name: 'Neue Gruppe' }).waitFor()),
       close: () => page.keyboard.press('Escape'),
     },
   ];
@@ -141,7 +176,9 @@ test('the home page, a chat and the palette have no serious accessibility findin
     await page.goto(`${cloudUrl}/?theme=${theme}&lang=${lang}`);
     await page.getByRole('heading', { level: 1, name: hello }).waitFor();
     assert.deepEqual(await axeFindings(page, SERIOUS), [], `home, ${theme}`);
-    await sidebar().getByRole('link', { name: new RegExp(group) }).click();
+    await sidebar()
+      .getByRole('link', { name: new RegExp(group) })
+      .click();
     await rows().first().waitFor();
     assert.deepEqual(await axeFindings(page, SERIOUS), [], `chat, ${theme}`);
     await page.keyboard.press('Control+K');

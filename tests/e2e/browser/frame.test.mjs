@@ -66,7 +66,9 @@ test('narrow, the group sheet fills the screen over the tab bar', async () => {
 
 test('a confirm dialog from the details pane is centred in the window', async () => {
   await page.goto(`${cloudUrl}/`);
-  await sidebar().getByRole('link', { name: /Launch Frühjahr/ }).click();
+  await sidebar()
+    .getByRole('link', { name: /Launch Frühjahr/ })
+    .click();
   await page.getByRole('complementary', { name: 'Details' }).getByRole('button', { name: 'Löschen' }).click();
   const dialog = page.getByRole('alertdialog');
   await dialog.waitFor();
@@ -133,7 +135,10 @@ const focusedOn = () =>
   });
 
 test('the first Tab reaches a skip link, in German and English, which leads past the sidebar to the page', async () => {
-  for (const [lang, text] of [['en', 'Skip to content'], ['de', 'Zum Inhalt springen']]) {
+  for (const [lang, text] of [
+    ['en', 'Skip to content'],
+    ['de', 'Zum Inhalt springen'],
+  ]) {
     await page.goto(`${cloudUrl}/?lang=${lang}`);
     await page.getByRole('heading', { level: 1 }).waitFor();
     await page.keyboard.press('Tab');
@@ -151,7 +156,9 @@ test('the first Tab reaches a skip link, in German and English, which leads past
 
 test('opening a chat puts the focus in its composer', async () => {
   await page.goto(`${cloudUrl}/`);
-  await sidebar().getByRole('link', { name: /Launch Frühjahr/ }).click();
+  await sidebar()
+    .getByRole('link', { name: /Launch Frühjahr/ })
+    .click();
   await composer().waitFor();
   assert.equal(await composer().evaluate((el) => el === document.activeElement), true);
   await sidebar().getByRole('link', { name: /Nova/ }).press('Enter');

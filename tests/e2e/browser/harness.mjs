@@ -160,6 +160,7 @@ export async function otherClient(cloudUrl, email) {
   return {
     bootstrap,
     chats: first.chats,
-    send: async (chatId, text) => (await call(cloudUrl, 'POST', `/api/chats/${chatId}/messages`, { token, workspace: first.workspace.id, body: { text } })).body.message,
+    send: async (chatId, text) =>
+      (await call(cloudUrl, 'POST', `/api/chats/${chatId}/messages`, { token, workspace: first.workspace.id, body: { text } })).body.message,
   };
 }

@@ -152,9 +152,7 @@ test('links for a new window open in the system browser, within the URL limit', 
   // The last is a same-origin marn:// link: left to the webview.
   assert.deepEqual(clicks, [true, true, true, false, false]);
   await waitFor(() => browser.opened().length >= 2, 'the stand-in browser');
-  const refused = await desktop.run(
-    "return window.__MARN__.invoke('plugin:opener|open_url', { url: 'http://example.com/x' }).then(() => 'opened', (e) => e)",
-  );
+  const refused = await desktop.run("return window.__MARN__.invoke('plugin:opener|open_url', { url: 'http://example.com/x' }).then(() => 'opened', (e) => e)");
   assert.equal(refused, 'opening http://example.com/x is not allowed');
   assert.deepEqual(browser.opened().sort(), ['https://example.com/blank', 'https://example.com/ctrl']);
   assert.equal(await desktop.run('return location.href'), 'marn://app/');
@@ -166,13 +164,36 @@ test('zoom shortcuts leave the page at its size', async () => {
   const ctrl = '\uE009';
   await desktop.request('POST', '/actions', {
     actions: [
-      { type: 'key', id: 'keys', actions: ['+', '=', '-', '0'].flatMap((k) => [{ type: 'keyDown', value: ctrl }, { type: 'keyDown', value: k }, { type: 'keyUp', value: k }, { type: 'keyUp', value: ctrl }]) },
+      {
+        type: 'key',
+        id: 'keys',
+        actions: ['+', '=', '-', '0'].flatMap((k) => [
+          { type: 'keyDown', value: ctrl },
+          { type: 'keyDown', value: k },
+          { type: 'keyUp', value: k },
+          { type: 'keyUp', value: ctrl },
+        ]),
+      },
     ],
   });
   await desktop.request('POST', '/actions', {
     actions: [
-      { type: 'key', id: 'ctrl', actions: [{ type: 'keyDown', value: ctrl }, { type: 'pause', duration: 0 }] },
-      { type: 'wheel', id: 'wheel', actions: [{ type: 'pause', duration: 0 }, { type: 'scroll', x: 300, y: 300, deltaX: 0, deltaY: -500, origin: 'viewport' }] },
+      {
+        type: 'key',
+        id: 'ctrl',
+        actions: [
+          { type: 'keyDown', value: ctrl },
+          { type: 'pause', duration: 0 },
+        ],
+      },
+      {
+        type: 'wheel',
+        id: 'wheel',
+        actions: [
+          { type: 'pause', duration: 0 },
+          { type: 'scroll', x: 300, y: 300, deltaX: 0, deltaY: -500, origin: 'viewport' },
+        ],
+      },
     ],
   });
   await desktop.request('DELETE', '/actions');

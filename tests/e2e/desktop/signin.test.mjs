@@ -32,7 +32,10 @@ for (const [decision, outcome] of [
     browser = standInBrowser({ follow });
     desktop = await startDesktop({ env: { ...browser.env, MARN_TEST_DECISION: decision } });
     await desktop.run('localStorage.clear(); location.reload()');
-    await waitFor(() => desktop.run('return [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Mit Ulvarion anmelden"))'), 'the sign-in screen');
+    await waitFor(
+      () => desktop.run('return [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Mit Ulvarion anmelden"))'),
+      'the sign-in screen',
+    );
     await desktop.run('[...document.querySelectorAll("button")].find((b) => b.textContent.includes("Mit Ulvarion anmelden")).click()');
 
     if (decision === 'deny') {

@@ -73,7 +73,7 @@ export class Desktop {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await r.json();
-    if (answer.value && answer.value.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
+    if (answer.value?.error) throw new Error(`${answer.value.error}: ${answer.value.message}`);
     return answer.value;
   }
 

@@ -10,10 +10,7 @@ export function standInBrowser({ follow } = {}) {
   const script = join(root, 'browser');
   mkdirSync(join(root, 'data/applications'), { recursive: true });
   mkdirSync(join(root, 'config'), { recursive: true });
-  writeFileSync(
-    script,
-    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n${follow ? `exec node '${follow}' "$1"\n` : ''}`,
-  );
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n${follow ? `exec node '${follow}' "$1"\n` : ''}`);
   chmodSync(script, 0o755);
   writeFileSync(
     join(root, 'data/applications/stand-in-browser.desktop'),
