@@ -11,7 +11,7 @@ CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 npm_packages := . contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build release dev cloud run test lint format test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build release dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -65,14 +65,29 @@ run: build
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
 test: build
-	@$(MAKE) --no-print-directory lint test-native test-web test-cloud test-e2e
+	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
 	node_modules/.bin/biome check .
 
-format: setup
+format: setup format-native
 	node_modules/.bin/biome check --write .
+
+# The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
+# with the flags of the configured build, several at once.
+native_sources := $(shell git ls-files -- base bench runner shell signin tests | grep -E '\.(cpp|h)$$')
+native_units := $(filter %.cpp,$(native_sources))
+
+lint-native:
+	@test -f $(BUILD_DIR)/compile_commands.json || { echo "lint-native needs the configured build: make build"; exit 1; }
+	clang-format --dry-run --Werror $(native_sources)
+	@echo "clang-tidy: $(words $(native_units)) files"
+	@set -o pipefail; printf '%s\n' $(native_units) \
+	  | xargs -P$(JOBS) -n1 clang-tidy -p $(BUILD_DIR) --quiet 2>&1 | { grep -v ' warnings\? generated\.$$' || true; }
+
+format-native:
+	clang-format -i $(native_sources)
 
 test-native:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)

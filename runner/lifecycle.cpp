@@ -10,7 +10,8 @@ namespace {
 
 std::string container_name(const std::string& computer_id) { return "marn-runner-" + computer_id; }
 
-Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit, const std::stop_token& stop) {
+Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit,
+                          const std::stop_token& stop) {
   Process process = engine_command(engine.path);
   process.args = std::move(args);
   return run(process, limit, stop);

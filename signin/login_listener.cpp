@@ -215,8 +215,9 @@ Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
 
   // The thread owns the socket; a function object must be copyable, so it travels in a shared slot.
   auto owned = std::make_shared<Fd>(std::move(listener));
-  auto started = app.spawn(
-      "marn-login", [owned, &app, lifetime](const std::stop_token& stop) { serve(std::move(*owned), app, lifetime, stop); });
+  auto started = app.spawn("marn-login", [owned, &app, lifetime](const std::stop_token& stop) {
+    serve(std::move(*owned), app, lifetime, stop);
+  });
   if (!started) return fail(started.error());
   return static_cast<int>(ntohs(addr.sin_port));
 }
