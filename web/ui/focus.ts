@@ -1,7 +1,7 @@
 // Focus rules shared by sheets and dialogs: Tab stays inside, and closing gives the
 // focus back to where it was.
 import type { RefObject } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 const FOCUSABLE = 'a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
 
@@ -13,7 +13,8 @@ function focusables(root: HTMLElement): HTMLElement[] {
 export function useFocusTrap(ref: RefObject<HTMLElement>, onEscape: () => void, first: (root: HTMLElement) => HTMLElement | null | undefined): void {
   const latestEscape = useRef(onEscape);
   latestEscape.current = onEscape;
-  useEffect(() => {
+  // Before the first paint: a key pressed as soon as the panel shows already finds the focus inside.
+  useLayoutEffect(() => {
     const root = ref.current;
     if (!root) return;
     const before = document.activeElement as HTMLElement | null;

@@ -4,7 +4,7 @@
 // and wrap, Home and End go to the ends, typing goes to the entry that begins so, and
 // Tab leaves the menu.
 import { createContext, type ComponentChildren, type JSX } from 'preact';
-import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useContext, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Check } from 'lucide-preact';
 import { Layer } from './layer';
 
@@ -82,7 +82,8 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
     };
   }, [open, up, align]);
 
-  useEffect(() => {
+  // Before the first paint, so a key pressed as soon as the menu shows is already heard.
+  useLayoutEffect(() => {
     if (!open) return;
     const entries = menu.current ? entriesOf(menu.current) : [];
     (startAtEnd.current ? entries[entries.length - 1] : entries[0])?.focus();
