@@ -1,8 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { App } from './app';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { App, shellLoaded } from './app';
 import { resetState, update, type SignIn } from '../core/store';
 
+// The signed-in frame loads beside the first screen; it must be in before the test ends.
+beforeAll(() => shellLoaded);
 afterEach(cleanup);
 
 beforeEach(() => {
