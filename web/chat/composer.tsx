@@ -1,7 +1,7 @@
 // Where the person writes: a growing text area, @ suggestions in groups, and send.
 import { Mic, SendHorizontal } from 'lucide-preact';
 import type { RefObject } from 'preact';
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BotAvatar, statusColor } from '../ui/avatar/avatar';
 import { sendMessage } from './actions';
 import { useTranslate } from '../core/i18n';
@@ -39,8 +39,8 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   const [pick, setPick] = useState({ query: '', index: 0 });
   const area = useRef<HTMLTextAreaElement>(null);
   const shown = useRef(true);
-  useEffect(() => {
-    // Opening a chat is for writing in it.
+  useLayoutEffect(() => {
+    // Opening a chat is for writing in it: the focus is there when it first shows.
     area.current?.focus({ preventScroll: true });
     return () => {
       shown.current = false;
