@@ -119,14 +119,20 @@ describe('composer', () => {
     ['no network', () => Promise.reject(new TypeError('Failed to fetch'))],
   ];
 
-  it.each(failures)('a text that fails to send (%s) goes back into the composer, ahead of what was typed since', async (_case, failure) => {
-    setUp('bot');
+  /** Holds the send's answer back until the test lets the failure through. */
+  const holdSend = (failure: () => Response | Promise<Response>) => {
     let answer: () => void = () => {};
     cloud.on(
       'POST',
       '/api/chats/c1/messages',
       () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))),
     );
+    return () => answer();
+  };
+
+  it.each(failures)('a text that fails to send (%s) goes back into the composer, ahead of what was typed since', async (_case, failure) => {
+    setUp('bot');
+    const answer = holdSend(failure);
     type('  Bitte prüf den Vertrag  ');
     press('Enter');
     expect(box().value).toBe('');
@@ -139,12 +145,7 @@ describe('composer', () => {
 
   it.each(failures)('a text that fails to send (%s) after the chat was left is back when the chat opens again', async (_case, failure) => {
     setUp('bot');
-    let answer: () => void = () => {};
-    cloud.on(
-      'POST',
-      '/api/chats/c1/messages',
-      () => new Promise<Response>((resolve, reject) => (answer = () => Promise.resolve().then(failure).then(resolve, reject))),
-    );
+    const answer = holdSend(failure);
     type('Ruf den Kunden an');
     press('Enter');
     cleanup();
