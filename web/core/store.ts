@@ -14,6 +14,7 @@ import type {
   Spend,
   TextPair,
   UlvarionAi,
+  UlvarionModel,
   VaultEntry,
   WorkspaceSummary,
 } from '@marn/contract';
@@ -39,7 +40,7 @@ export interface WorkspaceData {
   keys: ProviderKey[];
   spend: Spend | null;
   ulvarionAi: UlvarionAi | null;
-  ulvarionModels: Record<string, unknown>[] | null;
+  ulvarionModels: UlvarionModel[] | null;
   me: string;
   people: Person[];
   bots: Bot[];

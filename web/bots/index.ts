@@ -1,0 +1,3 @@
+// What other parts of the app use of the bots feature. The pages load on demand, so
+// importing the model helpers brings none of them along.
+export { CATALOGUE, DEFAULT_MODEL, modelLabel, parseModelId, PROVIDERS, providerName } from './models';
