@@ -194,9 +194,8 @@ describe('message list', () => {
     setUp('bot', many(1201));
     const rows = () => screen.getAllByRole('article');
     expect(rows().length).toBe(1201);
-    expect([0, 499, 500, 1200].map((i) => rows()[i].textContent)).toEqual(
-      [0, 499, 500, 1200].map((i) => expect.stringContaining(`Nachricht ${i}`)),
-    );
+    const picks = [0, 499, 500, 1200];
+    expect(picks.map((i) => rows()[i].textContent)).toEqual(picks.map((i) => expect.stringContaining(`Nachricht ${i}`)));
     act(() => {
       apply({ type: 'message.delta', id: 'm3', text: ' und mehr' });
       apply({ type: 'message.updated', message: { ...text('m499', 'c1', 'Von Adam', 'b2'), at: '2025-03-04T09:0499' } });
