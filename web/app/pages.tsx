@@ -23,7 +23,7 @@ const placeholder =
 const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   calls: placeholder('Anrufe', 'Calls'),
   routines: placeholder('Routinen', 'Routines'),
-  computers: placeholder('Rechner', 'Computers'),
+  computers: async () => (await import('../computers')).ComputersPage,
   integrations: placeholder('Integrationen', 'Integrations'),
   vault: placeholder('Tresor', 'Vault'),
   bots: loadBotsPage,
