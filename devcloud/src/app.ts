@@ -10,10 +10,11 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { transcribeRoutes } from './api/transcribe.ts';
 import { modelRoutes } from './api/models.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
-import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
+import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type SpeechSettings } from './cloud.ts';
 import { markAllOffline } from './data/computers.ts';
 import type { Db } from './db.ts';
 import { DemoBots } from './demo/bots.ts';
@@ -33,6 +34,8 @@ interface AppOptions {
   /** The built front end; by default `web/dist` of this repository. */
   webRoot?: string;
   pace?: Partial<Pace>;
+  /** How dictation reaches the speech provider. */
+  speech?: SpeechSettings;
 }
 
 /** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
@@ -48,7 +51,7 @@ declare module 'fastify' {
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
-export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace }: AppOptions): App {
+export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, speech = {} }: AppOptions): App {
   const events = new EventHub();
   const tasks = new Tasks();
   const cloud: Cloud = {
@@ -57,6 +60,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     events,
     tasks,
     pace: { ...DEFAULT_PACE, ...pace },
+    speech,
     stamp: monotonicStamps(clock),
     publish: (workspaceId, event, personId) => events.publish(workspaceId, event, personId),
   };
@@ -100,6 +104,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
     modelRoutes(api, cloud);
+    // Its raw-body parser stays inside its own scope.
+    api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);

@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { homedir } from 'node:os';
 import path from 'node:path';
 import { buildApp } from './app.ts';
+import { speechFromEnv } from './api/transcribe.ts';
 import { openDatabase } from './db.ts';
 
 /** The data file lives in the user's data directory unless MARN_CLOUD_DB names another (or ":memory:"). */
@@ -21,7 +22,7 @@ if (!Number.isInteger(port) || port < 1 || port > 65535) {
 
 const location = databaseLocation();
 const db = openDatabase(location);
-const app = buildApp({ db });
+const app = buildApp({ db, speech: speechFromEnv() });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });

@@ -57,6 +57,8 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   insertPersonWithWorkspace(db, person, { id: workspaceId, name: `${firstName}s Marn` }, now);
   // The demo team thinks with Claude: the workspace starts with the record of a Claude key.
   saveKeyRecord(db, workspaceId, { provider: 'anthropic', last4: 'demo', models: [] });
+  // A cloud given a speech key lets every new workspace dictate with it.
+  if (cloud.speech.key) saveKeyRecord(db, workspaceId, { provider: 'openai', last4: cloud.speech.key.slice(-4), models: [] });
 
   const bots: NewBot[] = DEMO_BOTS.map((demo) => ({
     ...demo,
