@@ -76,7 +76,7 @@ format: setup format-native
 
 # The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
 # with the flags of the configured build, several at once.
-native_sources := $(shell git ls-files -- base bench runner shell signin tests | grep -E '\.(cpp|h)$$')
+native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
 native_units := $(filter %.cpp,$(native_sources))
 
 lint-native:
