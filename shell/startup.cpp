@@ -36,8 +36,8 @@ std::vector<Command> command_table(Pending& pending, update::Updater& updater, u
 }
 
 void restart_into(const std::filesystem::path& program) {
-  const std::string path = program.string();
-  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  std::string path = program.string();
+  char* const argv[] = {path.data(), nullptr};
   ::execv(path.c_str(), argv);
   fatal("cannot restart into " + path + ": " + std::strerror(errno));
 }

@@ -222,8 +222,7 @@ fs::path download_folder(const Installation& installation) {
   return folder;
 }
 
-Result<void> install_download(const Installation& installation, const fs::path& download,
-                              const std::stop_token& stop) {
+Result<void> install_download(const Installation& installation, const fs::path& download, const std::stop_token& stop) {
   switch (installation.kind) {
     case BundleKind::appimage:
       return replace_appimage(installation.program, download);

@@ -75,7 +75,7 @@ class MappedFile {
     if (file.size_ == 0) return file;
     void* data = mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (data == MAP_FAILED) return fail("cannot read the download: " + std::string(std::strerror(errno)));
-    file.data_ = static_cast<const std::uint8_t*>(data);
+    file.data_ = static_cast<std::uint8_t*>(data);
     return file;
   }
   MappedFile(MappedFile&& other) noexcept
@@ -84,7 +84,7 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile() {
-    if (data_ != nullptr) munmap(const_cast<std::uint8_t*>(data_), size_);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    if (data_ != nullptr) munmap(data_, size_);
   }
 
   const std::uint8_t* data() const { return data_; }
@@ -92,7 +92,7 @@ class MappedFile {
 
  private:
   MappedFile() = default;
-  const std::uint8_t* data_ = nullptr;
+  std::uint8_t* data_ = nullptr;  // mapped read-only
   std::size_t size_ = 0;
 };
 
@@ -128,7 +128,8 @@ Result<Signature> parse_signature(std::string_view text) {
     if (!bytes) return fail(std::string("the update signature is neither a minisign signature nor base64 of one"));
     decoded.assign(bytes->begin(), bytes->end());
     text = trim_spaces(decoded);
-    if (!text.starts_with(untrusted_prefix)) return fail(std::string("the update signature is not a minisign signature"));
+    if (!text.starts_with(untrusted_prefix))
+      return fail(std::string("the update signature is not a minisign signature"));
   }
   auto lines = lines_of(text);
   if (lines.size() != 4 || !lines[2].starts_with(trusted_prefix))
@@ -175,8 +176,7 @@ Result<void> verify_file(const PublicKey& key, const Signature& signature, const
   // The trusted comment is bound to the signature by a second signature over both.
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
-      0)
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
     return fail(std::string("the update signature's trusted comment does not match"));
   return {};
 }

@@ -24,7 +24,7 @@ struct Signature {
   bool prehashed = true;  // `ED`: the signed message is the BLAKE2b-512 hash of the file; `Ed`: the file itself
   KeyId key_id{};
   std::array<std::uint8_t, 64> signature{};
-  std::string trusted_comment;                    // the text after "trusted comment: "
+  std::string trusted_comment;                      // the text after "trusted comment: "
   std::array<std::uint8_t, 64> global_signature{};  // over the signature followed by the trusted comment
 };
 

@@ -28,8 +28,8 @@ Result<void> Updater::ready() const {
 Result<std::optional<FoundUpdate>> Updater::check(const std::stop_token& stop) {
   if (auto ok = ready(); !ok) return fail(ok.error());
   const std::string_view bundle = bundle_name(installation().kind);
-  const std::string url = request_url(settings_.endpoint, {.current_version = settings_.current_version,
-                                                            .bundle_type = bundle});
+  const std::string url =
+      request_url(settings_.endpoint, {.current_version = settings_.current_version, .bundle_type = bundle});
   auto answer = get_text(settings_.http, url, "application/json", max_manifest_size, stop);
   if (!answer) return fail(answer.error());
   if (answer->status == 204) return std::optional<FoundUpdate>();
@@ -47,8 +47,7 @@ Result<void> Updater::install(const FoundUpdate& update, const std::stop_token& 
   auto signature = parse_signature(update.signature);
   if (!signature) return fail(signature.error());
   const Installation& target = installation();
-  if (target.kind == BundleKind::unknown)
-    return fail(std::string(unknown_kind_error));  // before downloading anything
+  if (target.kind == BundleKind::unknown) return fail(std::string(unknown_kind_error));  // before downloading anything
 
   auto file = TempFile::create(download_folder(target), "ulvarion-marn-update");
   if (!file) return fail(file.error());

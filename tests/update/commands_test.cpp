@@ -48,7 +48,7 @@ class UpdateCommands : public ::testing::Test {
   }
 
   // Runs one of the update commands with a fresh updater of these settings.
-  Outcome call(const std::string& name, std::optional<UpdaterSettings> with = std::nullopt) {
+  Outcome call(const std::string& name, const std::optional<UpdaterSettings>& with = std::nullopt) {
     Updater updater(with.value_or(settings()), [this] { return installation; });
     for (const Command& command : update_commands(pending, updater, [this](const fs::path& p) { restarted = p; }))
       if (command.name == name) return run_command(command, {}, app);
@@ -62,11 +62,12 @@ class UpdateCommands : public ::testing::Test {
     const fs::path file = dir / "release" / ("app-" + version + ".AppImage");
     write_file(file, bytes);
     if (!signature) signature = testing::sign(signer ? *signer : key, file);
-    json manifest{{"version", version},
-                  {"notes", "Calls start faster."},
-                  {"pub_date", "2026-12-15T10:00:00Z"},
-                  {"platforms",
-                   {{"linux-x86_64-appimage", {{"url", server.url("/files/app.AppImage")}, {"signature", *signature}}}}}};
+    json manifest{
+        {"version", version},
+        {"notes", "Calls start faster."},
+        {"pub_date", "2026-12-15T10:00:00Z"},
+        {"platforms",
+         {{"linux-x86_64-appimage", {{"url", server.url("/files/app.AppImage")}, {"signature", *signature}}}}}};
     server.answer(manifest_path, {200, manifest.dump(), {}});
     server.answer("/files/app.AppImage", {200, bytes, {}});
   }
@@ -161,7 +162,8 @@ TEST_F(UpdateCommands, CheckAnswersNothingForNoNewerVersionAndFailsOnBrokenAnswe
       {"same version with build metadata", {200, manifest("0.2.4+nightly", "linux-x86_64"), {}}, json(nullptr)},
       {"pre-release of the running version", {200, manifest("0.2.4-rc.1", "linux-x86_64"), {}}, json(nullptr)},
       {"lower version", {200, manifest("0.1.9", "linux-x86_64"), {}}, json(nullptr)},
-      {"newer, plain platform key", {200, manifest("0.2.5-rc.1", "linux-x86_64"), {}},
+      {"newer, plain platform key",
+       {200, manifest("0.2.5-rc.1", "linux-x86_64"), {}},
        json{{"version", "0.2.5-rc.1"}, {"notes", nullptr}}},
       {"no platform for this program", {200, manifest("9.0.0", "linux-aarch64"), {}}, std::nullopt},
       {"server error", {500, "oops", {}}, std::nullopt},
@@ -193,7 +195,8 @@ TEST_F(UpdateCommands, FailedDownloadsLeaveTheProgramAsItWas) {
   const std::vector<Case> cases{
       {"missing file", {404, "", {}}, "Download request failed with status: 404"},
       {"server error", {503, "", {}}, "Download request failed with status: 503"},
-      {"redirect to plain http elsewhere", {302, "", {{"Location", "http://downloads.example/app"}}},
+      {"redirect to plain http elsewhere",
+       {302, "", {{"Location", "http://downloads.example/app"}}},
        "only over https"},
   };
   for (const auto& c : cases) {
@@ -214,8 +217,8 @@ TEST_F(UpdateCommands, InstallsTheAppImageInsideACompressedArchive) {
   write_file(staging / "README", "read me");
   write_file(staging / "Ulvarion_Marn-0.3.0-x86_64.AppImage", "#!/bin/sh\necho archived version\n");
   const fs::path archive = dir / "release" / "app.tar.gz";
-  testing::run_ok({"tar", "-czf", archive.string(), "-C", staging.string(), "README",
-                   "Ulvarion_Marn-0.3.0-x86_64.AppImage"});
+  testing::run_ok(
+      {"tar", "-czf", archive.string(), "-C", staging.string(), "README", "Ulvarion_Marn-0.3.0-x86_64.AppImage"});
   publish("0.3.0", read_file(archive));
 
   ASSERT_TRUE(call("update_check").ok());

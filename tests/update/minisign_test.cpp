@@ -73,6 +73,9 @@ TEST_F(Minisign, RefusesEveryMismatch) {
   KeyPair same_id_other_key = key;
   same_id_other_key.setting = base64("untrusted comment: forged\n" + base64(forged_key_line) + "\n");
 
+  std::string ten_megabytes;
+  ten_megabytes.resize(10'000'000, 'A');
+
   struct Case {
     const char* name;
     std::string signature;
@@ -87,9 +90,8 @@ TEST_F(Minisign, RefusesEveryMismatch) {
       {"garbage", "hello there", &key, "neither a minisign signature nor base64"},
       {"base64 garbage", base64("hello there"), &key, "not a minisign signature"},
       {"truncated", good.substr(0, good.size() / 2), &key, "four lines"},
-      {"short signature line", with_line(good, 1, "RWQAAAAA"), &key,
-       "signature line is malformed"},
-      {"10 MB", good + std::string(10'000'000, 'A'), &key, "too long"},
+      {"short signature line", with_line(good, 1, "RWQAAAAA"), &key, "signature line is malformed"},
+      {"10 MB", good + ten_megabytes, &key, "too long"},
   };
   for (const auto& c : cases) {
     auto checked = check(c.signature, *c.with);

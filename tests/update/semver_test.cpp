@@ -16,10 +16,22 @@ Version v(const std::string& text) {
 
 TEST(Semver, PrecedenceFollowsTheStandard) {
   // Each version is below the next, as the standard's examples order them.
-  const std::vector<std::string> ascending{
-      "0.2.4",         "0.2.5-rc.1",   "0.2.5",      "0.10.0",     "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
-      "1.0.0-beta",    "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0",      "2.0.0",         "2.1.0",
-      "2.1.1",         "18446744073709551615.0.0"};
+  const std::vector<std::string> ascending{"0.2.4",
+                                           "0.2.5-rc.1",
+                                           "0.2.5",
+                                           "0.10.0",
+                                           "1.0.0-alpha",
+                                           "1.0.0-alpha.1",
+                                           "1.0.0-alpha.beta",
+                                           "1.0.0-beta",
+                                           "1.0.0-beta.2",
+                                           "1.0.0-beta.11",
+                                           "1.0.0-rc.1",
+                                           "1.0.0",
+                                           "2.0.0",
+                                           "2.1.0",
+                                           "2.1.1",
+                                           "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     EXPECT_LT(v(ascending[i]), v(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
     EXPECT_GT(v(ascending[i + 1]), v(ascending[i])) << ascending[i + 1] << " > " << ascending[i];
@@ -43,9 +55,9 @@ TEST(Semver, BuildMetadataPlaysNoPart) {
 }
 
 TEST(Semver, RefusesWhatIsNotAVersion) {
-  for (const char* text : {"", "1", "1.0", "1.0.0.0", "v1.0.0", "01.0.0", "1.01.0", "1.0.00", "1.0.0-", "1.0.0-01",
-                           "1.0.0-a..b", "1.0.0+", "1.0.0+a..b", "1.0.0-a_b", " 1.0.0", "1.0.0 ", "-1.0.0", "1.0.x",
-                           "99999999999999999999.0.0"})
+  for (const char* text :
+       {"", "1", "1.0", "1.0.0.0", "v1.0.0", "01.0.0", "1.01.0", "1.0.00", "1.0.0-", "1.0.0-01", "1.0.0-a..b", "1.0.0+",
+        "1.0.0+a..b", "1.0.0-a_b", " 1.0.0", "1.0.0 ", "-1.0.0", "1.0.x", "99999999999999999999.0.0"})
     EXPECT_FALSE(parse_version(text).has_value()) << "'" << text << "'";
 }
 

@@ -36,14 +36,15 @@ void write_file(const fs::path& file, const std::string& bytes) {
 
 std::string run_ok(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   g_autofree char* out = nullptr;
   g_autofree char* err = nullptr;
   int status = 0;
   g_autoptr(GError) error = nullptr;
-  const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
-                                &status, &error);
+  const bool ran =
+      g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &error);
   EXPECT_TRUE(ran && g_spawn_check_wait_status(status, nullptr))
       << argv[0] << " failed: " << (error ? error->message : "") << (err ? err : "");
   return out ? out : "";
@@ -65,8 +66,8 @@ KeyPair make_key(const fs::path& folder, const std::string& name) {
 
 std::string sign(const KeyPair& key, const fs::path& file, bool legacy, const std::string& trusted_comment) {
   const fs::path signature = file.string() + ".minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", key.secret_key.string(), "-m", file.string(),
-                                "-x",       signature.string()};
+  std::vector<std::string> argv{"minisign", "-S",          "-s", key.secret_key.string(),
+                                "-m",       file.string(), "-x", signature.string()};
   if (legacy) argv.emplace_back("-l");
   if (!trusted_comment.empty()) argv.insert(argv.end(), {"-t", trusted_comment});
   run_ok(argv);

@@ -78,28 +78,44 @@ describe('update banner', () => {
     const first = render(<UpdateBanner />);
     first.unmount();
     render(<UpdateBanner />); // shown again (signed out and in): nothing more is planned
-    await act(() => vi.advanceTimersByTimeAsync(FIRST_CHECK_MS - 1));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(FIRST_CHECK_MS - 1)));
     expect(calls).toEqual([]);
-    await act(() => vi.advanceTimersByTimeAsync(1));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(1)));
     await settle();
     expect(calls).toEqual(['update_check']);
     expect(screen.getByRole('status').textContent).toContain('Version 0.3.0 ist bereit.');
-    await act(() => vi.advanceTimersByTimeAsync(CHECK_EVERY_MS));
-    await act(() => vi.advanceTimersByTimeAsync(CHECK_EVERY_MS));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(CHECK_EVERY_MS)));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(CHECK_EVERY_MS)));
     expect(calls).toEqual(['update_check', 'update_check', 'update_check']);
   });
 
   it('in the browser version it shows nothing and never checks', async () => {
     vi.useFakeTimers();
     const { container } = render(<UpdateBanner />);
-    await act(() => vi.advanceTimersByTimeAsync(CHECK_EVERY_MS * 2));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(CHECK_EVERY_MS * 2)));
     expect(container.innerHTML).toBe('');
     expect(getUpdateState().offer).toBeNull();
   });
 
   it.each([
-    ['de', 'Version 0.3.0 ist bereit.', 'Jetzt installieren', 'Später', 'Version 0.3.0 wird installiert, die App startet gleich neu.', 'Version 0.3.0 ließ sich nicht installieren.', 'Erneut versuchen'],
-    ['en', 'Version 0.3.0 is ready.', 'Install now', 'Later', 'Installing version 0.3.0, the app restarts in a moment.', 'Version 0.3.0 could not be installed.', 'Try again'],
+    [
+      'de',
+      'Version 0.3.0 ist bereit.',
+      'Jetzt installieren',
+      'Später',
+      'Version 0.3.0 wird installiert, die App startet gleich neu.',
+      'Version 0.3.0 ließ sich nicht installieren.',
+      'Erneut versuchen',
+    ],
+    [
+      'en',
+      'Version 0.3.0 is ready.',
+      'Install now',
+      'Later',
+      'Installing version 0.3.0, the app restarts in a moment.',
+      'Version 0.3.0 could not be installed.',
+      'Try again',
+    ],
   ] as const)('walks through its four states in %s', async (lang, ready, install, later, installing, failed, again) => {
     setLang(lang);
     let failInstall!: (failure: unknown) => void;

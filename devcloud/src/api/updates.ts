@@ -21,20 +21,16 @@ function currentRelease(folder: string): ReleaseFolder | undefined {
 }
 
 export function updateRoutes(app: App, releasesDir: string | undefined): void {
-  app.get(
-    '/updates/:target/:arch/:version',
-    { schema: { params: UpdateQuery, response: { 200: UpdateManifest, 204: NoUpdate } } },
-    async (request, reply) => {
-      const { target, arch, version } = request.params;
-      const release = releasesDir && target === 'linux' && arch === 'x86_64' ? currentRelease(releasesDir) : undefined;
-      if (!release || release.version === version) return reply.code(204).send(null);
-      const origin = `${request.protocol}://${request.host}`;
-      const platforms = Object.fromEntries(
-        Object.entries(release.platforms).map(([key, { file, signature }]) => [key, { url: `${origin}/updates/files/${file}`, signature }]),
-      );
-      return { version: release.version, notes: release.notes, pub_date: release.pub_date, platforms };
-    },
-  );
+  app.get('/updates/:target/:arch/:version', { schema: { params: UpdateQuery, response: { 200: UpdateManifest, 204: NoUpdate } } }, async (request, reply) => {
+    const { target, arch, version } = request.params;
+    const release = releasesDir && target === 'linux' && arch === 'x86_64' ? currentRelease(releasesDir) : undefined;
+    if (!release || release.version === version) return reply.code(204).send(null);
+    const origin = `${request.protocol}://${request.host}`;
+    const platforms = Object.fromEntries(
+      Object.entries(release.platforms).map(([key, { file, signature }]) => [key, { url: `${origin}/updates/files/${file}`, signature }]),
+    );
+    return { version: release.version, notes: release.notes, pub_date: release.pub_date, platforms };
+  });
 
   app.get('/updates/files/:name', async (request, reply) => {
     const { name } = request.params as { name: string };
