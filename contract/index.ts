@@ -8,6 +8,7 @@ export * from './records.js';
 export * from './api.js';
 export * from './events.js';
 export * from './runner.js';
+export * from './workspace.js';
 
 /** The body type of a call, e.g. `Body<typeof SendMessage>`. */
 export type Body<Call extends { body: TSchema }> = Static<Call['body']>;

@@ -10,6 +10,7 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { teamRoutes } from './api/team.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -98,6 +99,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
+    teamRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);

@@ -7,6 +7,7 @@ import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
 import { HomePage } from '../home';
+import { loadMorePage, loadSettingsPage, loadTeamPage } from '../workspace';
 
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
@@ -28,9 +29,9 @@ const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   bots: placeholder('Marn', 'Marn'),
   'new-bot': placeholder('Neuer Bot', 'New bot'),
   bot: placeholder('Bot', 'Bot'),
-  team: placeholder('Team', 'Team'),
-  settings: placeholder('Einstellungen', 'Settings'),
-  more: placeholder('Mehr', 'More'),
+  team: loadTeamPage,
+  settings: loadSettingsPage,
+  more: loadMorePage,
 };
 
 const loaded = new Map<PageName, ComponentType<PageProps>>();

@@ -7,11 +7,14 @@ import { visibleCalls } from '../data/calls.ts';
 import { chatRecord, visibleChats } from '../data/chats.ts';
 import { computersOfWorkspace, publicComputer } from '../data/computers.ts';
 import { pageOfMessages } from '../data/messages.ts';
-import { peopleOfWorkspace, workspaceRecord, workspacesOf } from '../data/people.ts';
+import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
+import { workspaceBootstrap } from './settings.ts';
 
 export function sessionRoutes(app: App, cloud: Cloud): void {
-  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => bootstrapRecord(cloud.db, memberOf(request)));
+  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) =>
+    bootstrapRecord(cloud.db, memberOf(request), cloud.clock.now()),
+  );
 
   app.get('/api/events', async (request, reply) => {
     const member = memberOf(request);
@@ -22,19 +25,17 @@ export function sessionRoutes(app: App, cloud: Cloud): void {
 }
 
 /** The whole workspace as one person sees it, with the newest page of every chat's messages. */
-export function bootstrapRecord(db: Db, member: Member) {
+export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
   const { workspaceId, person } = member;
   const chats = visibleChats(db, workspaceId, person.id);
   return {
     me: person.id,
     role: member.role,
-    workspace: workspaceRecord(db, workspaceId),
     workspaces: workspacesOf(db, person.id),
     keys: [],
     spend: null,
     ulvarionAi: null,
     hubWrite: true,
-    botsUseHub: false,
     people: peopleOfWorkspace(db, workspaceId),
     bots: botsOfWorkspace(db, workspaceId),
     chats: chats.map((chat) => chatRecord(db, chat)),
@@ -42,7 +43,7 @@ export function bootstrapRecord(db: Db, member: Member) {
     calls: visibleCalls(db, workspaceId, person.id),
     routines: [],
     computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
-    invites: [],
     vault: [],
+    ...workspaceBootstrap(db, member, now),
   };
 }
