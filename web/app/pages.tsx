@@ -7,7 +7,7 @@ import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
 import { HomePage } from '../home';
-import { loadMorePage, loadSettingsPage, loadTeamPage } from '../workspace';
+import { loadMorePage, loadRoutinesPage, loadSettingsPage, loadTeamPage } from '../workspace';
 
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
@@ -22,7 +22,7 @@ const placeholder =
 
 const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   calls: placeholder('Anrufe', 'Calls'),
-  routines: placeholder('Routinen', 'Routines'),
+  routines: loadRoutinesPage,
   computers: placeholder('Rechner', 'Computers'),
   integrations: placeholder('Integrationen', 'Integrations'),
   vault: placeholder('Tresor', 'Vault'),

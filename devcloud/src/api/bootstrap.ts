@@ -41,7 +41,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     chats: chats.map((chat) => chatRecord(db, chat)),
     messages: chats.flatMap((chat) => pageOfMessages(db, chat.id)),
     calls: visibleCalls(db, workspaceId, person.id),
-    routines: [],
     computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
     vault: [],
     ...workspaceBootstrap(db, member, now),

@@ -1,6 +1,7 @@
 import type { Member } from '../auth/member.ts';
 import { isAdmin } from '../auth/member.ts';
 import { workspaceRecord } from '../data/people.ts';
+import { routineRecord, routinesOfWorkspace } from '../data/routines.ts';
 import { botsUseHub, openInvites, workspaceSettings } from '../data/team.ts';
 import type { Db } from '../db.ts';
 
@@ -12,5 +13,6 @@ export function workspaceBootstrap(db: Db, member: Member, now: number) {
     botsUseHub: botsUseHub(db, person.id),
     // Only owners and admins see open invites.
     invites: isAdmin(member) ? openInvites(db, workspaceId, now) : [],
+    routines: routinesOfWorkspace(db, workspaceId).map(routineRecord),
   };
 }

@@ -8,6 +8,7 @@ import { randomId, sha256 } from '../crypto.ts';
 import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
 import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
+import { rescheduleWorkspace } from './routines.ts';
 
 export const INVITE_TTL_MS = 7 * 24 * 3600_000;
 /** Failed joins a person may make within the window before they must wait. */
@@ -123,6 +124,7 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     if (timeZone !== undefined && !IANAZone.isValidZone(timeZone)) throw invalidInput('timeZone', 'timeZone is not a known time zone.');
     const changes = { ...request.body, ...(request.body.name === undefined ? {} : { name: request.body.name.trim() }) };
     updateWorkspace(db, member.workspaceId, changes);
+    if (timeZone !== undefined) rescheduleWorkspace(cloud, member.workspaceId);
     if ('aiLimitEur' in changes) cloud.publish(member.workspaceId, { type: 'spend.changed' });
     if (changes.name !== undefined || timeZone !== undefined || changes.wakeModel !== undefined) cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();

@@ -66,14 +66,32 @@ test('an invite code made by the owner lets a person join from another browser, 
 
   // A used code is gone from the owner's list, and the owner may change the new member's role.
   await page.goto(`${cloudUrl}/team`);
-  await page.getByRole('button', { name: 'Rolle von Max Member ändern' }).waitFor();
+  await page.getByRole('button', { name: 'Rolle von Max Member ändern: Mitglied' }).waitFor();
   assert.equal(await page.getByText(`${code.slice(0, 9)}-····-····`).count(), 0);
   await shot('team-owner');
+});
+
+test('a routine made in the editor runs at once and writes its result into its chat', async () => {
+  await page.goto(`${cloudUrl}/routines?new=1`);
+  const editor = page.getByRole('dialog', { name: 'Neue Routine' });
+  await editor.getByLabel('Name').fill('Morgen-Briefing');
+  await editor.getByLabel('Was der Bot tun soll').fill('Fass die Nachrichten zusammen.');
+  await editor.getByRole('button', { name: 'Routine anlegen' }).click();
+  await editor.waitFor({ state: 'detached' });
+  const row = page.locator('.routine-row', { hasText: 'Morgen-Briefing' });
+  await row.getByText(/Werktags um 08:00 · nächster Lauf/).waitFor();
+  await shot('routines');
+  await row.getByRole('button', { name: 'Jetzt ausführen' }).click();
+  await page.getByText('„Morgen-Briefing“ läuft.').waitFor();
+  await row.getByText(/^zuletzt /).waitFor();
+  await row.getByRole('link', { name: 'im Chat' }).click();
+  await page.getByText(/^Routine Morgen-Briefing · /).waitFor();
 });
 
 test('the workspace pages have no serious accessibility findings, in both looks, wide and narrow', async () => {
   const pages = [
     ['/team', { de: 'Team', en: 'Team' }],
+    ['/routines', { de: 'Routinen', en: 'Routines' }],
     ['/settings', { de: 'Einstellungen', en: 'Settings' }],
     ['/more', { de: 'Mehr', en: 'More' }],
   ];

@@ -21,15 +21,17 @@ const ROLES: Role[] = ['owner', 'admin', 'member'];
 function RoleMenu({ person, onRemove }: { person: Person; onRemove: () => void }) {
   const { t } = useTranslate();
   const label = t({ de: `Rolle von ${person.name} ändern`, en: `Change ${person.name}'s role` });
+  const role = t(roleLabel(person.role));
   return (
     <Menu
       label={label}
-      buttonLabel={label}
+      // The name holds the role shown on the button too, so speech input finds it by what it reads.
+      buttonLabel={`${label}: ${role}`}
       buttonClass="ws-badge"
       align="end"
       button={
         <>
-          {t(roleLabel(person.role))} <ChevronDown size={14} aria-hidden="true" />
+          {role} <ChevronDown size={14} aria-hidden="true" />
         </>
       }
     >

@@ -84,10 +84,10 @@ describe('team page', () => {
 
   it('an admin manages members only; the owner manages everyone else and cannot leave', () => {
     show('p2');
-    expect(roleMenus()).toEqual(['Rolle von Mia Member ändern']);
+    expect(roleMenus()).toEqual(['Rolle von Mia Member ändern: Mitglied']);
     cleanup();
     show('p1');
-    expect(roleMenus()).toEqual(['Rolle von Adam Admin ändern', 'Rolle von Mia Member ändern']);
+    expect(roleMenus()).toEqual(['Rolle von Adam Admin ändern: Admin', 'Rolle von Mia Member ändern: Mitglied']);
     expect(screen.queryByRole('button', { name: 'Workspace verlassen' })).toBeNull();
     expect(screen.getByText('Admin · von ? · noch 2 Tage gültig')).toBeTruthy();
   });
