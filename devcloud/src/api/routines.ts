@@ -95,8 +95,8 @@ function ownRoutine(cloud: Cloud, member: Member, routineId: string): Routine {
 function resultChat(cloud: Cloud, member: Member, botId: string, botName: string, chatId: string | undefined): string {
   if (chatId !== undefined) {
     const chat = visibleChat(cloud.db, member.workspaceId, member.person.id, chatId);
-    if (!chat || !chat.botIds.includes(botId)) throw invalidInput('chatId', 'chatId names no chat of yours with this bot.');
-    return chat.id;
+    if (chat?.botIds.includes(botId)) return chat.id;
+    throw invalidInput('chatId', 'chatId names no chat of yours with this bot.');
   }
   const existing = directChat(cloud.db, member.person.id, botId);
   if (existing) return existing.id;
