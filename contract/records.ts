@@ -254,30 +254,61 @@ export const ProviderKey = record({
 });
 export type ProviderKey = Static<typeof ProviderKey>;
 
-/** AI through the maker's account. */
-/** AI credit bought in blocks through the maker's account. */
-export const Credit = record({
-  /** Euros left. */
-  eur: Type.Number(),
-  /** How much one purchase buys. */
-  blockEur: Type.Number(),
-  /** The code of the last purchase's failure. */
-  failed: Type.Optional(Type.String()),
-  purchases: Type.Optional(Type.Array(record({ at: Type.String(), eur: Type.Number() }))),
-});
-export type Credit = Static<typeof Credit>;
+/** Euros per million tokens; null when the price is not known. */
+const EurPerMillion = Type.Union([Type.Number(), Type.Null()]);
 
+/** A Claude model offered through the maker's AI. */
+export const ClaudeOffer = record({
+  /** A `ulvarion/claude-…` model id. */
+  id: Type.String(),
+  /** The catalogue id it corresponds to. */
+  model: Type.String(),
+  inEur: EurPerMillion,
+  outEur: EurPerMillion,
+});
+export type ClaudeOffer = Static<typeof ClaudeOffer>;
+
+/** A further model offered through the maker's AI. */
+export const UlvarionModel = record({ id: Type.String(), name: Type.String(), inEur: EurPerMillion, outEur: EurPerMillion });
+export type UlvarionModel = Static<typeof UlvarionModel>;
+
+/** The AI credit of the workspace owner's account. */
+export const AiCredit = record({
+  eur: Type.Number(),
+  /** The code of the last failed purchase. */
+  failed: Type.Optional(Type.String()),
+  /** Euros bought at once. */
+  blockEur: Type.Number(),
+  purchases: Type.Array(record({ at: Type.String(), eur: Type.Number() })),
+});
+export type AiCredit = Static<typeof AiCredit>;
+
+/** AI through the maker's account. */
 export const UlvarionAi = record({
   /** The maker's AI can be used now. */
   available: Type.Boolean(),
-  credit: Type.Optional(Credit),
+  claude: Type.Array(ClaudeOffer),
+  /** Further models are offered (`GET /api/ulvarion-ai/models`). */
+  more: Type.Boolean(),
+  credit: Type.Optional(AiCredit),
 });
 export type UlvarionAi = Static<typeof UlvarionAi>;
 
-export const Memory = record({ id: Type.String() });
+/** How the memory came about: a person added it by hand, or a bot kept it from a chat. */
+export const Memory = record({
+  id: Type.String(),
+  text: Type.String(),
+  /** Only for the person who added it, used only in that person's direct chat. */
+  private: Type.Boolean(),
+  addedBy: record({ kind: Type.String(), id: Type.String() }),
+  /** The chat it came from. */
+  chat: Type.Optional(record({ id: Type.String(), kind: Type.String(), title: TextPair })),
+  createdAt: Type.String(),
+});
 export type Memory = Static<typeof Memory>;
 
-export const Followup = record({ id: Type.String() });
+/** Something a bot will come back to at a set time. */
+export const Followup = record({ id: Type.String(), note: Type.String(), dueAt: Type.String(), chatId: Type.String() });
 export type Followup = Static<typeof Followup>;
 
 /** The remote browser's latest picture. */

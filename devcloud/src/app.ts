@@ -10,6 +10,7 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { modelRoutes } from './api/models.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
 import { requireMember } from './auth/member.ts';
@@ -101,6 +102,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
+    modelRoutes(api, cloud);
     teamRoutes(api, cloud);
     routineRoutes(api, cloud, demo);
   });

@@ -6,6 +6,7 @@ import { botsOfWorkspace } from '../data/bots.ts';
 import { visibleCalls } from '../data/calls.ts';
 import { chatRecord, visibleChats } from '../data/chats.ts';
 import { computersOfWorkspace, publicComputer } from '../data/computers.ts';
+import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { pageOfMessages } from '../data/messages.ts';
 import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
@@ -32,9 +33,9 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     me: person.id,
     role: member.role,
     workspaces: workspacesOf(db, person.id),
-    keys: [],
+    keys: keysOfWorkspace(db, workspaceId),
     spend: null,
-    ulvarionAi: null,
+    ulvarionAi: ulvarionAiOf(db, workspaceId),
     hubWrite: true,
     people: peopleOfWorkspace(db, workspaceId),
     bots: botsOfWorkspace(db, workspaceId),

@@ -71,32 +71,36 @@ export interface WorkspaceChanges {
   aiLimitEur?: number | null;
 }
 
-/** Column of each setting; names come from this table, never from the request. */
-const WORKSPACE_COLUMNS: Record<keyof WorkspaceChanges, string> = {
+/** Column of each setting of the workspace's row; names come from this table, never from the request. */
+const WORKSPACE_COLUMNS: Record<Exclude<keyof WorkspaceChanges, 'aiBlockEur'>, string> = {
   name: 'name',
   timeZone: 'time_zone',
   wakeModel: 'wake_model',
-  aiBlockEur: 'ai_block_eur',
   aiLimitEur: 'ai_limit_eur',
 };
 
 export function updateWorkspace(db: Db, workspaceId: string, changes: WorkspaceChanges): void {
-  const entries = Object.entries(changes).filter(([, value]) => value !== undefined) as [keyof WorkspaceChanges, unknown][];
-  if (entries.length === 0) return;
-  const sets = entries.map(([field]) => `${WORKSPACE_COLUMNS[field]} = ?`).join(', ');
-  db.prepare(`UPDATE workspaces SET ${sets} WHERE id = ?`).run(...entries.map(([, value]) => value), workspaceId);
+  const { aiBlockEur, ...own } = changes;
+  const entries = Object.entries(own).filter(([, value]) => value !== undefined) as [keyof typeof WORKSPACE_COLUMNS, unknown][];
+  if (entries.length > 0) {
+    const sets = entries.map(([field]) => `${WORKSPACE_COLUMNS[field]} = ?`).join(', ');
+    db.prepare(`UPDATE workspaces SET ${sets} WHERE id = ?`).run(...entries.map(([, value]) => value), workspaceId);
+  }
+  // The block size belongs to the maker's AI credit of the workspace.
+  if (aiBlockEur !== undefined) {
+    db.prepare(
+      `INSERT INTO ulvarion_ai (workspace_id, block_eur) VALUES (?, ?) ON CONFLICT (workspace_id) DO UPDATE SET block_eur = excluded.block_eur`,
+    ).run(workspaceId, aiBlockEur);
+  }
 }
 
 export interface WorkspaceSettings {
   wakeModel: string | null;
-  aiBlockEur: number;
   aiLimitEur: number | null;
 }
 
 export function workspaceSettings(db: Db, workspaceId: string): WorkspaceSettings {
-  return db
-    .prepare('SELECT wake_model AS wakeModel, ai_block_eur AS aiBlockEur, ai_limit_eur AS aiLimitEur FROM workspaces WHERE id = ?')
-    .get(workspaceId) as WorkspaceSettings;
+  return db.prepare('SELECT wake_model AS wakeModel, ai_limit_eur AS aiLimitEur FROM workspaces WHERE id = ?').get(workspaceId) as WorkspaceSettings;
 }
 
 export function botsUseHub(db: Db, personId: string): boolean {

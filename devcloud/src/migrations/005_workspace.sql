@@ -1,6 +1,5 @@
--- The workspace's own settings, its people's invites, routines, vault, AI keys and spend.
+-- The workspace's own settings, its people's invites, routines, the vault and sealed AI keys.
 ALTER TABLE workspaces ADD COLUMN wake_model TEXT;
-ALTER TABLE workspaces ADD COLUMN ai_block_eur INTEGER NOT NULL DEFAULT 5;
 ALTER TABLE workspaces ADD COLUMN ai_limit_eur REAL;
 
 -- Settings of one person, the same in every workspace.
@@ -58,40 +57,8 @@ CREATE TABLE vault_entries (
   UNIQUE (workspace_id, name)
 );
 
--- One AI key per provider and workspace, encrypted like vault values.
-CREATE TABLE provider_keys (
-  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
-  provider TEXT NOT NULL,
-  key_sealed TEXT NOT NULL,
-  last4 TEXT NOT NULL,
-  models TEXT NOT NULL DEFAULT '[]',  -- JSON list of model names
-  base_url TEXT,
-  created_at INTEGER NOT NULL,
-  PRIMARY KEY (workspace_id, provider)
-);
-
--- What the bots spent, one row per use; `eur` is NULL when the price is unknown.
-CREATE TABLE spend (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
-  month TEXT NOT NULL,   -- YYYY-MM
-  bot_id TEXT,
-  bot_name TEXT,
-  provider TEXT NOT NULL,
-  model TEXT NOT NULL,
-  eur REAL,
-  tokens INTEGER NOT NULL,
-  at INTEGER NOT NULL
-);
-CREATE INDEX spend_month ON spend(workspace_id, month);
-
--- AI credit bought through the maker's account, in blocks.
-CREATE TABLE credit_purchases (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
-  eur REAL NOT NULL,
-  at INTEGER NOT NULL
-);
+-- The key itself, encrypted like vault values, beside its record.
+ALTER TABLE provider_keys ADD COLUMN key_sealed TEXT;
 
 -- Integrations live at the hub; the dev cloud's hub keeps its demo ones here.
 CREATE TABLE hub_integrations (
