@@ -88,9 +88,10 @@ export function updateWorkspace(db: Db, workspaceId: string, changes: WorkspaceC
   }
   // The block size belongs to the maker's AI credit of the workspace.
   if (aiBlockEur !== undefined) {
-    db.prepare(
-      `INSERT INTO ulvarion_ai (workspace_id, block_eur) VALUES (?, ?) ON CONFLICT (workspace_id) DO UPDATE SET block_eur = excluded.block_eur`,
-    ).run(workspaceId, aiBlockEur);
+    db.prepare(`INSERT INTO ulvarion_ai (workspace_id, block_eur) VALUES (?, ?) ON CONFLICT (workspace_id) DO UPDATE SET block_eur = excluded.block_eur`).run(
+      workspaceId,
+      aiBlockEur,
+    );
   }
 }
 
