@@ -3,6 +3,7 @@
 import type { TextPair } from '@marn/contract';
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
+import { loadBotsPage, loadNewBotPage } from '../bots';
 import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
@@ -25,8 +26,8 @@ const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   computers: async () => (await import('../computers')).ComputersPage,
   integrations: placeholder('Integrationen', 'Integrations'),
   vault: placeholder('Tresor', 'Vault'),
-  bots: placeholder('Marn', 'Marn'),
-  'new-bot': placeholder('Neuer Bot', 'New bot'),
+  bots: loadBotsPage,
+  'new-bot': loadNewBotPage,
   bot: placeholder('Bot', 'Bot'),
   team: placeholder('Team', 'Team'),
   settings: placeholder('Einstellungen', 'Settings'),

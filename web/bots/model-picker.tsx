@@ -29,6 +29,9 @@ export const PRICE_NOTE: TextPair = {
   en: 'Prices per million tokens. A token is a piece of text, usually part of a word. Input is what the bot reads: messages, history and files. Output is what it writes.',
 };
 
+/** A sentence that begins with a bot's name written in lower case ("your bot") begins with a capital. */
+const sentence = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
 /** What the picker knows about the current model in this workspace. */
 export function modelSituation(value: string, keys: ProviderKey[], ai: UlvarionAi | null) {
   const usable = ai?.available === true;
@@ -105,7 +108,7 @@ export function ModelPicker({ botName, creatorId, value, onChange, locked }: Pic
   return (
     <fieldset class="model-picker" disabled={locked}>
       <legend>{t({ de: 'Modell', en: 'Model' })}</legend>
-      <p class="field-hint">{t(explanation)}</p>
+      <p class="field-hint">{sentence(t(explanation))}</p>
       {stranded && (
         <p class="model-warning" role="status">
           {t({
