@@ -3,7 +3,7 @@
 import type { TextPair } from '@marn/contract';
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
-import { loadBotsPage, loadNewBotPage } from '../bots';
+import { loadBotPage, loadBotsPage, loadNewBotPage } from '../bots';
 import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
@@ -29,7 +29,7 @@ const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   vault: placeholder('Tresor', 'Vault'),
   bots: loadBotsPage,
   'new-bot': loadNewBotPage,
-  bot: placeholder('Bot', 'Bot'),
+  bot: loadBotPage,
   team: loadTeamPage,
   settings: loadSettingsPage,
   more: loadMorePage,
