@@ -103,7 +103,7 @@ export const OpenBotChat = {
 
 const BOT_ROLE_MAX = 80;
 const BOT_INSTRUCTIONS_MAX = 8000;
-/** Checked by the cloud itself, which answers `invalid_name` or `name_taken`. */
+/** Checked by the cloud itself, which answers `invalid_input` (reason `name`) or `name_taken`. */
 const BOT_NAME = Type.String();
 const BOT_COLOR = Type.String({ pattern: '^#[0-9a-fA-F]{6}$' });
 const BOT_MODEL = Type.String({ minLength: 1, maxLength: 200, pattern: '^[\\w.:/-]+$' });

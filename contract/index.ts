@@ -8,6 +8,9 @@ export * from './records.js';
 export * from './api.js';
 export * from './events.js';
 export * from './runner.js';
+export * from './models.js';
+export * from './bots.js';
+export * from './workspace.js';
 export * from './updates.js';
 
 /** The body type of a call, e.g. `Body<typeof SendMessage>`. */

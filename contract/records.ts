@@ -13,7 +13,14 @@ export type Lang = Static<typeof Lang>;
 export const Role = Type.Enum(['owner', 'admin', 'member']);
 export type Role = Static<typeof Role>;
 
-export const Workspace = record({ id: Type.String(), name: Type.String(), timeZone: Type.String(), ownerId: Type.String() });
+export const Workspace = record({
+  id: Type.String(),
+  name: Type.String(),
+  timeZone: Type.String(),
+  ownerId: Type.String(),
+  /** The model that bots in always-on mode check with; null: chosen automatically. */
+  wakeModel: Type.Optional(Type.Union([Type.String(), Type.Null()])),
+});
 export type Workspace = Static<typeof Workspace>;
 
 export const WorkspaceSummary = record({ id: Type.String(), name: Type.String(), role: Role });
@@ -209,10 +216,30 @@ export const Routine = record({
 });
 export type Routine = Static<typeof Routine>;
 
-export const Invite = record({ id: Type.String() });
+export const Invite = record({
+  id: Type.String(),
+  /** A display form of the code, never the code itself. */
+  hint: Type.String(),
+  /** The role the invited person gets. */
+  role: Role,
+  invitedBy: Type.String(),
+  expiresAt: Type.String(),
+});
 export type Invite = Static<typeof Invite>;
 
-export const VaultEntry = record({ id: Type.String() });
+export const VaultEntry = record({
+  id: Type.String(),
+  /** The environment variable's name; fixed at creation. */
+  name: Type.String(),
+  /** What it is for; bots see it. */
+  note: Type.String(),
+  /** Every use needs an approval by the entry's owner. */
+  ask: Type.Boolean(),
+  botIds: Type.Array(Type.String()),
+  createdBy: Type.String(),
+  lastUsedAt: Type.Optional(Type.String()),
+  lastUsedBy: Type.Optional(Type.String()),
+});
 export type VaultEntry = Static<typeof VaultEntry>;
 
 /** The record of a workspace's key for one AI provider; the key itself stays in the cloud. */
@@ -227,17 +254,61 @@ export const ProviderKey = record({
 });
 export type ProviderKey = Static<typeof ProviderKey>;
 
+/** Euros per million tokens; null when the price is not known. */
+const EurPerMillion = Type.Union([Type.Number(), Type.Null()]);
+
+/** A Claude model offered through the maker's AI. */
+export const ClaudeOffer = record({
+  /** A `ulvarion/claude-…` model id. */
+  id: Type.String(),
+  /** The catalogue id it corresponds to. */
+  model: Type.String(),
+  inEur: EurPerMillion,
+  outEur: EurPerMillion,
+});
+export type ClaudeOffer = Static<typeof ClaudeOffer>;
+
+/** A further model offered through the maker's AI. */
+export const UlvarionModel = record({ id: Type.String(), name: Type.String(), inEur: EurPerMillion, outEur: EurPerMillion });
+export type UlvarionModel = Static<typeof UlvarionModel>;
+
+/** The AI credit of the workspace owner's account. */
+export const AiCredit = record({
+  eur: Type.Number(),
+  /** The code of the last failed purchase. */
+  failed: Type.Optional(Type.String()),
+  /** Euros bought at once. */
+  blockEur: Type.Number(),
+  purchases: Type.Array(record({ at: Type.String(), eur: Type.Number() })),
+});
+export type AiCredit = Static<typeof AiCredit>;
+
 /** AI through the maker's account. */
 export const UlvarionAi = record({
   /** The maker's AI can be used now. */
   available: Type.Boolean(),
+  claude: Type.Array(ClaudeOffer),
+  /** Further models are offered (`GET /api/ulvarion-ai/models`). */
+  more: Type.Boolean(),
+  credit: Type.Optional(AiCredit),
 });
 export type UlvarionAi = Static<typeof UlvarionAi>;
 
-export const Memory = record({ id: Type.String() });
+/** How the memory came about: a person added it by hand, or a bot kept it from a chat. */
+export const Memory = record({
+  id: Type.String(),
+  text: Type.String(),
+  /** Only for the person who added it, used only in that person's direct chat. */
+  private: Type.Boolean(),
+  addedBy: record({ kind: Type.String(), id: Type.String() }),
+  /** The chat it came from. */
+  chat: Type.Optional(record({ id: Type.String(), kind: Type.String(), title: TextPair })),
+  createdAt: Type.String(),
+});
 export type Memory = Static<typeof Memory>;
 
-export const Followup = record({ id: Type.String() });
+/** Something a bot will come back to at a set time. */
+export const Followup = record({ id: Type.String(), note: Type.String(), dueAt: Type.String(), chatId: Type.String() });
 export type Followup = Static<typeof Followup>;
 
 /** The remote browser's latest picture. */

@@ -7,10 +7,10 @@
  * with a view subscribed. A bootstrap of the same size is timed beside the bare
  * JSON parsing of its answer. Each figure is the best of several rounds.
  */
-import type { Bootstrap } from '@marn/contract';
+import type { Bootstrap, LiveEvent } from '@marn/contract';
 import { resetStore, bootstrap } from '../../web/core/session';
 import { applyEvent } from '../../web/core/live';
-import { eventOf, takeBlocks } from '../../web/core/events';
+import { takeEvents } from '../../web/core/events';
 import { getState, resetState, subscribe } from '../../web/core/store';
 import { bootstrapRecord, bot, chat, text } from '../../web/core/test-fixtures';
 import type { Message } from '../../web/core/types';
@@ -47,20 +47,15 @@ function streamPieces(): string[] {
   return pieces;
 }
 
-function read(pieces: string[], handle: (event: NonNullable<ReturnType<typeof eventOf>>) => void): number {
+/** Reads the pieces as the app's stream reader does; answers the number of events. */
+function read(pieces: string[], handle: (event: LiveEvent) => void): number {
   let buffer = '';
   let count = 0;
-  for (const piece of pieces) {
-    const { blocks, rest } = takeBlocks(buffer + piece);
-    buffer = rest;
-    for (const block of blocks) {
-      const event = eventOf(block);
-      if (event) {
-        handle(event);
-        count++;
-      }
-    }
-  }
+  for (const piece of pieces)
+    buffer = takeEvents(buffer + piece, (event) => {
+      handle(event);
+      count++;
+    });
   return count;
 }
 

@@ -10,6 +10,9 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { modelRoutes } from './api/models.ts';
+import { routineRoutes, startScheduler } from './api/routines.ts';
+import { teamRoutes } from './api/team.ts';
 import { updateRoutes } from './api/updates.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
@@ -66,6 +69,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
   const demo = new DemoBots(cloud, runners);
+  startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -101,6 +105,9 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
+    modelRoutes(api, cloud);
+    teamRoutes(api, cloud);
+    routineRoutes(api, cloud, demo);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(async (updates: App) => updateRoutes(updates, releasesDir));

@@ -55,8 +55,8 @@ describe('bad input', () => {
       ['DELETE', '/api/chats/c_nothing', undefined, 404, 'not_found', 'chat'],
       ['POST', '/api/approvals/a_nothing', { decision: 'maybe' }, 400, 'invalid_input', 'decision'],
       ['POST', '/api/bots/b_nothing/chat', undefined, 404, 'not_found', 'bot'],
-      ['POST', '/api/bots', { name: 'Two words' }, 400, 'invalid_name', 'name'],
-      ['POST', '/api/bots', { name: 'x'.repeat(17) }, 400, 'invalid_name', 'name'],
+      ['POST', '/api/bots', { name: 'Two words' }, 400, 'invalid_input', 'name'],
+      ['POST', '/api/bots', { name: 'x'.repeat(17) }, 400, 'invalid_input', 'name'],
       ['POST', '/api/bots', { name: bot.name.toUpperCase() }, 409, 'name_taken', 'name'],
       [
         'POST',

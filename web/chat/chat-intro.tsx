@@ -1,15 +1,15 @@
 // What an empty chat says: how to give its bot a first task, or how to address bots in a group.
 import type { TextPair } from '@marn/contract';
+import { modelLabel, parseModelId } from '../core/models';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 
-/** A plain model id is a Claude model; `<provider>/<model>` is shown by its model part. */
+/** A Claude model without provider prefix searches the web; any other model is named by its label. */
 function thinking(model: string): TextPair {
-  if (!model.includes('/')) return { de: 'denkt mit Claude und sucht im Web', en: 'thinks with Claude and searches the web' };
-  const label = model.slice(model.indexOf('/') + 1);
-  return { de: `denkt mit ${label} und liest Webseiten`, en: `thinks with ${label} and reads web pages` };
+  if (parseModelId(model).provider === 'anthropic') return { de: 'denkt mit Claude und sucht im Web', en: 'thinks with Claude and searches the web' };
+  return { de: `denkt mit ${modelLabel(model, 'de')} und liest Webseiten`, en: `thinks with ${modelLabel(model, 'en')} and reads web pages` };
 }
 
 /** The bot's name and what it can do, as one sentence. */

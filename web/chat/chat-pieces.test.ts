@@ -4,6 +4,7 @@ import { MessagesByChat } from '../core/messages';
 import { withStatusText } from '../core/records';
 import { bot, chat, text } from '../core/test-fixtures';
 import type { Chat, Message } from '../core/types';
+import { abilities } from './chat-intro';
 import { chatsByLatest, previewOf } from './chat-list';
 import { splitMentions } from './mentions';
 import { doneCount, groupSteps } from './steps';
@@ -12,6 +13,22 @@ import { insertMention, mentionQuery, suggestBots } from './suggestions';
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
 const adam = withStatusText(bot('b2', { name: 'Adam' }));
 const nova = withStatusText(bot('b3', { name: 'Nova' }));
+
+describe('what a direct chat says its bot can do', () => {
+  it.each([
+    ['claude-sonnet-5-5', 'Ada denkt mit Claude und sucht im Web.', 'Ada thinks with Claude and searches the web.'],
+    ['mistral', 'Ada denkt mit Claude und sucht im Web.', 'Ada thinks with Claude and searches the web.'],
+    [
+      'ulvarion/claude-haiku-5-5',
+      'Ada denkt mit Claude Haiku 5.5 über Ulvarion und liest Webseiten.',
+      'Ada thinks with Claude Haiku 5.5 via Ulvarion and reads web pages.',
+    ],
+    ['groq/llama-4', 'Ada denkt mit Groq llama-4 und liest Webseiten.', 'Ada thinks with Groq llama-4 and reads web pages.'],
+    ['custom/local-7b', 'Ada denkt mit local-7b und liest Webseiten.', 'Ada thinks with local-7b and reads web pages.'],
+  ])('with %s', (model, de, en) => {
+    expect(abilities(withStatusText(bot('b1', { name: 'Ada', model: { name: model, source: 'own-key' } })), false)).toEqual({ de, en });
+  });
+});
 
 describe('splitMentions', () => {
   it.each([

@@ -12,28 +12,41 @@ import { useRowContext, type RowContext } from './row-context';
 
 export const PAGE_SIZE = 100;
 const FOLLOW_PX = 200;
-// Rows are drawn in blocks, and a block redraws only when one of its messages changed,
-// so a growing reply costs the same in a long chat as in a short one.
+// Rows are drawn in blocks and blocks in shelves, and a block or shelf redraws only
+// when one of its messages changed, so a growing reply costs about the same in a long
+// chat as in a short one.
 const BLOCK = 50;
+const SHELF = BLOCK * 10;
 
 type Paging = 'idle' | 'loading' | 'end';
 
-interface BlockProps {
+interface SpanProps {
   list: Message[];
   start: number;
   ctx: RowContext;
 }
 
-class Block extends Component<BlockProps> {
-  shouldComponentUpdate(next: BlockProps): boolean {
-    const { list, start, ctx } = this.props;
-    if (next.ctx !== ctx || next.start !== start) return true;
-    // From the message before the block, which decides whether its first row is compact.
-    for (let i = Math.max(0, start - 1); i < start + BLOCK; i++) if (next.list[i] !== list[i]) return true;
-    return false;
+/** Whether a span of `size` messages from `start` must redraw for the new props. */
+function spanChanged(prev: SpanProps, next: SpanProps, size: number): boolean {
+  if (next.ctx !== prev.ctx || next.start !== prev.start) return true;
+  // From the message before the span, which decides whether its first row is compact.
+  for (let i = Math.max(0, next.start - 1); i < next.start + size; i++) if (next.list[i] !== prev.list[i]) return true;
+  return false;
+}
+
+/** The starts of the spans of `size` messages in [from, to). */
+function spanStarts(from: number, to: number, size: number): number[] {
+  const starts: number[] = [];
+  for (let start = from; start < to; start += size) starts.push(start);
+  return starts;
+}
+
+class Block extends Component<SpanProps> {
+  shouldComponentUpdate(next: SpanProps): boolean {
+    return spanChanged(this.props, next, BLOCK);
   }
 
-  render({ list, start, ctx }: BlockProps) {
+  render({ list, start, ctx }: SpanProps) {
     return (
       <div class="message-block">
         {list.slice(start, start + BLOCK).map((message, i) => (
@@ -41,6 +54,16 @@ class Block extends Component<BlockProps> {
         ))}
       </div>
     );
+  }
+}
+
+class Shelf extends Component<SpanProps> {
+  shouldComponentUpdate(next: SpanProps): boolean {
+    return spanChanged(this.props, next, SHELF);
+  }
+
+  render({ list, start, ctx }: SpanProps) {
+    return spanStarts(start, Math.min(start + SHELF, list.length), BLOCK).map((from) => <Block key={from} list={list} start={from} ctx={ctx} />);
   }
 }
 
@@ -101,8 +124,6 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
     });
   };
 
-  const starts: number[] = [];
-  for (let start = 0; start < list.length; start += BLOCK) starts.push(start);
   return (
     <div class="message-scroll" ref={scroller}>
       <div class="message-list">
@@ -112,8 +133,8 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
           </button>
         )}
         {list.length === 0 && intro}
-        {starts.map((start) => (
-          <Block key={start} list={list} start={start} ctx={ctx} />
+        {spanStarts(0, list.length, SHELF).map((start) => (
+          <Shelf key={start} list={list} start={start} ctx={ctx} />
         ))}
       </div>
     </div>

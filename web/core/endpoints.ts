@@ -12,6 +12,7 @@ import type {
   Followup,
   GetBootstrap,
   GetCall,
+  GetUlvarionModels,
   LoginExchange,
   LoginStart,
   Memory,
@@ -77,7 +78,7 @@ export const putKey = (provider: string, key: string, baseUrl?: string) =>
 export const deleteKey = (provider: string) => send('DELETE', `/api/keys/${seg(provider)}`);
 export const getSpend = () => get<{ eur: number; limitEur?: number }>('/api/spend');
 export const getUlvarionAi = () => get<UlvarionAi>('/api/ulvarion-ai');
-export const getUlvarionModels = () => get<{ models: Fields[] }>('/api/ulvarion-ai/models');
+export const getUlvarionModels = () => get<Answer<typeof GetUlvarionModels>>('/api/ulvarion-ai/models');
 
 export const getIntegrations = () => get<Fields>('/api/integrations');
 export const getIntegrationActions = (key: string) => get<Fields>(`/api/integrations/${key}/actions`);

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LiveEvent } from '@marn/contract';
 import { onSessionExpired } from './api';
-import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks } from './events';
+import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks, takeEvents } from './events';
+import { getState, resetState, subscribe, update } from './store';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
 describe('block parser', () => {
@@ -29,6 +30,16 @@ describe('block parser', () => {
   it('keeps an unfinished block for the next piece of text', () => {
     expect(takeBlocks('event: marn\ndata: 1\n\nevent: ma')).toEqual({ blocks: ['event: marn\ndata: 1'], rest: 'event: ma' });
     expect(takeBlocks('')).toEqual({ blocks: [], rest: '' });
+  });
+
+  it('applies the events of one piece of text as one change of the store, past a malformed one', () => {
+    resetState();
+    let told = 0;
+    subscribe(() => told++);
+    const rest = takeEvents('event: marn\ndata: {"type":"a"}\n\nevent: marn\ndata: {broken\n\nevent: marn\ndata: {"type":"b"}\n\nevent: ma', (e) =>
+      update((s) => ({ me: s.me + e.type })),
+    );
+    expect([rest, getState().me, told]).toEqual(['event: ma', 'ab', 1]);
   });
 
   it('waits 1, 2, 4, 8 s and then 15 s', () => {

@@ -3,6 +3,7 @@
 import type { LiveEvent } from '@marn/contract';
 import { expireSession, identityHeaders } from './api';
 import { cloudUrl } from './config';
+import { batch } from './store';
 
 export interface StreamCallbacks {
   onEvent(event: LiveEvent): void;
@@ -42,6 +43,25 @@ export function eventOf(block: string): LiveEvent | null {
   return isLiveEvent(event) ? event : null;
 }
 
+/**
+ * Hands over the events of the complete blocks in `text`, all of one network read
+ * as one change of the store; answers the unfinished rest.
+ */
+export function takeEvents(text: string, onEvent: (event: LiveEvent) => void): string {
+  const { blocks, rest } = takeBlocks(text);
+  batch(() => {
+    for (const block of blocks) {
+      try {
+        const event = eventOf(block);
+        if (event) onEvent(event);
+      } catch {
+        // A malformed event is dropped; the stream goes on.
+      }
+    }
+  });
+  return rest;
+}
+
 /** 1, 2, 4, 8 s, then 15 s for every further attempt. */
 export function retryDelay(attempt: number): number {
   return Math.min(15_000, 500 * 2 ** attempt);
@@ -66,16 +86,7 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
   for (;;) {
     const { value, done } = await reader.read();
     if (done) return;
-    const { blocks, rest } = takeBlocks(buffer + decoder.decode(value, { stream: true }));
-    buffer = rest;
-    for (const block of blocks) {
-      try {
-        const event = eventOf(block);
-        if (event) onEvent(event);
-      } catch {
-        // A malformed event is dropped; the stream goes on.
-      }
-    }
+    buffer = takeEvents(buffer + decoder.decode(value, { stream: true }), onEvent);
   }
 }
 

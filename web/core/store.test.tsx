@@ -1,6 +1,6 @@
 import { act, cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { getState, initialState, resetState, subscribe, update, useFields, useStore, type State } from './store';
+import { batch, getState, initialState, resetState, subscribe, update, useFields, useStore, type State } from './store';
 
 beforeEach(() => resetState());
 afterEach(cleanup);
@@ -15,6 +15,33 @@ describe('store', () => {
     update(() => ({ me: 'p2' }));
     expect([before.me, getState().me, told]).toEqual(['', 'p2', ['p1']]);
     expect(getState()).not.toBe(before);
+  });
+
+  it('a batch is one change: the state before it stays as it was, and the listeners hear once, at the end', () => {
+    const before = getState();
+    const told: string[] = [];
+    subscribe(() => told.push(`${getState().me} ${getState().link}`));
+    batch(() => {
+      update(() => ({ me: 'p1' }));
+      batch(() => update((s) => ({ link: s.me ? 'online' : 'offline' })));
+    });
+    batch(() => {});
+    expect(told).toEqual(['p1 online']);
+    expect([before.me, before.link]).toEqual(['', 'connecting']);
+    update(() => ({ me: 'p2' }));
+    expect(told).toEqual(['p1 online', 'p2 online']);
+  });
+
+  it('a batch that fails tells of the changes made before the failure', () => {
+    let told = 0;
+    subscribe(() => told++);
+    expect(() =>
+      batch(() => {
+        update(() => ({ me: 'p1' }));
+        throw new Error('broken');
+      }),
+    ).toThrow('broken');
+    expect([told, getState().me]).toEqual([1, 'p1']);
   });
 
   it('starts loading when a session is stored', () => {

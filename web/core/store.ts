@@ -14,6 +14,7 @@ import type {
   Spend,
   TextPair,
   UlvarionAi,
+  UlvarionModel,
   VaultEntry,
   WorkspaceSummary,
 } from '@marn/contract';
@@ -39,7 +40,7 @@ export interface WorkspaceData {
   keys: ProviderKey[];
   spend: Spend | null;
   ulvarionAi: UlvarionAi | null;
-  ulvarionModels: Record<string, unknown>[] | null;
+  ulvarionModels: UlvarionModel[] | null;
   me: string;
   people: Person[];
   bots: Bot[];
@@ -112,14 +113,48 @@ export function initialState(): State {
 
 let state = initialState();
 let listeners = new Set<() => void>();
+let batchDepth = 0;
+// The state copied for the running batch, which its later updates change in place.
+let draft: State | null = null;
 
 export function getState(): State {
   return state;
 }
 
-export function update(change: (current: State) => Partial<State>): void {
-  state = { ...state, ...change(state) };
+function tell(): void {
   for (const listener of listeners) listener();
+}
+
+export function update(change: (current: State) => Partial<State>): void {
+  const fields = change(state);
+  if (batchDepth === 0) {
+    state = { ...state, ...fields };
+    tell();
+    return;
+  }
+  if (draft !== state) {
+    state = { ...state };
+    draft = state;
+  }
+  Object.assign(state, fields);
+}
+
+/**
+ * Runs several updates as one change: the state is copied once, and the listeners
+ * hear once, at the end. Copying the whole state per update is what a stream of
+ * small live events would otherwise spend its time on.
+ */
+export function batch(run: () => void): void {
+  const before = state;
+  batchDepth++;
+  try {
+    run();
+  } finally {
+    if (--batchDepth === 0) {
+      draft = null;
+      if (state !== before) tell();
+    }
+  }
 }
 
 export function subscribe(listener: () => void): () => void {

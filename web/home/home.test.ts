@@ -38,7 +38,7 @@ describe('first-steps checklist', () => {
   });
 
   it('with AI via Ulvarion any key or a bot on an ulvarion model counts; otherwise only a Claude key does', () => {
-    const ai = { available: true };
+    const ai = { available: true, claude: [], more: false };
     expect(checklist(workspace({ keys: [providerKey('openai')] }))[0].done).toBe(false);
     expect(checklist(workspace({ keys: [providerKey('openai')], ulvarionAi: ai }))[0]).toMatchObject({ done: true, href: '/settings#ulvarion-ai' });
     const onUlvarion = [withStatusText(bot('b1', { model: { name: 'ulvarion/claude-x', source: 'ulvarion' } }))];

@@ -7,6 +7,7 @@ import { randomId } from '../crypto.ts';
 import { deleteBot, getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
 import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from '../data/chats.ts';
 import { getComputer } from '../data/computers.ts';
+import { isKnownModel } from '../data/models.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import type { Db } from '../db.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
@@ -41,7 +42,7 @@ export function botRoutes(app: App, cloud: Cloud): void {
         instructions: pair(body.instructions.trim()),
         shape: body.shape,
         color: body.color,
-        model: body.model,
+        model: knownModel(db, member.workspaceId, body.model),
         lang: body.lang,
         createdBy: member.person.id,
         createdAt: cloud.clock.now(),
@@ -108,7 +109,7 @@ function mayManage(member: Member, bot: Bot): void {
 function botName(db: Db, workspaceId: string, given: unknown, exceptBotId = ''): string {
   const name = typeof given === 'string' ? given.trim() : given;
   if (typeof name !== 'string' || !NAME_PATTERN.test(name)) {
-    throw new ApiFailure(400, 'invalid_name', "A bot's name has 1 to 16 letters, digits, _ or -.", 'name');
+    throw invalidInput('name', "A bot's name has 1 to 16 letters, digits, _ or -.");
   }
   if (nameTaken(db, workspaceId, name, exceptBotId)) {
     throw new ApiFailure(409, 'name_taken', 'A bot already has this name.', 'name');
@@ -128,7 +129,14 @@ function botChanges(db: Db, member: Member, bot: Bot, body: Body<typeof EditBot>
   if (instructions !== undefined) changes.instructions = textPair(instructions);
   if (alwaysAsk !== undefined) changes.alwaysAsk = alwaysAsk.map((entry) => entry.trim());
   if (computerId !== undefined) changes.computerId = computerFor(db, member, computerId);
+  // A bot keeps its model when its key or the maker's AI went away; a new one must be known.
+  if (body.model !== undefined && body.model !== bot.model.name) changes.model = knownModel(db, member.workspaceId, body.model);
   return changes;
+}
+
+function knownModel(db: Db, workspaceId: string, model: string): string {
+  if (!isKnownModel(db, workspaceId, model)) throw invalidInput('model', 'No such model in this workspace.');
+  return model;
 }
 
 /** Only the computer's creator or an admin lets a bot onto it; null or "" takes it away. */

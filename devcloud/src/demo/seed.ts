@@ -3,6 +3,7 @@ import { postMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
 import { insertBot, type NewBot } from '../data/bots.ts';
 import { insertChat, type Chat } from '../data/chats.ts';
+import { saveKeyRecord } from '../data/models.ts';
 import { insertPersonWithWorkspace, nameFromEmail, type PersonRow } from '../data/people.ts';
 import { pair } from '../data/text.ts';
 
@@ -54,6 +55,8 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   const firstName = person.name.split(' ')[0];
   const workspaceId = randomId('w_');
   insertPersonWithWorkspace(db, person, { id: workspaceId, name: `${firstName}s Marn` }, now);
+  // The demo team thinks with Claude: the workspace starts with the record of a Claude key.
+  saveKeyRecord(db, workspaceId, { provider: 'anthropic', last4: 'demo', models: [] });
 
   const bots: NewBot[] = DEMO_BOTS.map((demo) => ({
     ...demo,

@@ -12,7 +12,7 @@ export function isDesktop(): boolean {
 
 /** The local runner needs a desktop; phones and tablets never get it. */
 export function canRunLocally(): boolean {
-  return isDesktop() && !/Android|iPhone|iPad/.test(navigator.userAgent);
+  return isDesktop() && !/android|iphone|ipad/i.test(navigator.userAgent);
 }
 
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
