@@ -4,6 +4,7 @@ import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyRepl
 import type { IncomingMessage, Server, ServerResponse } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import type { Failure } from '../../contract/index.ts';
+import { aiKeyRoutes } from './api/ai-keys.ts';
 import { approvalRoutes } from './api/approvals.ts';
 import { sessionRoutes } from './api/bootstrap.ts';
 import { botRoutes } from './api/bots.ts';
@@ -105,6 +106,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     modelRoutes(api, cloud);
     teamRoutes(api, cloud);
     routineRoutes(api, cloud, demo);
+    aiKeyRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);

@@ -34,7 +34,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     role: member.role,
     workspaces: workspacesOf(db, person.id),
     keys: keysOfWorkspace(db, workspaceId),
-    spend: null,
     ulvarionAi: ulvarionAiOf(db, workspaceId),
     hubWrite: true,
     people: peopleOfWorkspace(db, workspaceId),
