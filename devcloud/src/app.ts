@@ -14,6 +14,7 @@ import { computerRoutes } from './api/computers.ts';
 import { modelRoutes } from './api/models.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
+import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -107,6 +108,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     teamRoutes(api, cloud);
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
+    vaultRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);

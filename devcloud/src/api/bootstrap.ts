@@ -42,7 +42,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     messages: chats.flatMap((chat) => pageOfMessages(db, chat.id)),
     calls: visibleCalls(db, workspaceId, person.id),
     computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
-    vault: [],
     ...workspaceBootstrap(db, member, now),
   };
 }

@@ -3,6 +3,7 @@ import { isAdmin } from '../auth/member.ts';
 import { workspaceRecord } from '../data/people.ts';
 import { routineRecord, routinesOfWorkspace } from '../data/routines.ts';
 import { botsUseHub, openInvites, workspaceSettings } from '../data/team.ts';
+import { entriesOfWorkspace } from '../data/vault.ts';
 import type { Db } from '../db.ts';
 import { spendSummary } from './ai-keys.ts';
 
@@ -16,5 +17,6 @@ export function workspaceBootstrap(db: Db, member: Member, now: number) {
     invites: isAdmin(member) ? openInvites(db, workspaceId, now) : [],
     routines: routinesOfWorkspace(db, workspaceId).map(routineRecord),
     spend: spendSummary(db, workspaceId, now),
+    vault: entriesOfWorkspace(db, workspaceId),
   };
 }
