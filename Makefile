@@ -47,10 +47,10 @@ build: web $(UPDATE_KEY)/minisign.pub
 # Offers a release on the dev cloud's update server, signed with the build's key:
 #   make update-release FILE=path/to/new.AppImage VERSION=0.3.0 [NOTES="what is new"] [BUNDLE=appimage|deb|rpm]
 RELEASES_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/ulvarion-marn-devcloud/releases
-update-release: export RELEASE_FILE = $(FILE)
-update-release: export RELEASE_VERSION = $(VERSION)
-update-release: export RELEASE_NOTES = $(NOTES)
-update-release: export RELEASE_BUNDLE = $(BUNDLE)
+update-release: export RELEASE_FILE = $(value FILE)
+update-release: export RELEASE_VERSION = $(value VERSION)
+update-release: export RELEASE_NOTES = $(value NOTES)
+update-release: export RELEASE_BUNDLE = $(value BUNDLE)
 update-release: export UPDATE_KEY = $(abspath $(BUILD_DIR))/update-key/minisign.key
 update-release: export RELEASES_DIR := $(RELEASES_DIR)
 update-release: $(UPDATE_KEY)/minisign.pub
