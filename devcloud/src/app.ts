@@ -4,6 +4,7 @@ import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyRepl
 import type { IncomingMessage, Server, ServerResponse } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import type { Failure } from '../../contract/index.ts';
+import { aiKeyRoutes } from './api/ai-keys.ts';
 import { approvalRoutes } from './api/approvals.ts';
 import { sessionRoutes } from './api/bootstrap.ts';
 import { botRoutes } from './api/bots.ts';
@@ -12,6 +13,10 @@ import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
 import { transcribeRoutes } from './api/transcribe.ts';
 import { modelRoutes } from './api/models.ts';
+import { routineRoutes, startScheduler } from './api/routines.ts';
+import { teamRoutes } from './api/team.ts';
+import { updateRoutes } from './api/updates.ts';
+import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type SpeechSettings } from './cloud.ts';
@@ -36,6 +41,8 @@ interface AppOptions {
   pace?: Partial<Pace>;
   /** How dictation reaches the speech provider. */
   speech?: SpeechSettings;
+  /** The folder of releases the update server offers; none: no update is ever offered. */
+  releasesDir?: string;
 }
 
 /** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
@@ -51,7 +58,7 @@ declare module 'fastify' {
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
-export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, speech = {} }: AppOptions): App {
+export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, speech = {}, releasesDir }: AppOptions): App {
   const events = new EventHub();
   const tasks = new Tasks();
   const cloud: Cloud = {
@@ -68,6 +75,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
   const demo = new DemoBots(cloud, runners);
+  startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -104,10 +112,15 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
     modelRoutes(api, cloud);
+    teamRoutes(api, cloud);
+    routineRoutes(api, cloud, demo);
+    aiKeyRoutes(api, cloud);
+    vaultRoutes(api, cloud);
     // Its raw-body parser stays inside its own scope.
     api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
+  app.register(async (updates: App) => updateRoutes(updates, releasesDir));
   app.register(otherMethods);
   return app;
 }

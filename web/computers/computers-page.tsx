@@ -7,6 +7,7 @@ import { useTranslate } from '../core/i18n';
 import { useFields } from '../core/store';
 import { Sheet } from '../ui/sheet';
 import { ComputerCard } from './computer-card';
+import { ConnectSheet } from './connect-sheet';
 import { LiveComputerView } from './live-view';
 import { refreshLocalRunners } from './local-runners';
 import './computers.css';
@@ -47,7 +48,7 @@ function useLocalRunnerRefresh(): void {
 export function ComputersPage() {
   const { t } = useTranslate();
   const { computers, bots } = useFields('computers', 'bots');
-  const [, setConnect] = useState<ConnectRequest | null>(null);
+  const [connect, setConnect] = useState<ConnectRequest | null>(null);
   const [watching, setWatching] = useState<string | null>(null);
   useLocalRunnerRefresh();
   const online = computers.filter((c) => c.status === 'online').length;
@@ -118,6 +119,7 @@ export function ComputersPage() {
         </ul>
       </section>
 
+      {connect && <ConnectSheet computer={connect.computer} onClose={() => setConnect(null)} />}
       {watched && (
         <Sheet title={`Live: ${watched.name}`} width={680} onClose={() => setWatching(null)}>
           <LiveComputerView computerId={watched.id} height={460} />

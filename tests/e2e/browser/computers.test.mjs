@@ -1,0 +1,71 @@
+// Computers in the browser version: connecting one by hand (Docker and Node.js commands),
+// the card turning connected when a real runner dials in, and accessibility.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { axeFindings } from '../lib/axe.mjs';
+import { settled } from '../lib/settled.mjs';
+import { signInInPage, startBrowserVersion, tempDir, removeDir } from './harness.mjs';
+
+const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
+
+let app;
+let browser;
+let runner;
+let dataHome;
+
+before(async () => {
+  app = await startBrowserVersion();
+  ({ browser } = app);
+  dataHome = await tempDir('runner');
+  await browser.page.setViewportSize({ width: 1280, height: 900 });
+  await signInInPage(browser.page, app.cloudUrl, 'ada.lovelace@example.org');
+});
+
+after(async () => {
+  runner?.kill('SIGKILL');
+  await app?.close();
+  await removeDir(dataHome);
+});
+
+const SERIOUS = ['serious', 'critical'];
+
+test('the connect sheet in a browser: by hand with Docker, then with Node.js; a real runner connects the card', async () => {
+  const { page } = browser;
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: app.cloudUrl });
+  await page.goto(`${app.cloudUrl}/computers`);
+  await page.getByRole('heading', { name: 'Noch kein Rechner verbunden' }).waitFor();
+  await page.getByRole('button', { name: 'Rechner verbinden', exact: true }).click();
+  const sheet = page.getByRole('dialog', { name: 'Rechner verbinden' });
+  await sheet.getByRole('textbox', { name: 'Name für diesen Rechner' }).fill('Büro-PC');
+  await sheet.getByRole('button', { name: 'Weiter' }).click();
+
+  await sheet.getByRole('radiogroup', { name: 'Wo der Runner läuft' }).waitFor();
+  assert.equal(await sheet.getByRole('radio', { name: 'Von Hand' }).getAttribute('aria-checked'), 'true');
+  assert.equal(await sheet.getByRole('radio', { name: 'Dieser PC' }).count(), 0);
+  const boxes = sheet.locator('.command-box pre');
+  const [build, run] = await boxes.allTextContents();
+  assert.equal(build, 'docker build -t ulvarion-marn-runner runner');
+  assert.match(run, /^docker run -d --name marn-runner-pc_\S+ .*-e MARN_RUNNER_TOKEN=mrn_[A-Za-z0-9_-]{43} /);
+
+  await sheet.getByRole('button', { name: 'Kopieren' }).nth(1).click();
+  await sheet.getByRole('button', { name: 'Kopiert' }).waitFor();
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), run);
+  await settled(page);
+  assert.deepEqual(await axeFindings(page, SERIOUS), []);
+
+  await sheet.getByRole('button', { name: 'Ohne Docker starten (Node.js)' }).click();
+  const node = await boxes.first().textContent();
+  assert.match(node, /^MARN_URL=\S+ MARN_RUNNER_TOKEN=mrn_[A-Za-z0-9_-]{43} node runner\/runner\.mjs$/);
+  assert.equal(await sheet.getByRole('radio', { name: 'Von Hand' }).getAttribute('aria-checked'), 'true');
+
+  // The command as a person would run it in a terminal on this machine.
+  const env = Object.fromEntries([...node.matchAll(/(MARN_[A-Z_]+)=(\S+)/g)].map((m) => [m[1], m[2]]));
+  runner = spawn(process.execPath, [RUNNER], { env: { PATH: process.env.PATH, XDG_DATA_HOME: dataHome, ...env }, stdio: 'ignore' });
+  await sheet.getByText('Verbunden', { exact: true }).waitFor();
+  await sheet.getByRole('button', { name: 'Fertig' }).click();
+  const card = page.locator('.computer-card', { hasText: 'Büro-PC' });
+  await card.getByText('verbunden', { exact: true }).waitFor();
+  assert.match(await page.locator('.computers-subtitle').textContent(), /1 von 1 verbunden\.$/);
+});
