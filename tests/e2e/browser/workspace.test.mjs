@@ -114,7 +114,7 @@ test('a vault entry is put in and listed by name, its value never shown again', 
   await dialog.getByRole('switch', { name: 'Nova darf GITHUB_TOKEN nutzen' }).click();
   await dialog.getByRole('button', { name: 'In den Tresor legen' }).click();
   await page.getByText('GITHUB_TOKEN liegt im Tresor.').waitFor();
-  await page.getByText(/^Nova · fragt dich vor jeder Nutzung · noch nie genutzt/).waitFor();
+  await page.getByText(/Nova · fragt dich vor jeder Nutzung · noch nie genutzt/).waitFor();
   assert.ok(!(await page.content()).includes('ghp_e2eSecretValue123'));
   await shot('vault');
 });
