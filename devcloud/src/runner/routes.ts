@@ -38,7 +38,7 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
 
   app.get('/runner/jobs', { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
     const jobs = await hub.nextJobs(computerOf(request), reply.raw);
-    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs })) };
+    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs, env: hub.envOf(id) })) };
   });
 
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {

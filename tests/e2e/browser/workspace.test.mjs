@@ -110,7 +110,7 @@ test('a vault entry is put in and listed by name, its value never shown again', 
   const dialog = page.getByRole('dialog', { name: 'Neuer Eintrag' });
   await dialog.getByLabel('Name').fill('github token');
   assert.equal(await dialog.getByLabel('Name').inputValue(), 'GITHUB_TOKEN');
-  await dialog.getByLabel('Wert').fill('ghp_e2eSecretValue123');
+  await dialog.getByRole('textbox', { name: 'Wert' }).fill('ghp_e2eSecretValue123');
   await dialog.getByRole('switch', { name: 'Nova darf GITHUB_TOKEN nutzen' }).click();
   await dialog.getByRole('button', { name: 'In den Tresor legen' }).click();
   await page.getByText('GITHUB_TOKEN liegt im Tresor.').waitFor();
