@@ -120,7 +120,7 @@ describe('vault values in commands', () => {
     try {
       const from = live.events.length;
       await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
-      await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: '$ echo "token=$RUN_TOKEN"; echo ${RUN_TOKEN} >&2; echo ${#RUN_TOKEN}' });
+      await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: `$ echo "token=$RUN_TOKEN"; echo \${RUN_TOKEN} >&2; echo \${#RUN_TOKEN}` });
       const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, from, 15_000);
       const output = live.events.slice(from).filter((e) => e.type === 'computer.output' && e.computerId === computer.id);
       // Standard output and errors arrive in either order.
