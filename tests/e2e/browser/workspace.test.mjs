@@ -124,6 +124,7 @@ test('the workspace pages have no serious accessibility findings, in both looks,
     ['/team', { de: 'Team', en: 'Team' }],
     ['/routines', { de: 'Routinen', en: 'Routines' }],
     ['/vault', { de: 'Tresor', en: 'Vault' }],
+    ['/integrations', { de: 'Integrationen', en: 'Integrations' }],
     ['/settings', { de: 'Einstellungen', en: 'Settings' }],
     ['/more', { de: 'Mehr', en: 'More' }],
   ];
