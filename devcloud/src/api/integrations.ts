@@ -95,15 +95,10 @@ export function integrationRoutes(app: App, cloud: Cloud): void {
   const listOf = (personId: string) => {
     if (!hasIntegrations(db, personId)) {
       const now = cloud.clock.now();
-      DEMO.forEach(({ usedHoursAgo, ...integration }, position) =>
-        insertIntegration(
-          db,
-          personId,
-          { ...integration, id: `${integration.id}_${personId}` },
-          position,
-          usedHoursAgo === null ? null : now - usedHoursAgo * 3600_000,
-        ),
-      );
+      for (const [position, { usedHoursAgo, ...integration }] of DEMO.entries()) {
+        const lastUsedAt = usedHoursAgo === null ? null : now - usedHoursAgo * 3600_000;
+        insertIntegration(db, personId, { ...integration, id: `${integration.id}_${personId}` }, position, lastUsedAt);
+      }
     }
     return integrationsOf(db, personId);
   };
