@@ -31,7 +31,8 @@ let member: Session;
 let live: Awaited<ReturnType<typeof openEvents>>;
 
 before(async () => {
-  cloud = await startCloud();
+  // A runner that stops counts as offline soon, so nothing of it is left when the cloud closes.
+  cloud = await startCloud({ pace: { runnerGraceMs: 200 } });
   owner = await signIn(cloud.url, 'olga@example.org');
   const bob = await signIn(cloud.url, 'bob@example.org');
   const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
@@ -137,8 +138,10 @@ describe('vault values in commands', () => {
       const used = (await as(owner)('GET', '/api/vault')).body.entries.find((e: { name: string }) => e.name === 'RUN_TOKEN');
       assert.equal(used.lastUsedBy, nova.id);
     } finally {
+      const from = live.events.length;
       runner.kill('SIGTERM');
       await new Promise((resolve) => runner.once('exit', resolve));
+      await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'offline', from);
       rmSync(dataHome, { recursive: true });
     }
   });
