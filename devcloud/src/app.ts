@@ -23,7 +23,9 @@ import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound
 import { appPage, isCloudPath, pageNotFound, serveFrontEnd } from './http/front-end.ts';
 import { refuseOtherMethods } from './http/methods.ts';
 import { loopbackOnly } from './http/origin.ts';
+import { BrowserHub } from './runner/browser.ts';
 import { RunnerHub } from './runner/hub.ts';
+import { testPageRoutes } from './runner/test-page.ts';
 import { runnerRoutes } from './runner/routes.ts';
 import { Tasks } from './tasks.ts';
 
@@ -63,7 +65,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   // No runner is connected to a server that just started.
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
-  const demo = new DemoBots(cloud, runners);
+  const browsers = new BrowserHub(cloud, runners);
+  const demo = new DemoBots(cloud, runners, browsers);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -86,6 +89,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   app.addHook('preClose', async () => {
     tasks.close();
     runners.close();
+    browsers.close();
     events.close();
   });
 
@@ -98,10 +102,11 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     botRoutes(api, cloud);
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
-    computerRoutes(api, cloud);
+    computerRoutes(api, cloud, browsers);
     modelRoutes(api, cloud);
   });
-  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
+  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
+  app.register(async (pages: App) => testPageRoutes(pages));
   app.register(otherMethods);
   return app;
 }
