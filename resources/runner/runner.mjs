@@ -305,8 +305,14 @@ class Browser {
         reject(new Error(`${method} timed out`));
       }, BROWSER_CALL_MS);
       this.calls.set(id, {
-        resolve: (value) => (clearTimeout(timer), resolve(value)),
-        reject: (error) => (clearTimeout(timer), reject(error)),
+        resolve: (value) => {
+          clearTimeout(timer);
+          resolve(value);
+        },
+        reject: (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
       });
       this.child.stdio[3].write(`${JSON.stringify(message)}\0`);
     });
