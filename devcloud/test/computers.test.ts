@@ -104,7 +104,7 @@ describe('computers', () => {
 describe('the remote browser', () => {
   let computerId: string;
   let runner: ChildProcess;
-  const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-browser-'));
+  const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-runner-home-'));
   before(async () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Mit Browser' })).body;
     computerId = created.computer.id;

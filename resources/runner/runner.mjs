@@ -270,8 +270,10 @@ class Browser {
       }
     });
     child.stdio[3].on('error', () => {});
+    this.exited = new Promise((resolve) => child.once('exit', resolve));
     child.on('exit', () => {
       this.closed = true;
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 3 });
       for (const { reject } of this.calls.values()) reject(new Error('the browser ended'));
       this.calls.clear();
       this.onExit?.();
@@ -381,10 +383,11 @@ class Browser {
     return { url: targetInfo.url === 'about:blank' ? '' : targetInfo.url, title: targetInfo.title === 'about:blank' ? '' : targetInfo.title, jpeg: data };
   }
 
+  /** Ends the browser; its profile folder goes once it has exited. */
   close() {
     this.closed = true;
     this.child.kill('SIGKILL');
-    rmSync(this.profile, { recursive: true, force: true });
+    return this.exited;
   }
 }
 
@@ -476,10 +479,10 @@ async function main() {
   }
 }
 
-function stop(code) {
+async function stop(code) {
   stopping = true;
   for (const child of children) killTree(child);
-  browser?.close();
+  await Promise.race([browser?.close(), sleep(2000)]);
   process.exit(code);
 }
 
