@@ -11,6 +11,8 @@ import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
 import { modelRoutes } from './api/models.ts';
+import { routineRoutes, startScheduler } from './api/routines.ts';
+import { teamRoutes } from './api/team.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -67,6 +69,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
   const browsers = new BrowserHub(cloud, runners);
   const demo = new DemoBots(cloud, runners, browsers);
+  startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -104,6 +107,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     callRoutes(api, cloud);
     computerRoutes(api, cloud, browsers);
     modelRoutes(api, cloud);
+    teamRoutes(api, cloud);
+    routineRoutes(api, cloud, demo);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
   app.register(async (pages: App) => testPageRoutes(pages));

@@ -3,7 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { quote } from '../core/format';
-import type { PricePair } from './models';
+import type { PricePair } from '../core/models';
 
 const INPUT = { de: 'Eingabe', en: 'Input' };
 const OUTPUT = { de: 'Ausgabe', en: 'Output' };

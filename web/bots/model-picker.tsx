@@ -10,7 +10,7 @@ import { useFields } from '../core/store';
 import { Choices } from '../ui/choices';
 import { Link } from '../ui/link';
 import { LIST_NOTE, ModelList, ModelOption } from './model-list';
-import { CATALOGUE, loadUlvarionModels, modelLabelPair, parseModelId, PROVIDERS, pricePair, providerName } from './models';
+import { CATALOGUE, loadUlvarionModels, modelLabelPair, parseModelId, PROVIDERS, pricePair, providerName } from '../core/models';
 import './models.css';
 
 export type PayMode = 'ulvarion' | 'own';

@@ -11,18 +11,10 @@ import { Choices } from '../ui/choices';
 import { Link } from '../ui/link';
 import { createBot } from './actions';
 import { ModelPicker } from './model-picker';
-import { defaultModel } from './models';
+import { defaultModel } from '../core/models';
 import { ColorPicker, ShapePicker } from './pickers';
-import { filterName, INSTRUCTIONS_MAX, jobOf, NAME_MAX, nameTaken, ROLE_MAX, ROLE_PRESETS, type RolePreset } from './presets';
+import { INSTRUCTIONS_MAX, jobOf, NAME_MAX, nameTaken, onNameInput, ROLE_MAX, ROLE_PRESETS, type RolePreset } from './presets';
 import './bots.css';
-
-/** Keeps only what a bot's name may hold, also in the field itself. */
-export function onNameInput(event: Event, set: (name: string) => void): void {
-  const field = event.currentTarget as HTMLInputElement;
-  const name = filterName(field.value);
-  if (field.value !== name) field.value = name;
-  set(name);
-}
 
 export function NewBotPage() {
   const { t, lang } = useTranslate();

@@ -83,3 +83,11 @@ export function nameTaken(bots: { id: string; name: string }[], name: string, ex
 export function jobOf(preset: RolePreset, ownRole: string, lang: Lang): string {
   return preset.id === 'own' ? ownRole.trim() : preset.label[lang];
 }
+
+/** Keeps only what a bot's name may hold, also in the field itself. */
+export function onNameInput(event: Event, set: (name: string) => void): void {
+  const field = event.currentTarget as HTMLInputElement;
+  const name = filterName(field.value);
+  if (field.value !== name) field.value = name;
+  set(name);
+}

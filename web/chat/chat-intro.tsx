@@ -1,6 +1,6 @@
 // What an empty chat says: how to give its bot a first task, or how to address bots in a group.
 import type { TextPair } from '@marn/contract';
-import { modelLabel, parseModelId } from '../bots';
+import { modelLabel, parseModelId } from '../core/models';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';

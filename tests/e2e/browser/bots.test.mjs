@@ -22,9 +22,10 @@ after(() => app?.close());
 const SERIOUS = ['serious', 'critical'];
 
 /** Opens an address of the app in the given look and waits for its first heading. */
-async function open(path, theme = 'light') {
+async function open(address, theme = 'light') {
+  const [path, hash = ''] = address.split('#');
   const join = path.includes('?') ? '&' : '?';
-  await page.goto(`${cloudUrl}${path}${join}theme=${theme}`);
+  await page.goto(`${cloudUrl}${path}${join}theme=${theme}${hash && `#${hash}`}`);
   await page.getByRole('heading', { level: 1 }).first().waitFor();
 }
 
@@ -53,4 +54,43 @@ test('a bot made from a preset lands in its new direct chat', async () => {
   await page.getByText('4 Bots in Adas Marn. Keiner wartet auf dich.').waitFor();
   const card = page.getByRole('region', { name: 'Alle Bots' }).getByRole('link', { name: /Quill2/ });
   assert.equal(await card.textContent(), 'Quill2Recherchebereit');
+});
+
+/** The id of the bot named so, from the bots page's card. */
+async function botAddress(name) {
+  await open('/bots');
+  const card = page.getByRole('region', { name: 'Alle Bots' }).getByRole('link', { name: new RegExp(`^${name}`) });
+  return card.getAttribute('href');
+}
+
+test("a bot's model, instructions and ask rule are still there after a reload", async () => {
+  const address = await botAddress('Quill2');
+  await open(`${address}#profile`);
+  await page.getByLabel('Anweisungen').fill('Antworte immer mit Quellen.');
+  await page.getByRole('radio', { name: /^Haiku 5.5/ }).check();
+  await page.getByRole('button', { name: 'Speichern' }).click();
+  await page.getByText('Gespeichert.').waitFor();
+  await page.getByRole('radio', { name: 'Freigaben' }).click();
+  assert.equal(new URL(page.url()).hash, '#asks');
+  await page.getByLabel('Neue Regel').fill('Geld  überweist!!');
+  await page.getByRole('button', { name: 'Regel hinzufügen' }).click();
+  await page.getByText('Fragt, bevor er Geld überweist').waitFor();
+
+  await page.reload();
+  await page.getByText('Fragt, bevor er Geld überweist').waitFor();
+  await page.getByRole('radio', { name: 'Überblick' }).click();
+  await page.getByText('Mit Claude Haiku 5.5, über den Schlüssel des Workspaces.').waitFor();
+  await page.getByRole('radio', { name: 'Steckbrief' }).click();
+  assert.equal(await page.getByLabel('Anweisungen').inputValue(), 'Antworte immer mit Quellen.');
+});
+
+test('every tab of the bot page has no serious accessibility findings in either look', async () => {
+  const address = await botAddress('Quill2');
+  for (const theme of ['light', 'dark']) {
+    for (const tab of ['', '#profile', '#memory', '#asks', '#computer', '#phone']) {
+      await page.goto(`${cloudUrl}${address}?theme=${theme}${tab}`);
+      await page.getByRole('heading', { level: 1, name: 'Quill2' }).waitFor();
+      assert.deepEqual(await axeFindings(page, SERIOUS), [], `${tab || 'overview'}, ${theme}`);
+    }
+  }
 });

@@ -1,8 +1,8 @@
 // Model ids and their labels, the Claude catalogue, the providers that take a key of
 // the workspace, prices, and the further models of the maker's AI (loaded on demand).
 import type { Lang, ProviderKey, TextPair, UlvarionAi } from '@marn/contract';
-import { getUlvarionModels } from '../core/endpoints';
-import { getState, update } from '../core/store';
+import { getUlvarionModels } from './endpoints';
+import { getState, update } from './store';
 
 export interface CatalogueModel {
   id: string;

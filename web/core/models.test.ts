@@ -1,7 +1,7 @@
 import type { ProviderKey, UlvarionAi } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetState, getState } from '../core/store';
-import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
+import { resetState, getState } from './store';
+import { fakeCloud, json, type FakeCloud } from './test-cloud';
 import { defaultModel, euros, loadUlvarionModels, modelLabel, parseModelId, pricePair, providerName } from './models';
 
 const key = (provider: string, models: string[] = []): ProviderKey => ({ provider, last4: '1234', models });
