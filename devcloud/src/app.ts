@@ -4,6 +4,7 @@ import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyRepl
 import type { IncomingMessage, Server, ServerResponse } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import type { Failure } from '../../contract/index.ts';
+import { aiKeyRoutes } from './api/ai-keys.ts';
 import { approvalRoutes } from './api/approvals.ts';
 import { sessionRoutes } from './api/bootstrap.ts';
 import { botRoutes } from './api/bots.ts';
@@ -13,6 +14,7 @@ import { computerRoutes } from './api/computers.ts';
 import { modelRoutes } from './api/models.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
+import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -109,6 +111,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     modelRoutes(api, cloud);
     teamRoutes(api, cloud);
     routineRoutes(api, cloud, demo);
+    aiKeyRoutes(api, cloud);
+    vaultRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
   app.register(async (pages: App) => testPageRoutes(pages));

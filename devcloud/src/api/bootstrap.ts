@@ -34,7 +34,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     role: member.role,
     workspaces: workspacesOf(db, person.id),
     keys: keysOfWorkspace(db, workspaceId),
-    spend: null,
     ulvarionAi: ulvarionAiOf(db, workspaceId),
     hubWrite: true,
     people: peopleOfWorkspace(db, workspaceId),
@@ -43,7 +42,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     messages: chats.flatMap((chat) => pageOfMessages(db, chat.id)),
     calls: visibleCalls(db, workspaceId, person.id),
     computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
-    vault: [],
     ...workspaceBootstrap(db, member, now),
   };
 }

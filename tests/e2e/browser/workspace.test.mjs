@@ -88,6 +88,22 @@ test('a routine made in the editor runs at once and writes its result into its c
   await page.getByText(/^Routine Morgen-Briefing · /).waitFor();
 });
 
+test('a monthly limit below what was spent over 80 % brings the limit banner', async () => {
+  await page.goto(`${cloudUrl}/settings#ai-spend`);
+  await page.getByRole('heading', { name: /^KI-Kosten im / }).waitFor();
+  const spent = await page.evaluate(async () => {
+    const answer = await fetch('/api/spend', { headers: { authorization: `Bearer ${localStorage.getItem('marn.session')}` } });
+    return (await answer.json()).eur;
+  });
+  const limit = Math.max(1, Math.ceil((spent / 0.85) * 100) / 100);
+  assert.ok(spent / limit >= 0.8 && spent / limit < 1, `${spent} of ${limit}`);
+  await page.getByLabel('Monatslimit').fill(String(limit).replace('.', ','));
+  await page.getByRole('button', { name: 'Limit speichern' }).click();
+  await page.getByText(/^\d+ % des KI-Budgets sind verbraucht: /).waitFor();
+  assert.equal(await page.getByRole('meter', { name: 'Verbrauch des Limits' }).getAttribute('class'), 'ai-meter warn');
+  await shot('settings-spend');
+});
+
 test('the workspace pages have no serious accessibility findings, in both looks, wide and narrow', async () => {
   const pages = [
     ['/team', { de: 'Team', en: 'Team' }],

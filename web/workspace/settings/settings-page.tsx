@@ -11,6 +11,7 @@ import type { Theme } from '../../core/types';
 import { showToast } from '../../core/toast';
 import { Choices } from '../../ui/choices';
 import { allowBots, updateWorkspace } from '../actions';
+import { AiSections } from './ai-sections';
 import { Switch } from '../switch';
 import { timeZoneOptions, workspaceZone, zoneLabel } from './time-zones';
 import '../workspace.css';
@@ -195,6 +196,7 @@ export function SettingsPage() {
       </header>
       <Appearance />
       <WorkspaceSettings />
+      <AiSections />
       <Account />
     </div>
   );

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
@@ -52,7 +52,7 @@ describe('settings page', () => {
     });
     show('owner');
     const field = screen.getByLabelText('Name des Workspaces');
-    const save = screen.getByRole('button', { name: 'Speichern' }) as HTMLButtonElement;
+    const save = within(screen.getByRole('region', { name: 'Workspace' })).getByRole('button', { name: 'Speichern' }) as HTMLButtonElement;
     fireEvent.input(field, { target: { value: '  Labor ' } });
     expect(save.disabled).toBe(true);
     fireEvent.input(field, { target: { value: ' Werkstatt ' } });
@@ -70,7 +70,7 @@ describe('settings page', () => {
     expect(zone.disabled).toBe(true);
     expect((screen.getByLabelText('Name des Workspaces') as HTMLInputElement).disabled).toBe(true);
     expect(screen.getByText('Ändern können Inhaber und Admins.')).toBeTruthy();
-    expect(screen.queryByRole('button', { name: 'Speichern' })).toBeNull();
+    expect(within(screen.getByRole('region', { name: 'Workspace' })).queryByRole('button', { name: 'Speichern' })).toBeNull();
   });
 
   it('a refused change of the bots switch puts it back', async () => {
