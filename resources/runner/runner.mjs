@@ -427,7 +427,10 @@ async function serve(onConnected) {
   const hello = await cloud('POST', '/runner/hello', machineReport());
   onConnected();
   console.log(`runner: connected to ${baseUrl} as ${hello.computerId}, working in ${workDir}`);
-  await cloud('POST', '/runner/browser', { available: drive !== null });
+  // The browser may still be starting; the cloud hears about it once it is ready.
+  browserReady
+    .then(() => cloud('POST', '/runner/browser', { available: drive !== null }))
+    .catch((error) => console.error(`runner: browser state not sent: ${error.message}`));
   while (!stopping) {
     const { jobs, browser } = await cloud('GET', '/runner/jobs', undefined, POLL_TIMEOUT_MS);
     for (const job of jobs) runJob(job).catch((error) => console.error(`runner: job ${job.id} failed: ${error.message}`));
@@ -458,8 +461,10 @@ async function startBrowser() {
   }
 }
 
+/** Settles once the browser started or turned out to be missing. */
+const browserReady = startBrowser();
+
 async function main() {
-  await startBrowser();
   let failures = 0;
   while (!stopping) {
     try {
