@@ -11,7 +11,7 @@ CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 npm_packages := . contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build release dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build update-release release dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -31,9 +31,30 @@ node_modules/.package-lock.json: package-lock.json
 web: setup
 	MARN_CLOUD_URL=$(MARN_CLOUD_URL) npm --prefix web run build
 
-build: web
-	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON >/dev/null
+# Development and test builds ask the dev cloud for updates and trust a key of their own, made once
+# in the build folder; `make update-release` signs with it.
+UPDATE_KEY := $(BUILD_DIR)/update-key
+$(UPDATE_KEY)/minisign.pub: | deps
+	mkdir -p $(UPDATE_KEY)
+	minisign -G -W -p $@ -s $(UPDATE_KEY)/minisign.key >/dev/null
+
+build: web $(UPDATE_KEY)/minisign.pub
+	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON \
+	  -DMARN_UPDATE_URL='$(MARN_CLOUD_URL)/updates/{{target}}/{{arch}}/{{current_version}}' \
+	  -DMARN_UPDATE_PUBKEY=$$(base64 -w0 $(UPDATE_KEY)/minisign.pub) >/dev/null
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# Offers a release on the dev cloud's update server, signed with the build's key:
+#   make update-release FILE=path/to/new.AppImage VERSION=0.3.0 [NOTES="what is new"] [BUNDLE=appimage|deb|rpm]
+RELEASES_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/ulvarion-marn-devcloud/releases
+update-release: export RELEASE_FILE = $(FILE)
+update-release: export RELEASE_VERSION = $(VERSION)
+update-release: export RELEASE_NOTES = $(NOTES)
+update-release: export RELEASE_BUNDLE = $(BUNDLE)
+update-release: export UPDATE_KEY = $(abspath $(BUILD_DIR))/update-key/minisign.key
+update-release: export RELEASES_DIR := $(RELEASES_DIR)
+update-release: $(UPDATE_KEY)/minisign.pub
+	@bash scripts/publish-update.sh
 
 release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build
@@ -76,7 +97,7 @@ format: setup format-native
 
 # The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
 # with the flags of the configured build, several at once.
-native_sources := $(shell git ls-files -- base bench runner shell signin tests | grep -E '\.(cpp|h)$$')
+native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
 native_units := $(filter %.cpp,$(native_sources))
 
 lint-native:

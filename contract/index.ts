@@ -12,6 +12,7 @@ export * from './computers.js';
 export * from './models.js';
 export * from './bots.js';
 export * from './workspace.js';
+export * from './updates.js';
 
 /** The body type of a call, e.g. `Body<typeof SendMessage>`. */
 export type Body<Call extends { body: TSchema }> = Static<Call['body']>;

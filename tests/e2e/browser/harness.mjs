@@ -67,10 +67,10 @@ export async function buildWeb(cloudUrl, outDir) {
 }
 
 /** Starts the dev cloud; answers a stop function that waits for its exit. */
-export async function startCloud({ port, webRoot, database = ':memory:' }) {
+export async function startCloud({ port, webRoot, database = ':memory:', releases = '' }) {
   const child = spawn(process.execPath, ['--import', 'tsx', path.join(root, 'tests/e2e/browser/dev-cloud.ts')], {
     cwd: path.join(root, 'devcloud'),
-    env: { ...process.env, MARN_CLOUD_PORT: String(port), MARN_CLOUD_DB: database, MARN_WEB_ROOT: webRoot },
+    env: { ...process.env, MARN_CLOUD_PORT: String(port), MARN_CLOUD_DB: database, MARN_WEB_ROOT: webRoot, MARN_RELEASES_DIR: releases },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
@@ -158,6 +158,7 @@ export async function otherClient(cloudUrl, email) {
   const bootstrap = async () => (await call(cloudUrl, 'GET', '/api/bootstrap', { token })).body;
   const first = await bootstrap();
   return {
+    token,
     bootstrap,
     chats: first.chats,
     send: async (chatId, text) =>
