@@ -11,7 +11,7 @@ CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 npm_packages := . contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build update-release release dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build update-release release package test-package dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -47,10 +47,10 @@ build: web $(UPDATE_KEY)/minisign.pub
 # Offers a release on the dev cloud's update server, signed with the build's key:
 #   make update-release FILE=path/to/new.AppImage VERSION=0.3.0 [NOTES="what is new"] [BUNDLE=appimage|deb|rpm]
 RELEASES_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/ulvarion-marn-devcloud/releases
-update-release: export RELEASE_FILE = $(FILE)
-update-release: export RELEASE_VERSION = $(VERSION)
-update-release: export RELEASE_NOTES = $(NOTES)
-update-release: export RELEASE_BUNDLE = $(BUNDLE)
+update-release: export RELEASE_FILE = $(value FILE)
+update-release: export RELEASE_VERSION = $(value VERSION)
+update-release: export RELEASE_NOTES = $(value NOTES)
+update-release: export RELEASE_BUNDLE = $(value BUNDLE)
 update-release: export UPDATE_KEY = $(abspath $(BUILD_DIR))/update-key/minisign.key
 update-release: export RELEASES_DIR := $(RELEASES_DIR)
 update-release: $(UPDATE_KEY)/minisign.pub
@@ -60,6 +60,12 @@ release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build-release -j$(JOBS)
+
+# The release as a .deb in build-release/, and its check: lintian, the validators, installed and started.
+package: release
+	cd build-release && cpack
+test-package: package
+	bash packaging/check-deb.sh build-release/ulvarion-marn_*_amd64.deb
 
 # The window on the front end's development server (live reload), against the dev cloud.
 DEV_URL := http://127.0.0.1:5190
@@ -86,7 +92,7 @@ run: build
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
 test: build
-	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e
+	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup

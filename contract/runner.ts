@@ -1,6 +1,7 @@
 // The runner protocol: a runner dials out to the cloud with its key, reports its
 // machine, polls for jobs and sends their output back.
 import Type from 'typebox';
+import { RunnerBrowserAction } from './computers.js';
 
 const closed = { additionalProperties: false } as const;
 
@@ -32,6 +33,8 @@ export const RunnerJobs = {
         env: Type.Optional(Type.Record(Type.String(), Type.String())),
       }),
     ),
+    /** Actions for the runner's browser, in order. */
+    browser: Type.Array(RunnerBrowserAction),
   }),
 };
 
