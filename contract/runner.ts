@@ -1,6 +1,7 @@
 // The runner protocol: a runner dials out to the cloud with its key, reports its
 // machine, polls for jobs and sends their output back.
 import Type from 'typebox';
+import { RunnerBrowserAction } from './computers.js';
 
 const closed = { additionalProperties: false } as const;
 
@@ -23,7 +24,17 @@ export const RunnerHello = {
 /** The poll: answers at once when jobs are queued, else waits a while for one. */
 export const RunnerJobs = {
   answer: Type.Object({
-    jobs: Type.Array(Type.Object({ id: Type.String(), command: Type.String(), timeoutMs: Type.Integer() })),
+    jobs: Type.Array(
+      Type.Object({
+        id: Type.String(),
+        command: Type.String(),
+        timeoutMs: Type.Integer(),
+        /** Vault values the command gets in its environment, by name. */
+        env: Type.Optional(Type.Record(Type.String(), Type.String())),
+      }),
+    ),
+    /** Actions for the runner's browser, in order. */
+    browser: Type.Array(RunnerBrowserAction),
   }),
 };
 

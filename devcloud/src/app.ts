@@ -11,6 +11,7 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { integrationRoutes } from './api/integrations.ts';
 import { transcribeRoutes } from './api/transcribe.ts';
 import { modelRoutes } from './api/models.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
@@ -29,7 +30,9 @@ import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound
 import { appPage, isCloudPath, pageNotFound, serveFrontEnd } from './http/front-end.ts';
 import { refuseOtherMethods } from './http/methods.ts';
 import { loopbackOnly } from './http/origin.ts';
+import { BrowserHub } from './runner/browser.ts';
 import { RunnerHub } from './runner/hub.ts';
+import { testPageRoutes } from './runner/test-page.ts';
 import { runnerRoutes } from './runner/routes.ts';
 import { Tasks } from './tasks.ts';
 
@@ -74,7 +77,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   // No runner is connected to a server that just started.
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
-  const demo = new DemoBots(cloud, runners);
+  const browsers = new BrowserHub(cloud, runners);
+  const demo = new DemoBots(cloud, runners, browsers);
   startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
@@ -98,6 +102,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   app.addHook('preClose', async () => {
     tasks.close();
     runners.close();
+    browsers.close();
     events.close();
   });
 
@@ -110,16 +115,18 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     botRoutes(api, cloud);
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
-    computerRoutes(api, cloud);
+    computerRoutes(api, cloud, browsers);
     modelRoutes(api, cloud);
     teamRoutes(api, cloud);
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
+    integrationRoutes(api, cloud);
     // Its raw-body parser stays inside its own scope.
     api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });
-  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
+  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
+  app.register(async (pages: App) => testPageRoutes(pages));
   app.register(async (updates: App) => updateRoutes(updates, releasesDir));
   app.register(otherMethods);
   return app;

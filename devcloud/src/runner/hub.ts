@@ -1,8 +1,10 @@
 import type { ServerResponse } from 'node:http';
+import type { RunnerBrowserAction } from '../../../contract/index.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
 import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
 import { claimJobs, finishJob, insertJob, jobsOf, type Job } from '../data/jobs.ts';
+import { redact, secretsForJob, type Secret } from '../data/vault.ts';
 
 export interface JobResult {
   exitCode: number | null;
@@ -32,6 +34,9 @@ export class RunnerHub {
   private offlineTimers = new Map<string, NodeJS.Timeout>();
   private wakers = new Map<string, Set<() => void>>();
   private tails = new Map<string, string[]>();
+  /** The vault values of each running job, to give its command and to black out of its output. */
+  private secrets = new Map<string, Secret[]>();
+  private browserQueues = new Map<string, RunnerBrowserAction[]>();
 
   constructor(
     private cloud: Cloud,
@@ -74,18 +79,37 @@ export class RunnerHub {
   enqueue(computerId: string, command: string, messageId: string | null): Job {
     const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
     insertJob(this.cloud.db, job, this.cloud.clock.now());
-    for (const wake of this.wakers.get(computerId) ?? []) wake();
+    this.wake(computerId);
     return job;
   }
 
+  /** Hands an action to the runner's browser with its next poll. */
+  enqueueBrowser(computerId: string, action: RunnerBrowserAction): void {
+    const queue = this.browserQueues.get(computerId) ?? [];
+    queue.push(action);
+    this.browserQueues.set(computerId, queue);
+    this.wake(computerId);
+  }
+
+  private wake(computerId: string): void {
+    for (const wake of this.wakers.get(computerId) ?? []) wake();
+  }
+
+  private takeBrowserActions(computerId: string): RunnerBrowserAction[] {
+    const actions = this.browserQueues.get(computerId) ?? [];
+    this.browserQueues.delete(computerId);
+    return actions;
+  }
+
   /**
-   * The runner's poll: answers the queued jobs at once, or waits up to
-   * `runnerPollMs` for one. Jobs are handed out only to a poll that is still
-   * connected, so none is lost with a dropped connection.
+   * The runner's poll: answers the queued jobs and browser actions at once, or
+   * waits up to `runnerPollMs` for one. Work is handed out only to a poll that
+   * is still connected, so none is lost with a dropped connection.
    */
-  async nextJobs(computer: Computer, res: ServerResponse): Promise<Job[]> {
-    let jobs = this.claim(computer.id);
-    if (jobs.length > 0) return jobs;
+  async nextWork(computer: Computer, res: ServerResponse): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
+    if (this.browserQueues.has(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
+      return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
+    }
     await new Promise<void>((resolve) => {
       const wakers = this.wakers.get(computer.id) ?? new Set();
       this.wakers.set(computer.id, wakers);
@@ -99,15 +123,22 @@ export class RunnerHub {
       wakers.add(done);
       res.on('close', done);
     });
-    if (res.destroyed) return [];
-    jobs = this.claim(computer.id);
-    return jobs;
+    if (res.destroyed) return { jobs: [], browser: [] };
+    return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
   }
 
   private claim(computerId: string): Job[] {
     const jobs = claimJobs(this.cloud.db, computerId);
-    for (const job of jobs) this.output(job, 'cmd', job.command);
+    for (const job of jobs) {
+      this.secrets.set(job.id, secretsForJob(this.cloud.db, job, this.cloud.clock.now()));
+      this.output(job, 'cmd', job.command);
+    }
     return jobs;
+  }
+
+  /** The vault values a claimed job's command gets in its environment. */
+  envOf(jobId: string): Record<string, string> {
+    return Object.fromEntries((this.secrets.get(jobId) ?? []).map(({ name, value }) => [name, value]));
   }
 
   /** A running job of this computer, or undefined. */
@@ -115,9 +146,11 @@ export class RunnerHub {
     return jobsOf(this.cloud.db, computerId, 'running').find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: 'cmd' | 'out' | 'err', data: string): void {
+  output(job: Job, stream: 'cmd' | 'out' | 'err', raw: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
+    // No vault value leaves here: not to the pages, not into the tail the chat keeps.
+    const data = redact(raw, this.secrets.get(job.id) ?? []);
     const tail = this.tails.get(job.id) ?? [];
     if (stream !== 'cmd') tail.push(data);
     this.tails.set(job.id, tail.slice(-TAIL_LINES));
@@ -134,11 +167,13 @@ export class RunnerHub {
     finishJob(this.cloud.db, job.id, exitCode);
     const tail = this.tails.get(job.id) ?? [];
     this.tails.delete(job.id);
+    this.secrets.delete(job.id);
     this.onJobDone(job, { exitCode, tail });
   }
 
   close(): void {
     for (const timer of this.offlineTimers.values()) clearTimeout(timer);
+    this.browserQueues.clear();
     for (const wakers of this.wakers.values()) for (const wake of wakers) wake();
   }
 }

@@ -1,0 +1,47 @@
+// The integrations' words and rules that do not depend on a view.
+import type { IntegrationAccess, IntegrationAction, TextPair } from '@marn/contract';
+
+export const ACCESS_GROUPS: { access: IntegrationAccess; title: TextPair; hint: TextPair }[] = [
+  { access: 'read', title: { de: 'Lesen', en: 'Read' }, hint: { de: 'Bots nutzen das, wenn du sie fragst.', en: 'Bots use these when you ask.' } },
+  { access: 'write', title: { de: 'Ändern', en: 'Change' }, hint: { de: 'Bots fragen dich vorher im Chat.', en: 'Bots ask you in the chat first.' } },
+  { access: 'delete', title: { de: 'Löschen', en: 'Delete' }, hint: { de: 'Bots fragen dich vorher im Chat.', en: 'Bots ask you in the chat first.' } },
+  { access: 'admin', title: { de: 'Verwalten', en: 'Manage' }, hint: { de: 'Bots fragen dich vorher im Chat.', en: 'Bots ask you in the chat first.' } },
+];
+
+export const LEVELS: { preset: 'read' | 'read_write' | 'full'; label: TextPair }[] = [
+  { preset: 'read', label: { de: 'Nur lesen', en: 'Read only' } },
+  { preset: 'read_write', label: { de: 'Lesen und ändern', en: 'Read and change' } },
+  { preset: 'full', label: { de: 'Alles', en: 'Everything' } },
+];
+
+/** The action search shows above this many actions. */
+export const SEARCH_ABOVE = 10;
+
+/** Actions whose title, name and description contain the trimmed query, without regard to case. */
+export function matchingActions(actions: IntegrationAction[], query: string): IntegrationAction[] {
+  const wanted = query.trim().toLowerCase();
+  if (!wanted) return actions;
+  return actions.filter((a) => `${a.title} ${a.name} ${a.description}`.toLowerCase().includes(wanted));
+}
+
+/** "{n} erlaubt" when all are permitted, else "{permitted} von {n} erlaubt". */
+export function groupCount(actions: IntegrationAction[]): TextPair {
+  const permitted = actions.filter((a) => a.permitted).length;
+  const n = actions.length;
+  return permitted === n ? { de: `${n} erlaubt`, en: `${n} allowed` } : { de: `${permitted} von ${n} erlaubt`, en: `${permitted} of ${n} allowed` };
+}
+
+/** "vor 5 Min." and the like, for the last use. */
+export function lastUsedText(stamp: string | undefined, now = Date.now()): TextPair {
+  if (!stamp) return { de: 'noch nicht genutzt', en: 'not used yet' };
+  const minutes = Math.max(0, Math.round((now - Date.parse(stamp)) / 60_000));
+  const ago: TextPair =
+    minutes < 1
+      ? { de: 'gerade eben', en: 'just now' }
+      : minutes < 60
+        ? { de: `vor ${minutes} Min.`, en: `${minutes} min ago` }
+        : minutes < 1440
+          ? { de: `vor ${Math.round(minutes / 60)} Std.`, en: `${Math.round(minutes / 60)} h ago` }
+          : { de: `vor ${Math.round(minutes / 1440)} Tagen`, en: `${Math.round(minutes / 1440)} days ago` };
+  return { de: `zuletzt genutzt ${ago.de}`, en: `last used ${ago.en}` };
+}
