@@ -1,5 +1,6 @@
 // The integrations' words and rules that do not depend on a view.
 import type { IntegrationAccess, IntegrationAction, TextPair } from '@marn/contract';
+import { sinceText } from '../since';
 
 export const ACCESS_GROUPS: { access: IntegrationAccess; title: TextPair; hint: TextPair }[] = [
   { access: 'read', title: { de: 'Lesen', en: 'Read' }, hint: { de: 'Bots nutzen das, wenn du sie fragst.', en: 'Bots use these when you ask.' } },
@@ -31,17 +32,9 @@ export function groupCount(actions: IntegrationAction[]): TextPair {
   return permitted === n ? { de: `${n} erlaubt`, en: `${n} allowed` } : { de: `${permitted} von ${n} erlaubt`, en: `${permitted} of ${n} allowed` };
 }
 
-/** "vor 5 Min." and the like, for the last use. */
+/** "zuletzt genutzt vor 2 Std." or "noch nicht genutzt". */
 export function lastUsedText(stamp: string | undefined, now = Date.now()): TextPair {
   if (!stamp) return { de: 'noch nicht genutzt', en: 'not used yet' };
-  const minutes = Math.max(0, Math.round((now - Date.parse(stamp)) / 60_000));
-  const ago: TextPair =
-    minutes < 1
-      ? { de: 'gerade eben', en: 'just now' }
-      : minutes < 60
-        ? { de: `vor ${minutes} Min.`, en: `${minutes} min ago` }
-        : minutes < 1440
-          ? { de: `vor ${Math.round(minutes / 60)} Std.`, en: `${Math.round(minutes / 60)} h ago` }
-          : { de: `vor ${Math.round(minutes / 1440)} Tagen`, en: `${Math.round(minutes / 1440)} days ago` };
+  const ago = sinceText(stamp, now);
   return { de: `zuletzt genutzt ${ago.de}`, en: `last used ${ago.en}` };
 }

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
 import { IntegrationsPage } from './integrations-page';
-import { groupCount, matchingActions } from './integration-texts';
+import { groupCount, lastUsedText, matchingActions } from './integration-texts';
 
 const action = (i: number, fields = {}) => ({ name: `a${i}`, title: `Aktion ${i}`, description: '', access: 'read' as const, permitted: true, ...fields });
 
@@ -13,6 +13,17 @@ describe('integration texts', () => {
     expect(matchingActions(actions, '  TERMIN ').map((a) => a.name)).toEqual(['a1']);
     expect(matchingActions(actions, 'crm').map((a) => a.name)).toEqual(['a2']);
     expect(matchingActions(actions, ' ')).toHaveLength(2);
+  });
+  it.each([
+    [undefined, 'noch nicht genutzt'],
+    [30_000, 'zuletzt genutzt gerade eben'],
+    [5 * 60_000, 'zuletzt genutzt vor 5 Min.'],
+    [2 * 3600_000, 'zuletzt genutzt vor 2 Std.'],
+    [30 * 3600_000, 'zuletzt genutzt vor 1 Tag'],
+    [72 * 3600_000, 'zuletzt genutzt vor 3 Tagen'],
+  ])('used %s ms ago reads "%s"', (ago, text) => {
+    const now = Date.parse('2026-03-01T12:00:00Z');
+    expect(lastUsedText(ago === undefined ? undefined : new Date(now - ago).toISOString(), now).de).toBe(text);
   });
   it('counts a group', () => {
     expect(groupCount([action(1), action(2)]).de).toBe('2 erlaubt');

@@ -10,23 +10,13 @@ import { BotAvatar } from '../../ui/avatar/avatar';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { Link } from '../../ui/link';
 import { Menu, MenuItem } from '../../ui/menu';
+import { sinceText } from '../since';
 import { EntryDialog } from './entry-dialog';
 import { deleteEntry } from './vault-actions';
 import '../workspace.css';
 import './vault.css';
 
 type Editing = { entry?: VaultEntry } | null;
-
-/** "vor 5 Min." and the like for a past time stamp. */
-function sinceText(stamp: string, now = Date.now()): TextPair {
-  const minutes = Math.max(0, Math.round((now - Date.parse(stamp)) / 60_000));
-  if (minutes < 1) return { de: 'gerade eben', en: 'just now' };
-  if (minutes < 60) return { de: `vor ${minutes} Min.`, en: `${minutes} min ago` };
-  const hours = Math.round(minutes / 60);
-  if (hours < 24) return { de: `vor ${hours} Std.`, en: `${hours} h ago` };
-  const days = Math.round(hours / 24);
-  return { de: `vor ${days} ${days === 1 ? 'Tag' : 'Tagen'}`, en: `${days} ${days === 1 ? 'day' : 'days'} ago` };
-}
 
 function EntryRow({ entry, onEdit }: { entry: VaultEntry; onEdit: () => void }) {
   const { t } = useTranslate();
