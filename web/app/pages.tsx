@@ -1,9 +1,9 @@
 // The page for each route. Home and chat come with the first load; every other page is fetched
 // the first time it is opened, so the first render stays the same size as pages are added.
-import type { TextPair } from '@marn/contract';
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { loadBotPage, loadBotsPage, loadNewBotPage } from '../bots';
+import { loadCallsPage } from '../calls';
 import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
@@ -13,16 +13,8 @@ import { loadIntegrationsPage, loadMorePage, loadRoutinesPage, loadSettingsPage,
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
 
-const placeholder =
-  (de: string, en: string): PageLoader =>
-  async () => {
-    const { PlaceholderPage } = await import('./placeholder-page');
-    const title: TextPair = { de, en };
-    return () => <PlaceholderPage title={title} />;
-  };
-
 const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
-  calls: placeholder('Anrufe', 'Calls'),
+  calls: loadCallsPage,
   routines: loadRoutinesPage,
   computers: async () => (await import('../computers')).ComputersPage,
   integrations: loadIntegrationsPage,

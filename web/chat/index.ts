@@ -1,6 +1,7 @@
 // What other parts of the app use of the chat feature.
 export { ApprovalCard } from './approval-card';
-export { callTitle, onCallLine } from './call-texts';
+export { CallDetail, DirectionIcon, StateBadge } from './call-detail';
+export { callStateLabel, callTitle, onCallLine } from './call-texts';
 export { ChatAvatar } from './chat-avatar';
 export { ChatView } from './chat-view';
 export { ChatsPage } from './chats-page';

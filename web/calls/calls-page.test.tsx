@@ -1,0 +1,82 @@
+import type { Call } from '@marn/contract';
+import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, describe, expect, it } from 'vitest';
+import { withStatusText } from '../core/records';
+import { resetState } from '../core/store';
+import { bot, call } from '../core/test-fixtures';
+import { callRequest, callsSubtitle, cleanNumber, historyCalls } from './call-rules';
+import { CallsPage } from './calls-page';
+
+const calls: Call[] = [
+  call('live', { state: 'live' }),
+  call('out-done', { direction: 'out', state: 'done' }),
+  call('in-done', { direction: 'in', state: 'done' }),
+  call('in-missed', { direction: 'in', state: 'missed' }),
+  call('out-failed', { direction: 'out', state: 'failed' }),
+];
+
+afterEach(cleanup);
+
+describe('call rules', () => {
+  it.each([
+    ['all', ['out-done', 'in-done', 'in-missed', 'out-failed']],
+    ['out', ['out-done']],
+    ['in', ['in-done']],
+    ['missed', ['in-missed', 'out-failed']],
+  ] as const)('the %s filter keeps %j', (filter, ids) => {
+    expect(historyCalls(calls, filter).map((c) => c.id)).toEqual(ids);
+  });
+
+  it('counts the calls of today in the subtitle', () => {
+    const now = new Date(2025, 2, 4, 12);
+    const today = call('a', { at: new Date(2025, 2, 4, 9).toISOString() });
+    const yesterday = call('b', { at: new Date(2025, 2, 3, 23, 50).toISOString() });
+    expect(callsSubtitle([today, yesterday], now).de).toBe('Ein Anruf heute. Jeder Bot sagt am Telefon, dass hier ein KI-Assistent spricht.');
+    expect(callsSubtitle([today, today], now).en).toBe('2 calls today. Every bot says on the phone that an AI assistant is speaking.');
+    expect(callsSubtitle([today], now).en).toMatch(/^1 call today\./);
+  });
+
+  it.each([
+    ['030/1234567', '0301234567'],
+    ['+49 (30) 123-4567', '+49301234567'],
+    ['12345', null],
+    ['1234567890123456', null],
+    ['+49 30 12+34567', null],
+    ['030 1234567a', null],
+  ])('the number %j cleans to %j', (text, clean) => {
+    expect(cleanNumber(text)).toBe(clean);
+  });
+
+  it('the task message names the number twice when whom is empty, in the language of the moment', () => {
+    expect(callRequest('de', { whom: '  ', number: '+49301234567', task: ' Angebot ' })).toBe('Bitte ruf +49301234567 unter +49301234567 an. Auftrag: Angebot');
+    expect(callRequest('en', { whom: 'Hahn', number: '0301234567', task: 'Quote' })).toBe('Please call Hahn at 0301234567. Task: Quote');
+  });
+});
+
+describe('calls page', () => {
+  it('shows the live call, the numbers, the history, and filters it; a row opens the details', () => {
+    resetState({
+      lang: 'de',
+      bots: [withStatusText(bot('b1', { name: 'Nova', phone: { number: '+49 30 999', inbound: true, ownerId: 'p1' } }))],
+      people: [{ id: 'p1', name: 'Ada Lovelace', email: '', initials: 'AL', role: 'owner' }],
+      calls,
+    });
+    render(<CallsPage />);
+    expect(screen.getByRole('heading', { name: 'Gerade am Telefon' })).toBeTruthy();
+    expect(screen.getByText('Nova ruft an: Praxis')).toBeTruthy();
+    expect(screen.getByText('ruft an und nimmt an · Nummer von Ada Lovelace')).toBeTruthy();
+    fireEvent.click(screen.getByRole('radio', { name: 'Nicht erreicht' }));
+    expect(screen.getAllByText('nicht erreicht')).toHaveLength(1);
+    expect(screen.getByText('fehlgeschlagen')).toBeTruthy();
+    fireEvent.click(screen.getByText('fehlgeschlagen'));
+    expect(screen.getByRole('dialog', { name: 'Nova: Anruf' })).toBeTruthy();
+  });
+
+  it('without calls or numbers it says how to start', () => {
+    resetState({ lang: 'en', bots: [], calls: [] });
+    render(<CallsPage />);
+    expect(screen.getByText('No bot with a number yet')).toBeTruthy();
+    expect(screen.getByText('No calls yet. Ask a bot with a number in the chat to call someone.')).toBeTruthy();
+    expect(screen.queryByRole('radiogroup')).toBeNull();
+  });
+});
