@@ -10,7 +10,9 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { memoryRoutes } from './api/memories.ts';
 import { modelRoutes } from './api/models.ts';
+import { phoneRoutes } from './api/phone.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -100,6 +102,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     callRoutes(api, cloud);
     computerRoutes(api, cloud);
     modelRoutes(api, cloud);
+    memoryRoutes(api, cloud);
+    phoneRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);
