@@ -10,6 +10,7 @@ export * from './events.js';
 export * from './runner.js';
 export * from './models.js';
 export * from './bots.js';
+export * from './workspace.js';
 
 /** The body type of a call, e.g. `Body<typeof SendMessage>`. */
 export type Body<Call extends { body: TSchema }> = Static<Call['body']>;

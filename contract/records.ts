@@ -13,7 +13,14 @@ export type Lang = Static<typeof Lang>;
 export const Role = Type.Enum(['owner', 'admin', 'member']);
 export type Role = Static<typeof Role>;
 
-export const Workspace = record({ id: Type.String(), name: Type.String(), timeZone: Type.String(), ownerId: Type.String() });
+export const Workspace = record({
+  id: Type.String(),
+  name: Type.String(),
+  timeZone: Type.String(),
+  ownerId: Type.String(),
+  /** The model that bots in always-on mode check with; null: chosen automatically. */
+  wakeModel: Type.Optional(Type.Union([Type.String(), Type.Null()])),
+});
 export type Workspace = Static<typeof Workspace>;
 
 export const WorkspaceSummary = record({ id: Type.String(), name: Type.String(), role: Role });
@@ -209,10 +216,30 @@ export const Routine = record({
 });
 export type Routine = Static<typeof Routine>;
 
-export const Invite = record({ id: Type.String() });
+export const Invite = record({
+  id: Type.String(),
+  /** A display form of the code, never the code itself. */
+  hint: Type.String(),
+  /** The role the invited person gets. */
+  role: Role,
+  invitedBy: Type.String(),
+  expiresAt: Type.String(),
+});
 export type Invite = Static<typeof Invite>;
 
-export const VaultEntry = record({ id: Type.String() });
+export const VaultEntry = record({
+  id: Type.String(),
+  /** The environment variable's name; fixed at creation. */
+  name: Type.String(),
+  /** What it is for; bots see it. */
+  note: Type.String(),
+  /** Every use needs an approval by the entry's owner. */
+  ask: Type.Boolean(),
+  botIds: Type.Array(Type.String()),
+  createdBy: Type.String(),
+  lastUsedAt: Type.Optional(Type.String()),
+  lastUsedBy: Type.Optional(Type.String()),
+});
 export type VaultEntry = Static<typeof VaultEntry>;
 
 /** The record of a workspace's key for one AI provider; the key itself stays in the cloud. */

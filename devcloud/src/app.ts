@@ -4,6 +4,7 @@ import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyRepl
 import type { IncomingMessage, Server, ServerResponse } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import type { Failure } from '../../contract/index.ts';
+import { aiKeyRoutes } from './api/ai-keys.ts';
 import { approvalRoutes } from './api/approvals.ts';
 import { sessionRoutes } from './api/bootstrap.ts';
 import { botRoutes } from './api/bots.ts';
@@ -13,6 +14,9 @@ import { computerRoutes } from './api/computers.ts';
 import { memoryRoutes } from './api/memories.ts';
 import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
+import { routineRoutes, startScheduler } from './api/routines.ts';
+import { teamRoutes } from './api/team.ts';
+import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
@@ -66,6 +70,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
   const demo = new DemoBots(cloud, runners);
+  startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -104,6 +109,10 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     modelRoutes(api, cloud);
     memoryRoutes(api, cloud);
     phoneRoutes(api, cloud);
+    teamRoutes(api, cloud);
+    routineRoutes(api, cloud, demo);
+    aiKeyRoutes(api, cloud);
+    vaultRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
   app.register(otherMethods);

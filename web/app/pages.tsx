@@ -8,6 +8,7 @@ import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
 import { HomePage } from '../home';
+import { loadMorePage, loadRoutinesPage, loadSettingsPage, loadTeamPage } from '../workspace';
 
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
@@ -22,16 +23,16 @@ const placeholder =
 
 const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   calls: placeholder('Anrufe', 'Calls'),
-  routines: placeholder('Routinen', 'Routines'),
+  routines: loadRoutinesPage,
   computers: async () => (await import('../computers')).ComputersPage,
   integrations: placeholder('Integrationen', 'Integrations'),
   vault: placeholder('Tresor', 'Vault'),
   bots: loadBotsPage,
   'new-bot': loadNewBotPage,
   bot: loadBotPage,
-  team: placeholder('Team', 'Team'),
-  settings: placeholder('Einstellungen', 'Settings'),
-  more: placeholder('Mehr', 'More'),
+  team: loadTeamPage,
+  settings: loadSettingsPage,
+  more: loadMorePage,
 };
 
 const loaded = new Map<PageName, ComponentType<PageProps>>();

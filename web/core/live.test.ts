@@ -5,7 +5,7 @@ import { applyEvent } from './live';
 import { withStatusText } from './records';
 import { getState, resetState, update } from './store';
 import { bootstrap, resetStore } from './session';
-import { bot, bootstrapRecord, chat, computer, messagesOf, routine, text } from './test-fixtures';
+import { bot, bootstrapRecord, chat, computer, messagesOf, routine, text, vaultEntry } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
 
 let cloud: FakeCloud;
@@ -160,10 +160,10 @@ describe('reloads', () => {
 
   it('a failed reload changes nothing', async () => {
     cloud.on('GET', '/api/vault', () => json({ error: 'boom' }, 500));
-    update(() => ({ vault: [{ id: 'old' }] }));
+    update(() => ({ vault: [vaultEntry('old')] }));
     apply({ type: 'vault.changed' });
     await vi.advanceTimersByTimeAsync(200);
-    expect(getState().vault).toEqual([{ id: 'old' }]);
+    expect(getState().vault).toEqual([vaultEntry('old')]);
   });
 
   it('refresh loads the workspace again', () => {

@@ -1,5 +1,5 @@
 // Small records for the tests: complete as the cloud sends them, with a few fields chosen.
-import type { Bootstrap, Bot as BotRecord, Call, Chat as ChatRecord, Computer, Person, ProviderKey, Routine } from '@marn/contract';
+import type { Bootstrap, Bot as BotRecord, Call, Chat as ChatRecord, Computer, Person, ProviderKey, Routine, VaultEntry } from '@marn/contract';
 import { MessagesByChat } from './messages';
 import type { Message } from './types';
 
@@ -138,3 +138,13 @@ export const bootstrapRecord = (fields: Partial<Bootstrap> = {}): Bootstrap => (
 
 /** The store's messages from lists of them. */
 export const messagesOf = (...lists: Message[][]) => MessagesByChat.of(lists.flat());
+
+export const vaultEntry = (id: string, fields: Partial<VaultEntry> = {}): VaultEntry => ({
+  id,
+  name: `ENTRY_${id.toUpperCase()}`,
+  note: '',
+  ask: true,
+  botIds: [],
+  createdBy: 'p1',
+  ...fields,
+});

@@ -16,6 +16,8 @@ export interface MenuProps {
   buttonClass?: string;
   /** The menu's accessible name. */
   label: string;
+  /** The button's accessible name, when its content does not say what it opens. */
+  buttonLabel?: string;
   up?: boolean;
   align?: 'start' | 'end';
   children: ComponentChildren;
@@ -55,7 +57,7 @@ function placeBy(button: HTMLElement, up: boolean, align: 'start' | 'end'): JSX.
   };
 }
 
-export function Menu({ button, buttonClass = 'menu-button', label, up = false, align = 'start', children }: MenuProps) {
+export function Menu({ button, buttonClass = 'menu-button', label, buttonLabel, up = false, align = 'start', children }: MenuProps) {
   const [open, setOpen] = useState(false);
   const [place, setPlace] = useState<JSX.CSSProperties>({});
   const trigger = useRef<HTMLButtonElement>(null);
@@ -138,7 +140,16 @@ export function Menu({ button, buttonClass = 'menu-button', label, up = false, a
 
   return (
     <>
-      <button type="button" class={buttonClass} aria-haspopup="menu" aria-expanded={open} ref={trigger} onClick={() => setOpen(!open)} onKeyDown={onButtonKey}>
+      <button
+        type="button"
+        class={buttonClass}
+        aria-label={buttonLabel}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        ref={trigger}
+        onClick={() => setOpen(!open)}
+        onKeyDown={onButtonKey}
+      >
         {button}
       </button>
       {open && (

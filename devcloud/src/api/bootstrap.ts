@@ -8,11 +8,14 @@ import { chatRecord, visibleChats } from '../data/chats.ts';
 import { computersOfWorkspace, publicComputer } from '../data/computers.ts';
 import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { pageOfMessages } from '../data/messages.ts';
-import { peopleOfWorkspace, workspaceRecord, workspacesOf } from '../data/people.ts';
+import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
+import { workspaceBootstrap } from './settings.ts';
 
 export function sessionRoutes(app: App, cloud: Cloud): void {
-  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => bootstrapRecord(cloud.db, memberOf(request)));
+  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) =>
+    bootstrapRecord(cloud.db, memberOf(request), cloud.clock.now()),
+  );
 
   app.get('/api/events', async (request, reply) => {
     const member = memberOf(request);
@@ -23,27 +26,22 @@ export function sessionRoutes(app: App, cloud: Cloud): void {
 }
 
 /** The whole workspace as one person sees it, with the newest page of every chat's messages. */
-export function bootstrapRecord(db: Db, member: Member) {
+export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
   const { workspaceId, person } = member;
   const chats = visibleChats(db, workspaceId, person.id);
   return {
     me: person.id,
     role: member.role,
-    workspace: workspaceRecord(db, workspaceId),
     workspaces: workspacesOf(db, person.id),
     keys: keysOfWorkspace(db, workspaceId),
-    spend: null,
     ulvarionAi: ulvarionAiOf(db, workspaceId),
     hubWrite: true,
-    botsUseHub: false,
     people: peopleOfWorkspace(db, workspaceId),
     bots: botsOfWorkspace(db, workspaceId),
     chats: chats.map((chat) => chatRecord(db, chat)),
     messages: chats.flatMap((chat) => pageOfMessages(db, chat.id)),
     calls: visibleCalls(db, workspaceId, person.id),
-    routines: [],
     computers: computersOfWorkspace(db, workspaceId).map(publicComputer),
-    invites: [],
-    vault: [],
+    ...workspaceBootstrap(db, member, now),
   };
 }

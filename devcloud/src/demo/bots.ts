@@ -66,7 +66,8 @@ export class DemoBots {
     this.cloud.tasks.run(() => this.respond(chat, bot, text));
   }
 
-  private async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
+  /** The bot's answer, for callers that wait for it to end (a routine's run). */
+  async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
     const say = sayFor(bot);
     const lower = text.toLowerCase();
     const command = /^\$ (.+)$/m.exec(text)?.[1].trim();

@@ -1,0 +1,138 @@
+import { IANAZone } from 'luxon';
+import { randomInt } from 'node:crypto';
+import { ById, ChangeRole, CreateInvite, JoinWorkspace, UpdateMe, UpdateWorkspace } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import { isAdmin, memberOf, type Member } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import { randomId, sha256 } from '../crypto.ts';
+import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
+import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
+import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
+import { rescheduleWorkspace } from './routines.ts';
+
+export const INVITE_TTL_MS = 7 * 24 * 3600_000;
+/** Failed joins a person may make within the window before they must wait. */
+const JOIN_ATTEMPTS = 10;
+const JOIN_WINDOW_MS = 10 * 60_000;
+/** Letters and digits that cannot be mistaken for one another when read aloud or typed. */
+const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
+
+/** `MARN-XXXX-XXXX-XXXX`: 60 random bits. */
+export function newInviteCode(): string {
+  const group = () => Array.from({ length: 4 }, () => CODE_ALPHABET[randomInt(CODE_ALPHABET.length)]).join('');
+  return `MARN-${group()}-${group()}-${group()}`;
+}
+
+/** What the list shows of a code: its first group only. */
+const inviteHint = (code: string) => `${code.slice(0, 9)}-····-····`;
+
+/**
+ * Whether `actor` may change the role of, or remove, `target`: never themselves nor the
+ * owner; the owner anyone else; an admin only members.
+ */
+export function mayManage(actor: { id: string; role: Role }, target: { id: string; role: Role }): boolean {
+  if (actor.id === target.id || target.role === 'owner') return false;
+  if (actor.role === 'owner') return true;
+  return actor.role === 'admin' && target.role === 'member';
+}
+
+function requireAdmin(member: Member): void {
+  if (!isAdmin(member)) throw forbidden('Only owners and admins can do that.');
+}
+
+export function teamRoutes(app: App, cloud: Cloud): void {
+  const { db, clock } = cloud;
+  const failedJoins = new Map<string, number[]>();
+
+  const targetOf = (member: Member, personId: string) => {
+    const role = roleIn(db, member.workspaceId, personId);
+    if (!role) throw notFound('member');
+    return { id: personId, role };
+  };
+
+  app.post('/api/invites', { schema: { body: CreateInvite.body, response: { 200: CreateInvite.answer } } }, async (request) => {
+    const member = memberOf(request);
+    requireAdmin(member);
+    const code = newInviteCode();
+    const now = clock.now();
+    insertInvite(db, {
+      id: randomId('i_'),
+      workspace_id: member.workspaceId,
+      codeHash: sha256(code),
+      hint: inviteHint(code),
+      role: request.body.role,
+      invited_by: member.person.id,
+      expires_at: now + INVITE_TTL_MS,
+      createdAt: now,
+    });
+    return { code };
+  });
+
+  app.delete('/api/invites/:id', { schema: { params: ById } }, async (request, reply) => {
+    const member = memberOf(request);
+    requireAdmin(member);
+    if (!deleteInvite(db, member.workspaceId, request.params.id)) throw notFound('invite');
+    return reply.code(204).send();
+  });
+
+  app.post('/api/invites/join', { schema: { body: JoinWorkspace.body, response: { 200: JoinWorkspace.answer } } }, async (request) => {
+    const { person } = memberOf(request);
+    const now = clock.now();
+    const recent = (failedJoins.get(person.id) ?? []).filter((at) => at > now - JOIN_WINDOW_MS);
+    if (recent.length >= JOIN_ATTEMPTS) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
+    const invite = openInviteByHash(db, sha256(request.body.code.trim().toUpperCase()), now);
+    if (!invite) {
+      failedJoins.set(person.id, [...recent, now]);
+      throw new ApiFailure(400, 'invalid_code', 'This code is invalid, expired or already used.');
+    }
+    if (roleIn(db, invite.workspace_id, person.id)) throw new ApiFailure(409, 'already_member', 'You are already in this workspace.');
+    const joined = db.transaction(() => {
+      if (!useInvite(db, invite.id, now)) return false;
+      addMember(db, invite.workspace_id, person.id, invite.role, now);
+      return true;
+    })();
+    if (!joined) throw new ApiFailure(400, 'invalid_code', 'This code is invalid, expired or already used.');
+    cloud.publish(invite.workspace_id, { type: 'refresh' });
+    return { workspace: workspaceRecord(db, invite.workspace_id) };
+  });
+
+  app.patch('/api/members/:id', { schema: { params: ById, body: ChangeRole.body } }, async (request, reply) => {
+    const member = memberOf(request);
+    const target = targetOf(member, request.params.id);
+    if (!mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden("You may not change this person's role.");
+    setRole(db, member.workspaceId, target.id, request.body.role);
+    cloud.publish(member.workspaceId, { type: 'refresh' });
+    return reply.code(204).send();
+  });
+
+  app.delete('/api/members/:id', { schema: { params: ById } }, async (request, reply) => {
+    const member = memberOf(request);
+    const target = targetOf(member, request.params.id);
+    const leaving = target.id === member.person.id;
+    if (leaving && target.role === 'owner') throw forbidden('The owner cannot leave the workspace.');
+    if (!leaving && !mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden('You may not remove this person.');
+    const chatIds = db.transaction(() => removeMember(db, member.workspaceId, target.id))();
+    for (const chatId of chatIds) cloud.publish(member.workspaceId, { type: 'chat.deleted', chatId }, target.id);
+    cloud.publish(member.workspaceId, { type: 'refresh' });
+    return reply.code(204).send();
+  });
+
+  app.patch('/api/workspace', { schema: { body: UpdateWorkspace.body } }, async (request, reply) => {
+    const member = memberOf(request);
+    requireAdmin(member);
+    const { timeZone } = request.body;
+    if (timeZone !== undefined && !IANAZone.isValidZone(timeZone)) throw invalidInput('timeZone', 'timeZone is not a known time zone.');
+    const changes = { ...request.body, ...(request.body.name === undefined ? {} : { name: request.body.name.trim() }) };
+    updateWorkspace(db, member.workspaceId, changes);
+    if (timeZone !== undefined) rescheduleWorkspace(cloud, member.workspaceId);
+    if ('aiLimitEur' in changes) cloud.publish(member.workspaceId, { type: 'spend.changed' });
+    if (changes.name !== undefined || timeZone !== undefined || changes.wakeModel !== undefined) cloud.publish(member.workspaceId, { type: 'refresh' });
+    return reply.code(204).send();
+  });
+
+  app.patch('/api/me', { schema: { body: UpdateMe.body } }, async (request, reply) => {
+    const { person } = memberOf(request);
+    if (request.body.botsUseHub !== undefined) setBotsUseHub(db, person.id, request.body.botsUseHub);
+    return reply.code(204).send();
+  });
+}

@@ -1,0 +1,96 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { nameProblem } from '../src/api/vault.ts';
+import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+
+describe('vault names', () => {
+  const cases: [string, string | undefined][] = [
+    ['GITHUB_TOKEN', undefined],
+    ['A1', undefined],
+    ['A', 'invalid_name'],
+    ['1TOKEN', 'invalid_name'],
+    ['github_token', 'invalid_name'],
+    ['GIT-HUB', 'invalid_name'],
+    [`A${'B'.repeat(63)}`, undefined],
+    [`A${'B'.repeat(64)}`, 'invalid_name'],
+    ['PATH', 'reserved_name'],
+    ['LD_PRELOAD', 'reserved_name'],
+    ['MARN_KEY', 'reserved_name'],
+  ];
+  for (const [name, problem] of cases) test(`${name.slice(0, 20)}: ${problem ?? 'fine'}`, () => assert.equal(nameProblem(name), problem));
+});
+
+let cloud: TestCloud;
+let owner: Session;
+let member: Session;
+let live: Awaited<ReturnType<typeof openEvents>>;
+
+before(async () => {
+  cloud = await startCloud();
+  owner = await signIn(cloud.url, 'olga@example.org');
+  const bob = await signIn(cloud.url, 'bob@example.org');
+  const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
+  await call(cloud.url, 'POST', '/api/invites/join', { token: bob.token, body: { code } });
+  member = { ...bob, workspace: owner.workspace };
+  live = await openEvents(cloud.url, owner);
+});
+after(async () => {
+  live.close();
+  await cloud.close();
+});
+
+const as = (session: Session) => (method: string, path: string, body?: unknown) =>
+  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const SECRET = 'ghp_Vq93kLw0sZ7pXr2mN8dT';
+const entry = (fields = {}) => ({ name: 'GITHUB_TOKEN', value: SECRET, note: ' GitHub, nur Lesen ', ask: true, botIds: [owner.boot.bots[0].id], ...fields });
+
+describe('vault entries', () => {
+  test('a value is stored encrypted and comes back in no answer, event or stored row', async () => {
+    const created = await as(member)('POST', '/api/vault', entry());
+    assert.equal(created.status, 200, JSON.stringify(created.body));
+    assert.deepEqual([created.body.entry.name, created.body.entry.note, created.body.entry.createdBy], ['GITHUB_TOKEN', 'GitHub, nur Lesen', member.me]);
+    await live.waitFor((e) => e.type === 'vault.changed');
+    const replaced = await as(member)('PATCH', `/api/vault/${created.body.entry.id}`, { value: `${SECRET}-2`, ask: false });
+    assert.equal(replaced.body.entry.ask, false);
+    const answers = [created, replaced, await as(owner)('GET', '/api/vault'), await as(owner)('GET', '/api/bootstrap')].map((a) => JSON.stringify(a.body));
+    const stored = JSON.stringify(cloud.db.prepare('SELECT * FROM vault_entries').all());
+    for (const where of [...answers, JSON.stringify(live.events), stored]) assert.ok(!where.includes(SECRET.slice(4, 16)), 'the value is nowhere');
+  });
+
+  test('names are checked by the cloud; bad bodies name their field; nothing is stored', async () => {
+    const cases: [unknown, number, string][] = [
+      [entry(), 409, 'name_taken'],
+      [entry({ name: 'gh token' }), 400, 'invalid_name'],
+      [entry({ name: 'MARN_URL' }), 400, 'reserved_name'],
+      [entry({ name: 'OTHER', value: 'abc' }), 400, 'invalid_input'],
+      [entry({ name: 'OTHER', note: 'x'.repeat(201) }), 400, 'invalid_input'],
+      [entry({ name: 'OTHER', botIds: ['b_nobody'] }), 400, 'invalid_input'],
+      [{ name: 'OTHER', value: SECRET }, 400, 'invalid_input'],
+    ];
+    for (const [body, status, code] of cases) {
+      const answer = await as(owner)('POST', '/api/vault', body);
+      assert.deepEqual([answer.status, answer.body.error], [status, code], JSON.stringify(body).slice(0, 80));
+    }
+    assert.deepEqual(
+      (await as(owner)('GET', '/api/vault')).body.entries.map((e: { name: string }) => e.name),
+      ['GITHUB_TOKEN'],
+    );
+  });
+
+  test("only the entry's owner or an admin changes or deletes it", async () => {
+    const mine = (await as(owner)('POST', '/api/vault', entry({ name: 'OWNER_TOKEN' }))).body.entry;
+    assert.equal((await as(member)('PATCH', `/api/vault/${mine.id}`, { note: 'mine now' })).status, 403);
+    assert.equal((await as(member)('DELETE', `/api/vault/${mine.id}`)).status, 403);
+    const theirs = (await as(owner)('GET', '/api/vault')).body.entries.find((e: { name: string }) => e.name === 'GITHUB_TOKEN');
+    assert.equal((await as(owner)('PATCH', `/api/vault/${theirs.id}`, { note: 'checked' })).status, 200, 'an owner may');
+    assert.equal((await as(owner)('DELETE', `/api/vault/${mine.id}`)).status, 204);
+    assert.equal((await as(owner)('DELETE', `/api/vault/${mine.id}`)).status, 404);
+  });
+
+  test('a workspace holds at most 100 entries', async () => {
+    const count = (await as(owner)('GET', '/api/vault')).body.entries.length;
+    for (let i = count; i < 100; i++) assert.equal((await as(owner)('POST', '/api/vault', entry({ name: `TOKEN_${i}`, botIds: [] }))).status, 200);
+    const over = await as(owner)('POST', '/api/vault', entry({ name: 'ONE_TOO_MANY' }));
+    assert.deepEqual([over.status, over.body.error], [409, 'limit_reached']);
+  });
+});

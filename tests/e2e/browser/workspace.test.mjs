@@ -1,0 +1,133 @@
+// The workspace's pages in the browser version: inviting by code and joining from a second
+// browser, what a member may not touch, and accessibility of every page in both looks.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { after, before, test } from 'node:test';
+import { axeFindings } from '../lib/axe.mjs';
+import { settled } from '../lib/settled.mjs';
+import { openBrowser, signInInPage, startBrowserVersion } from './harness.mjs';
+
+const SERIOUS = ['serious', 'critical'];
+const WIDE = { width: 1280, height: 900 };
+const NARROW = { width: 390, height: 844 };
+
+let app;
+let cloudUrl;
+let page;
+let second;
+
+before(async () => {
+  app = await startBrowserVersion();
+  ({ cloudUrl } = app);
+  ({ page } = app.browser);
+  await page.setViewportSize(WIDE);
+  await signInInPage(page, cloudUrl, 'olga.owner@example.org');
+});
+
+after(async () => {
+  await second?.close();
+  await app?.close();
+});
+
+/** Pictures for a person to look at, when MARN_SHOTS names a folder. */
+async function shot(name) {
+  if (!process.env.MARN_SHOTS) return;
+  await mkdir(process.env.MARN_SHOTS, { recursive: true });
+  await settled(page);
+  await page.screenshot({ path: `${process.env.MARN_SHOTS}/${name}.png`, fullPage: true });
+}
+
+test('an invite code made by the owner lets a person join from another browser, as a member without role controls', async () => {
+  await page.goto(`${cloudUrl}/team`);
+  await page.getByRole('button', { name: 'Einladen' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Menschen einladen' });
+  await sheet.getByRole('button', { name: 'Code erzeugen' }).click();
+  const code = await sheet.locator('.team-code code').textContent();
+  assert.match(code, /^MARN-[A-Z2-9]{4}-[A-Z2-9]{4}-[A-Z2-9]{4}$/);
+  await shot('invite-code');
+  await sheet.getByRole('button', { name: 'Fertig' }).click();
+  await page.getByText(`${code.slice(0, 9)}-····-····`).waitFor();
+
+  second = await openBrowser();
+  const other = second.page;
+  await other.setViewportSize(WIDE);
+  await signInInPage(other, cloudUrl, 'max.member@example.org');
+  await other.goto(`${cloudUrl}/team?join=1`);
+  const join = other.getByRole('dialog', { name: 'Mit Code beitreten' });
+  await join.getByLabel('Einladungscode').fill(` ${code.toLowerCase()} `);
+  await join.getByRole('button', { name: 'Beitreten' }).click();
+  await other.getByText('Willkommen in „Olgas Marn“.').waitFor();
+
+  await other.goto(`${cloudUrl}/team`);
+  await other.getByText('Max Member (du)').waitFor();
+  assert.equal(await other.getByRole('button', { name: /^Rolle von/ }).count(), 0, 'a member has no role controls');
+  assert.equal(await other.getByRole('button', { name: 'Einladen' }).count(), 0);
+  assert.equal(await other.getByRole('heading', { name: 'Offene Einladungen' }).count(), 0);
+
+  // A used code is gone from the owner's list, and the owner may change the new member's role.
+  await page.goto(`${cloudUrl}/team`);
+  await page.getByRole('button', { name: 'Rolle von Max Member ändern: Mitglied' }).waitFor();
+  assert.equal(await page.getByText(`${code.slice(0, 9)}-····-····`).count(), 0);
+  await shot('team-owner');
+});
+
+test('a routine made in the editor runs at once and writes its result into its chat', async () => {
+  await page.goto(`${cloudUrl}/routines?new=1`);
+  const editor = page.getByRole('dialog', { name: 'Neue Routine' });
+  await editor.getByLabel('Name').fill('Morgen-Briefing');
+  await editor.getByLabel('Was der Bot tun soll').fill('Fass die Nachrichten zusammen.');
+  await editor.getByRole('button', { name: 'Routine anlegen' }).click();
+  await editor.waitFor({ state: 'detached' });
+  const row = page.locator('.routine-row', { hasText: 'Morgen-Briefing' });
+  await row.getByText(/Werktags um 08:00 · nächster Lauf/).waitFor();
+  await shot('routines');
+  await row.getByRole('button', { name: 'Jetzt ausführen' }).click();
+  await page.getByText('„Morgen-Briefing“ läuft.').waitFor();
+  await row.getByText(/^zuletzt /).waitFor();
+  await row.getByRole('link', { name: 'im Chat' }).click();
+  await page.getByText(/^Routine Morgen-Briefing · /).waitFor();
+});
+
+test('a monthly limit below what was spent over 80 % brings the limit banner', async () => {
+  await page.goto(`${cloudUrl}/settings#ai-spend`);
+  await page.getByRole('heading', { name: /^KI-Kosten im / }).waitFor();
+  const spent = await page.evaluate(async () => {
+    const answer = await fetch('/api/spend', { headers: { authorization: `Bearer ${localStorage.getItem('marn.session')}` } });
+    return (await answer.json()).eur;
+  });
+  const limit = Math.max(1, Math.ceil((spent / 0.85) * 100) / 100);
+  assert.ok(spent / limit >= 0.8 && spent / limit < 1, `${spent} of ${limit}`);
+  await page.getByLabel('Monatslimit').fill(String(limit).replace('.', ','));
+  await page.getByRole('button', { name: 'Limit speichern' }).click();
+  await page.getByText(/^\d+ % des KI-Budgets sind verbraucht: /).waitFor();
+  assert.equal(await page.getByRole('meter', { name: 'Verbrauch des Limits' }).getAttribute('class'), 'ai-meter warn');
+  await shot('settings-spend');
+});
+
+test('the workspace pages have no serious accessibility findings, in both looks, wide and narrow', async () => {
+  const pages = [
+    ['/team', { de: 'Team', en: 'Team' }],
+    ['/routines', { de: 'Routinen', en: 'Routines' }],
+    ['/settings', { de: 'Einstellungen', en: 'Settings' }],
+    ['/more', { de: 'Mehr', en: 'More' }],
+  ];
+  for (const [size, viewport] of [
+    ['wide', WIDE],
+    ['narrow', NARROW],
+  ]) {
+    await page.setViewportSize(viewport);
+    for (const [theme, lang] of [
+      ['light', 'de'],
+      ['dark', 'en'],
+    ]) {
+      for (const [path, title] of pages) {
+        await page.goto(`${cloudUrl}${path}?theme=${theme}&lang=${lang}`);
+        await page.getByRole('heading', { level: 1, name: title[lang] }).waitFor();
+        assert.deepEqual(await axeFindings(page, SERIOUS), [], `${path}, ${theme}, ${size}`);
+        await shot(`${path.slice(1)}-${theme}-${lang}-${size}`);
+      }
+    }
+  }
+  await page.setViewportSize(WIDE);
+  await page.goto(`${cloudUrl}/?lang=de&theme=light`);
+});

@@ -1,0 +1,5 @@
+// The workspace's pages, each loaded the first time it is opened.
+export const loadTeamPage = () => import('./team/team-page').then((m) => m.TeamPage);
+export const loadSettingsPage = () => import('./settings/settings-page').then((m) => m.SettingsPage);
+export const loadMorePage = () => import('./more/more-page').then((m) => m.MorePage);
+export const loadRoutinesPage = () => import('./routines/routines-page').then((m) => m.RoutinesPage);

@@ -1,0 +1,18 @@
+// An on/off switch with its own accessible name.
+export function Switch(props: { label: string; checked: boolean; disabled?: boolean; onChange: (on: boolean) => void; describedBy?: string }) {
+  const { label, checked, disabled, onChange, describedBy } = props;
+  return (
+    <button
+      type="button"
+      role="switch"
+      class="ws-switch"
+      aria-label={label}
+      aria-checked={checked}
+      aria-describedby={describedBy}
+      disabled={disabled}
+      onClick={() => onChange(!checked)}
+    >
+      <span aria-hidden="true" />
+    </button>
+  );
+}
