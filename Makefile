@@ -11,7 +11,7 @@ CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 npm_packages := . contract web devcloud tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build release dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build update-release release package test-package dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -31,14 +31,41 @@ node_modules/.package-lock.json: package-lock.json
 web: setup
 	MARN_CLOUD_URL=$(MARN_CLOUD_URL) npm --prefix web run build
 
-build: web
-	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON >/dev/null
+# Development and test builds ask the dev cloud for updates and trust a key of their own, made once
+# in the build folder; `make update-release` signs with it.
+UPDATE_KEY := $(BUILD_DIR)/update-key
+$(UPDATE_KEY)/minisign.pub: | deps
+	mkdir -p $(UPDATE_KEY)
+	minisign -G -W -p $@ -s $(UPDATE_KEY)/minisign.key >/dev/null
+
+build: web $(UPDATE_KEY)/minisign.pub
+	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON \
+	  -DMARN_UPDATE_URL='$(MARN_CLOUD_URL)/updates/{{target}}/{{arch}}/{{current_version}}' \
+	  -DMARN_UPDATE_PUBKEY=$$(base64 -w0 $(UPDATE_KEY)/minisign.pub) >/dev/null
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+# Offers a release on the dev cloud's update server, signed with the build's key:
+#   make update-release FILE=path/to/new.AppImage VERSION=0.3.0 [NOTES="what is new"] [BUNDLE=appimage|deb|rpm]
+RELEASES_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/ulvarion-marn-devcloud/releases
+update-release: export RELEASE_FILE = $(value FILE)
+update-release: export RELEASE_VERSION = $(value VERSION)
+update-release: export RELEASE_NOTES = $(value NOTES)
+update-release: export RELEASE_BUNDLE = $(value BUNDLE)
+update-release: export UPDATE_KEY = $(abspath $(BUILD_DIR))/update-key/minisign.key
+update-release: export RELEASES_DIR := $(RELEASES_DIR)
+update-release: $(UPDATE_KEY)/minisign.pub
+	@bash scripts/publish-update.sh
 
 release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
 	cmake --build build-release -j$(JOBS)
+
+# The release as a .deb in build-release/, and its check: lintian, the validators, installed and started.
+package: release
+	cd build-release && cpack
+test-package: package
+	bash packaging/check-deb.sh build-release/ulvarion-marn_*_amd64.deb
 
 # The window on the front end's development server (live reload), against the dev cloud.
 DEV_URL := http://127.0.0.1:5190
@@ -65,7 +92,7 @@ run: build
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
 test: build
-	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e
+	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
@@ -76,7 +103,7 @@ format: setup format-native
 
 # The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
 # with the flags of the configured build, several at once.
-native_sources := $(shell git ls-files -- base bench runner shell signin tests | grep -E '\.(cpp|h)$$')
+native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
 native_units := $(filter %.cpp,$(native_sources))
 
 lint-native:

@@ -11,6 +11,7 @@ export * from './runner.js';
 export * from './models.js';
 export * from './bots.js';
 export * from './workspace.js';
+export * from './updates.js';
 
 /** The body type of a call, e.g. `Body<typeof SendMessage>`. */
 export type Body<Call extends { body: TSchema }> = Static<Call['body']>;

@@ -8,6 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev googletest
   brotli curl xvfb xauth webkit2gtk-driver minisign chromium
+  libsoup-3.0-dev glib-networking librsvg2-bin dpkg-dev lintian desktop-file-utils appstream x11-utils
   fonts-dejavu-core
 )
 

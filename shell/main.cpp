@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "base/settings.h"
 #include "shell/config.h"
+#include "shell/runtime.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
@@ -59,7 +61,15 @@ int main(int argc, char** argv) {
   const bool automation = automation_requested(argc, argv);
 
   marn::Pending pending;
-  auto commands = marn::command_table(pending);
+  marn::update::Updater updater(marn::updater_settings());
+  // An installed update ends the loop; the program then shuts down and executes the new version.
+  std::optional<std::filesystem::path> restart;
+  auto commands = marn::command_table(pending, updater, [&restart](const std::filesystem::path& program) {
+    marn::on_gui_thread([&restart, program] {
+      restart = program;
+      gtk_main_quit();
+    });
+  });
   marn::ShellConfig config = build_config_on_thread();
 
   if (!gtk_init_check(nullptr, nullptr)) marn::fatal("building the application failed: cannot open the display");
@@ -73,8 +83,11 @@ int main(int argc, char** argv) {
         },
         nullptr);
   }
-  marn::MainWindow window(std::move(config), std::move(commands), automation);
-  window.show();
-  gtk_main();
-  return 0;  // the window's end stops every thread and child first
+  {
+    marn::MainWindow window(std::move(config), std::move(commands), automation);
+    window.show();
+    gtk_main();
+  }  // the window's end stops every thread and child first
+  if (restart) marn::restart_into(*restart);
+  return 0;
 }

@@ -1,7 +1,13 @@
 #include "shell/startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "base/settings.h"
 
 #include "runner/runner_commands.h"
 #include "signin/login_listener.h"
@@ -12,11 +18,28 @@ bool apply_webkit_environment() {
   return std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") || ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0) == 0;
 }
 
-std::vector<Command> command_table(Pending&) {
+update::UpdaterSettings updater_settings() {
+  const std::string version(settings::version);
+  return {.endpoint = std::string(settings::update_url),
+          .public_key = std::string(settings::update_pubkey),
+          .current_version = version,
+          .http = {.user_agent = std::string(settings::package_name) + "/" + version + " (updater)",
+                   .allow_loopback_http = settings::automation}};
+}
+
+std::vector<Command> command_table(Pending& pending, update::Updater& updater, update::Restart restart) {
   std::vector<Command> commands;
   commands.push_back(start_login_listener_command());
+  for (Command& c : update::update_commands(pending, updater, std::move(restart))) commands.push_back(std::move(c));
   for (Command& c : runner_commands()) commands.push_back(std::move(c));
   return commands;
+}
+
+void restart_into(const std::filesystem::path& program) {
+  std::string path = program.string();
+  char* const argv[] = {path.data(), nullptr};
+  ::execv(path.c_str(), argv);
+  fatal("cannot restart into " + path + ": " + std::strerror(errno));
 }
 
 void fatal(const std::string& message) {

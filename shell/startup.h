@@ -1,9 +1,12 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/command.h"
 #include "base/pending.h"
+#include "update/update_commands.h"
+#include "update/updater.h"
 
 namespace marn {
 
@@ -11,8 +14,15 @@ namespace marn {
 // Answers false when the variable cannot be set.
 bool apply_webkit_environment();
 
+// The updater as this build is configured: its endpoint and key, the running version, and plain
+// http to loopback addresses only in test builds.
+update::UpdaterSettings updater_settings();
+
 // The program's own commands, as the bridge serves them.
-std::vector<Command> command_table(Pending& pending);
+std::vector<Command> command_table(Pending& pending, update::Updater& updater, update::Restart restart);
+
+// Executes `program` in place of this process (which has shut down), without arguments.
+[[noreturn]] void restart_into(const std::filesystem::path& program);
 
 // Writes one line to standard error and exits with status 101.
 [[noreturn]] void fatal(const std::string& message);

@@ -16,6 +16,7 @@ import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
+import { updateRoutes } from './api/updates.ts';
 import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
@@ -39,6 +40,8 @@ interface AppOptions {
   /** The built front end; by default `web/dist` of this repository. */
   webRoot?: string;
   pace?: Partial<Pace>;
+  /** The folder of releases the update server offers; none: no update is ever offered. */
+  releasesDir?: string;
 }
 
 /** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
@@ -54,7 +57,7 @@ declare module 'fastify' {
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
-export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace }: AppOptions): App {
+export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, releasesDir }: AppOptions): App {
   const events = new EventHub();
   const tasks = new Tasks();
   const cloud: Cloud = {
@@ -115,6 +118,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     vaultRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
+  app.register(async (updates: App) => updateRoutes(updates, releasesDir));
   app.register(otherMethods);
   return app;
 }

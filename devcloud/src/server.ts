@@ -4,13 +4,17 @@ import path from 'node:path';
 import { buildApp } from './app.ts';
 import { openDatabase } from './db.ts';
 
-/** The data file lives in the user's data directory unless MARN_CLOUD_DB names another (or ":memory:"). */
+/** The dev cloud's folder in the user's data directory. */
+function dataDir(): string {
+  const dataHome = process.env.XDG_DATA_HOME || path.join(homedir(), '.local', 'share');
+  return path.join(dataHome, 'ulvarion-marn-devcloud');
+}
+
+/** The data file lives in the data folder unless MARN_CLOUD_DB names another (or ":memory:"). */
 function databaseLocation(): string {
   if (process.env.MARN_CLOUD_DB) return process.env.MARN_CLOUD_DB;
-  const dataHome = process.env.XDG_DATA_HOME || path.join(homedir(), '.local', 'share');
-  const dir = path.join(dataHome, 'ulvarion-marn-devcloud');
-  mkdirSync(dir, { recursive: true });
-  return path.join(dir, 'cloud.db');
+  mkdirSync(dataDir(), { recursive: true });
+  return path.join(dataDir(), 'cloud.db');
 }
 
 const port = Number(process.env.MARN_CLOUD_PORT ?? 8787);
@@ -21,7 +25,9 @@ if (!Number.isInteger(port) || port < 1 || port > 65535) {
 
 const location = databaseLocation();
 const db = openDatabase(location);
-const app = buildApp({ db });
+// The update server's releases, as `make update-release` writes them.
+const releasesDir = process.env.MARN_RELEASES_DIR || path.join(dataDir(), 'releases');
+const app = buildApp({ db, releasesDir });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });

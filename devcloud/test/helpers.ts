@@ -20,9 +20,9 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 }
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */
-export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string } = {}): Promise<TestCloud> {
+export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string } = {}): Promise<TestCloud> {
   const db = openDatabase(':memory:');
-  const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot });
+  const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot, releasesDir: options.releasesDir });
   await app.listen({ port: 0, host: '127.0.0.1' });
   const { port } = app.server.address() as AddressInfo;
   return {

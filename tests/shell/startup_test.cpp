@@ -28,14 +28,15 @@ TEST(Startup, DmabufRendererSetting) {
 
 TEST(Startup, CommandTableHoldsEveryBuiltCommandOnce) {
   Pending pending;
+  update::Updater updater(updater_settings());
   std::vector<std::string> names;
-  for (const Command& c : command_table(pending)) names.push_back(c.name);
+  for (const Command& c : command_table(pending, updater, [](const std::filesystem::path&) {})) names.push_back(c.name);
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (const char* name :
-       {"start_login_listener", "runner_status", "runner_build", "runner_start", "runner_resume", "runner_remove",
-        "runner_local", "runner_node_script", "runner_start_engine", "runner_install_engine"})
+  for (const char* name : {"start_login_listener", "update_check", "update_install", "runner_status", "runner_build",
+                           "runner_start", "runner_resume", "runner_remove", "runner_local", "runner_node_script",
+                           "runner_start_engine", "runner_install_engine"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 

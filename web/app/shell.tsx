@@ -10,6 +10,7 @@ import { Palette } from './palette';
 import { matchRoute, useLocation } from '../core/router';
 import { Sidebar } from './sidebar';
 import { TabBar } from './tab-bar';
+import { UpdateBanner } from '../update';
 import '../ui/controls.css';
 import './shell.css';
 
@@ -54,7 +55,7 @@ export function Shell() {
       <div class="shell-main">
         <OfflineBanner />
         <LimitBanner />
-        {/* The update banner of the desktop window goes here, between the limit banner and the page. */}
+        <UpdateBanner />
         <main class="page" id={PAGE_ID} tabIndex={-1} key={path}>
           <Page route={matchRoute(path)} />
         </main>

@@ -11,7 +11,7 @@ const NOT_BUILT = 'The front end is not built yet. Build it with `make` (or `npm
  */
 export function isCloudPath(url: string): boolean {
   const pathname = url.split('?', 1)[0];
-  return /^\/(api|auth|runner|hub)(\/|$)/.test(pathname) && pathname !== '/auth/done';
+  return /^\/(api|auth|runner|hub|updates)(\/|$)/.test(pathname) && pathname !== '/auth/done';
 }
 
 /**

@@ -70,10 +70,10 @@ export async function buildWeb(cloudUrl, outDir) {
 }
 
 /** Starts the dev cloud; answers a stop function that waits for its exit. */
-export async function startCloud({ port, webRoot, database = ':memory:' }) {
+export async function startCloud({ port, webRoot, database = ':memory:', releases = '' }) {
   const child = spawn(process.execPath, ['--import', 'tsx', path.join(root, 'tests/e2e/browser/dev-cloud.ts')], {
     cwd: path.join(root, 'devcloud'),
-    env: { ...process.env, MARN_CLOUD_PORT: String(port), MARN_CLOUD_DB: database, MARN_WEB_ROOT: webRoot },
+    env: { ...process.env, MARN_CLOUD_PORT: String(port), MARN_CLOUD_DB: database, MARN_WEB_ROOT: webRoot, MARN_RELEASES_DIR: releases },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
@@ -162,6 +162,7 @@ export async function otherClient(cloudUrl, email) {
   const first = await bootstrap();
   return {
     me: first.me,
+    token,
     bootstrap,
     /** A call of the cloud as this person, in the given workspace. */
     request: async (method, pathName, workspace, body) => (await call(cloudUrl, method, pathName, { token, workspace, body })).body,

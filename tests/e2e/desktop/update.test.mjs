@@ -1,0 +1,106 @@
+// A signed update end to end in the real window: the dev cloud offers a release from a folder, the
+// banner shows it, a download whose signature does not match leaves the installed file alone, and
+// a good one replaces it and the program restarts into it.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { otherClient, removeDir, startCloud, tempDir } from '../browser/harness.mjs';
+import { programPath, startDesktop } from '../lib/desktop.mjs';
+import { waitFor } from '../lib/net.mjs';
+import { settled } from '../lib/settled.mjs';
+
+const root = fileURLToPath(new URL('../../../', import.meta.url));
+const OLD = '#!/bin/sh\necho old version\n';
+let dir;
+let stopCloud;
+let desktop;
+
+/** Offers `file` as version 0.3.0, signed with the key the test build trusts. */
+function publish(file, releases) {
+  execFileSync('bash', [path.join(root, 'scripts/publish-update.sh')], {
+    env: {
+      ...process.env,
+      RELEASE_FILE: file,
+      RELEASE_VERSION: '0.3.0',
+      RELEASE_NOTES: 'Calls start faster, and the chat list keeps its place when you come back to it.',
+      RELEASE_BUNDLE: 'appimage',
+      UPDATE_KEY: path.join(path.dirname(programPath), 'update-key', 'minisign.key'),
+      RELEASES_DIR: releases,
+    },
+    stdio: 'ignore',
+  });
+}
+
+const bannerText = () => desktop.run('return document.querySelector(".update-banner")?.textContent ?? null');
+
+before(async () => {
+  dir = await tempDir('update');
+  stopCloud = await startCloud({ port: 8787, webRoot: path.join(root, 'web/dist'), releases: path.join(dir, 'releases') });
+});
+after(async () => {
+  await desktop?.close();
+  await stopCloud?.();
+  await removeDir(dir);
+});
+
+test('a bad signature never installs; a good one replaces the AppImage and restarts into it', async () => {
+  const installed = path.join(dir, 'Ulvarion_Marn-x86_64.AppImage');
+  writeFileSync(installed, OLD);
+  chmodSync(installed, 0o750);
+  const marker = path.join(dir, 'restarted');
+  // The new version, when run, leaves a mark: that is the restart.
+  const release = path.join(dir, 'new.AppImage');
+  writeFileSync(release, '#!/bin/sh\necho "new version started" > "$MARN_TEST_MARKER"\n');
+  publish(release, path.join(dir, 'releases'));
+  // The server's file no longer matches its signature.
+  const served = path.join(dir, 'releases', 'ulvarion-marn-0.3.0-x86_64.AppImage');
+  const good = readFileSync(served);
+  writeFileSync(served, '#!/bin/sh\necho evil\n');
+
+  const { token } = await otherClient('http://127.0.0.1:8787', 'ada@example.org');
+  desktop = await startDesktop({ env: { APPIMAGE: installed, MARN_TEST_MARKER: marker } });
+  await desktop.run(
+    `localStorage.clear(); localStorage.setItem('marn.session', ${JSON.stringify(token)}); localStorage.setItem('marn.lang', 'de'); location.reload()`,
+  );
+  await waitFor(() => desktop.run('return !!document.querySelector("main.page")'), 'the signed-in frame', 20_000);
+  assert.equal(await bannerText(), null); // hidden until the first check, 15 s after the frame shows
+
+  await waitFor(async () => (await bannerText())?.includes('Version 0.3.0 ist bereit.'), 'the offer', 30_000);
+  await settled(desktop);
+  const ready = await desktop.run(`
+    const notes = document.querySelector('.update-notes');
+    return { text: document.querySelector('.update-banner').textContent, role: document.querySelector('.update-banner').getAttribute('role'),
+      title: notes.title, oneLine: notes.scrollWidth > notes.clientWidth && notes.getBoundingClientRect().height < 30 };`);
+  assert.match(ready.text, /Calls start faster/);
+  assert.match(ready.text, /Jetzt installieren.*Später/);
+  assert.equal(ready.role, 'status');
+  assert.match(ready.title, /keeps its place when you come back to it\.$/);
+  assert.equal(ready.oneLine, true);
+
+  // Every text the banner shows from here on, as the page draws it.
+  await desktop.run(`
+    window.bannerTexts = [];
+    new MutationObserver(() => {
+      const text = document.querySelector('.update-banner')?.textContent;
+      if (text && window.bannerTexts.at(-1) !== text) window.bannerTexts.push(text);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  await desktop.run('[...document.querySelectorAll(".update-banner button")].find((b) => b.textContent === "Jetzt installieren").click()');
+  await waitFor(async () => (await bannerText())?.includes('Version 0.3.0 ließ sich nicht installieren.'), 'the failed state', 20_000);
+  const seen = await desktop.run('return window.bannerTexts');
+  assert.equal(seen[0], 'Version 0.3.0 wird installiert, die App startet gleich neu.');
+  assert.match(await bannerText(), /Erneut versuchen.*Später/);
+  assert.equal(readFileSync(installed, 'utf8'), OLD);
+  assert.equal(statSync(installed).mode & 0o777, 0o750);
+
+  // The server's file is the signed one again: trying again installs it and restarts.
+  writeFileSync(served, good);
+  // Clicked after the script has answered: the program may be gone before an answer could come.
+  await desktop.run('setTimeout(() => [...document.querySelectorAll(".update-banner button")].find((b) => b.textContent === "Erneut versuchen").click())');
+  await waitFor(() => existsSync(marker), 'the restart into the new version', 20_000);
+  assert.equal(readFileSync(marker, 'utf8'), 'new version started\n');
+  assert.deepEqual(readFileSync(installed), good);
+  assert.equal(statSync(installed).mode & 0o777, 0o750);
+});

@@ -1,0 +1,93 @@
+// The update state of the desktop window: the version on offer, and whether an install runs or
+// failed. A small store of its own; the banner draws it, the checks and the buttons change it.
+import { useEffect, useReducer } from 'preact/hooks';
+import { invoke } from '../core/bridge';
+
+/** What `update_check` answers about a newer version. */
+export interface UpdateInfo {
+  version: string;
+  notes: string | null;
+}
+
+export interface UpdateState {
+  offer: UpdateInfo | null;
+  installing: boolean;
+  failed: boolean;
+}
+
+export const FIRST_CHECK_MS = 15_000;
+export const CHECK_EVERY_MS = 21_600_000;
+
+const START: UpdateState = { offer: null, installing: false, failed: false };
+let state = START;
+const subscribers = new Set<() => void>();
+let timers: { first: ReturnType<typeof setTimeout>; every: ReturnType<typeof setInterval> } | undefined;
+
+export function getUpdateState(): UpdateState {
+  return state;
+}
+
+function set(change: Partial<UpdateState>): void {
+  state = { ...state, ...change };
+  for (const redraw of subscribers) redraw();
+}
+
+/** The update state for a view, which redraws when it changes. */
+export function useUpdateState(): UpdateState {
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    const drawn = state;
+    const onChange = () => redraw(0);
+    subscribers.add(onChange);
+    if (state !== drawn) onChange(); // changed between drawing and subscribing
+    return () => void subscribers.delete(onChange);
+  }, []);
+  return state;
+}
+
+/** Asks the program for a newer version; never while installing. A failure changes nothing. */
+export async function checkForUpdate(): Promise<void> {
+  if (state.installing) return;
+  try {
+    const offer = await invoke<UpdateInfo | null>('update_check');
+    if (!state.installing) set({ offer });
+  } catch {
+    // Silent: the next scheduled check tries again.
+  }
+}
+
+/** Installs the offered version; on success the program restarts, so only a failure comes back. */
+export async function installUpdate(): Promise<void> {
+  set({ installing: true, failed: false });
+  try {
+    await invoke<null>('update_install');
+  } catch {
+    set({ installing: false, failed: true });
+    await checkForUpdate();
+  }
+}
+
+/** Hides the offer until a later check finds it again. */
+export function laterUpdate(): void {
+  set({ offer: null, failed: false });
+}
+
+/** Plans the checks the first time it is called: one after 15 s, then one every 6 h. */
+export function startUpdateChecks(): void {
+  if (timers) return;
+  timers = {
+    first: setTimeout(() => void checkForUpdate(), FIRST_CHECK_MS),
+    every: setInterval(() => void checkForUpdate(), CHECK_EVERY_MS),
+  };
+}
+
+/** For tests: no checks planned, the start state. */
+export function resetUpdates(): void {
+  if (timers) {
+    clearTimeout(timers.first);
+    clearInterval(timers.every);
+  }
+  timers = undefined;
+  state = START;
+  for (const redraw of subscribers) redraw();
+}
