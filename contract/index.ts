@@ -8,6 +8,7 @@ export * from './records.js';
 export * from './api.js';
 export * from './events.js';
 export * from './runner.js';
+export * from './computers.js';
 export * from './models.js';
 export * from './bots.js';
 export * from './workspace.js';

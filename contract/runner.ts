@@ -1,6 +1,7 @@
 // The runner protocol: a runner dials out to the cloud with its key, reports its
 // machine, polls for jobs and sends their output back.
 import Type from 'typebox';
+import { RunnerBrowserAction } from './computers.js';
 
 const closed = { additionalProperties: false } as const;
 
@@ -24,6 +25,8 @@ export const RunnerHello = {
 export const RunnerJobs = {
   answer: Type.Object({
     jobs: Type.Array(Type.Object({ id: Type.String(), command: Type.String(), timeoutMs: Type.Integer() })),
+    /** Actions for the runner's browser, in order. */
+    browser: Type.Array(RunnerBrowserAction),
   }),
 };
 

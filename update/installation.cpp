@@ -162,7 +162,7 @@ Result<void> replace_appimage(const fs::path& target, const fs::path& download) 
   if (::chmod(source.c_str(), old.st_mode & 07777) != 0)
     return fail("cannot set the new AppImage's mode: " + errno_text());
 
-  const fs::path aside = target.parent_path() / ("." + target.filename().string() + ".replaced");
+  const fs::path aside = target.parent_path() / fs::path(".").concat(target.filename().string()).concat(".replaced");
   if (::rename(target.c_str(), aside.c_str()) != 0)
     return fail("cannot move " + target.string() + " aside: " + errno_text());
   if (::rename(source.c_str(), target.c_str()) != 0) {

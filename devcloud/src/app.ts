@@ -30,7 +30,9 @@ import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound
 import { appPage, isCloudPath, pageNotFound, serveFrontEnd } from './http/front-end.ts';
 import { refuseOtherMethods } from './http/methods.ts';
 import { loopbackOnly } from './http/origin.ts';
+import { BrowserHub } from './runner/browser.ts';
 import { RunnerHub } from './runner/hub.ts';
+import { testPageRoutes } from './runner/test-page.ts';
 import { runnerRoutes } from './runner/routes.ts';
 import { Tasks } from './tasks.ts';
 
@@ -72,7 +74,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   // No runner is connected to a server that just started.
   markAllOffline(db);
   const runners: RunnerHub = new RunnerHub(cloud, (job, result) => demo.jobDone(job, result));
-  const demo = new DemoBots(cloud, runners);
+  const browsers = new BrowserHub(cloud, runners);
+  const demo = new DemoBots(cloud, runners, browsers);
   startScheduler(cloud, demo);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
@@ -96,6 +99,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
   app.addHook('preClose', async () => {
     tasks.close();
     runners.close();
+    browsers.close();
     events.close();
   });
 
@@ -108,7 +112,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     botRoutes(api, cloud);
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
-    computerRoutes(api, cloud);
+    computerRoutes(api, cloud, browsers);
     modelRoutes(api, cloud);
     memoryRoutes(api, cloud);
     phoneRoutes(api, cloud);
@@ -117,7 +121,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
   });
-  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners));
+  app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
+  app.register(async (pages: App) => testPageRoutes(pages));
   app.register(async (updates: App) => updateRoutes(updates, releasesDir));
   app.register(otherMethods);
   return app;

@@ -6,11 +6,17 @@
 // reached it tries again with a growing pause. It stops for good when the cloud
 // refuses the key (the computer was removed or got a new key).
 //
+// It also drives a headless Chromium for the bots and for people who take it
+// over: the browser found on PATH, or the one named with --browser=PATH
+// (--browser=none for none). It talks to it over the DevTools protocol through
+// --remote-debugging-pipe and sends a JPEG picture of the page after every
+// action and page load.
+//
 // Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key).
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -24,6 +30,13 @@ const LINE_MAX = 4000;
 const BATCH_LINES = 100;
 const FLUSH_MS = 100;
 const BACKOFF_MAX_MS = 30_000;
+const PAGE = { width: 1280, height: 800 };
+const BROWSER_CALL_MS = 15_000;
+const LOAD_WAIT_MS = 10_000;
+/** How long an action may take to start a page load before its picture is taken. */
+const SETTLE_MS = 300;
+const JPEG_QUALITY = 70;
+const BROWSER_NAMES = ['chromium', 'chromium-browser', 'google-chrome'];
 
 class KeyRefused extends Error {}
 
@@ -179,16 +192,277 @@ function killTree(child) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Reports the machine, then carries out jobs until a call fails. */
+/** Only web pages, never the machine's own files or the browser's inner pages. */
+function isWebAddress(url) {
+  try {
+    return /^https?:\/\//i.test(url) && ['http:', 'https:'].includes(new URL(url).protocol);
+  } catch {
+    return false;
+  }
+}
+
+function browserPath() {
+  const given = process.argv.find((arg) => arg.startsWith('--browser='))?.slice('--browser='.length);
+  if (given === 'none') return null;
+  if (given) return given;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of BROWSER_NAMES) {
+      try {
+        accessSync(path.join(dir, name), constants.X_OK);
+        return path.join(dir, name);
+      } catch {
+        // Not here.
+      }
+    }
+  }
+  return null;
+}
+
+/**
+ * A headless Chromium driven over the DevTools protocol on its pipe: the
+ * browser reads NUL-terminated JSON messages on fd 3 and writes them on fd 4.
+ */
+class Browser {
+  static async start(executable) {
+    const profile = mkdtempSync(path.join(os.tmpdir(), 'marn-browser-'));
+    const args = [
+      '--headless=new',
+      '--remote-debugging-pipe',
+      `--user-data-dir=${profile}`,
+      `--window-size=${PAGE.width},${PAGE.height}`,
+      '--no-first-run',
+      '--no-default-browser-check',
+      '--disable-gpu',
+      '--disable-dev-shm-usage',
+      '--hide-scrollbars',
+      '--mute-audio',
+      // The sandbox needs user namespaces, which root in a container lacks.
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      'about:blank',
+    ];
+    const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+    const browser = new Browser(child, profile);
+    try {
+      await browser.attach();
+      return browser;
+    } catch (error) {
+      browser.close();
+      throw error;
+    }
+  }
+
+  constructor(child, profile) {
+    this.child = child;
+    this.profile = profile;
+    this.nextId = 1;
+    this.calls = new Map();
+    this.listeners = new Set();
+    this.loading = false;
+    this.loaded = new Set();
+    this.closed = false;
+    let buffer = '';
+    child.stdio[4].setEncoding('utf8');
+    child.stdio[4].on('data', (chunk) => {
+      buffer += chunk;
+      for (let end = buffer.indexOf('\0'); end >= 0; end = buffer.indexOf('\0')) {
+        this.receive(JSON.parse(buffer.slice(0, end)));
+        buffer = buffer.slice(end + 1);
+      }
+    });
+    child.stdio[3].on('error', () => {});
+    this.exited = new Promise((resolve) => child.once('exit', resolve));
+    child.on('exit', () => {
+      this.closed = true;
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 3 });
+      for (const { reject } of this.calls.values()) reject(new Error('the browser ended'));
+      this.calls.clear();
+      this.onExit?.();
+    });
+  }
+
+  receive(message) {
+    if (message.id !== undefined) {
+      const call = this.calls.get(message.id);
+      this.calls.delete(message.id);
+      if (message.error) call?.reject(new Error(message.error.message));
+      else call?.resolve(message.result);
+      return;
+    }
+    if (message.sessionId !== this.session) return;
+    if (message.method === 'Page.frameStartedLoading' && message.params.frameId === this.targetId) this.loading = true;
+    if (message.method === 'Page.frameStoppedLoading' && message.params.frameId === this.targetId) {
+      this.loading = false;
+      for (const done of this.loaded) done();
+    }
+    if (message.method === 'Page.loadEventFired') this.onLoad?.();
+  }
+
+  call(method, params = {}, session = this.session) {
+    if (this.closed) return Promise.reject(new Error('the browser ended'));
+    const id = this.nextId++;
+    const message = { id, method, params, ...(session ? { sessionId: session } : {}) };
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.calls.delete(id);
+        reject(new Error(`${method} timed out`));
+      }, BROWSER_CALL_MS);
+      this.calls.set(id, {
+        resolve: (value) => {
+          clearTimeout(timer);
+          resolve(value);
+        },
+        reject: (error) => {
+          clearTimeout(timer);
+          reject(error);
+        },
+      });
+      this.child.stdio[3].write(`${JSON.stringify(message)}\0`);
+    });
+  }
+
+  async attach() {
+    const { targetInfos } = await this.call('Target.getTargets', {}, null);
+    const page = targetInfos.find((target) => target.type === 'page');
+    this.targetId = page ? page.targetId : (await this.call('Target.createTarget', { url: 'about:blank' }, null)).targetId;
+    this.session = (await this.call('Target.attachToTarget', { targetId: this.targetId, flatten: true }, null)).sessionId;
+    await this.call('Page.enable');
+    await this.call('Emulation.setDeviceMetricsOverride', { ...PAGE, deviceScaleFactor: 1, mobile: false });
+  }
+
+  /** Waits for a page load the last action started, if any, within a limit. */
+  async settle() {
+    await sleep(SETTLE_MS);
+    if (!this.loading) return;
+    await new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.loaded.delete(done);
+        resolve();
+      };
+      const timer = setTimeout(done, LOAD_WAIT_MS);
+      this.loaded.add(done);
+    });
+  }
+
+  async apply(action) {
+    switch (action.action) {
+      case 'open':
+        // Checked here again: whatever the cloud sends, the browser never opens a local file.
+        if (!isWebAddress(action.url)) throw new Error('only http and https addresses are opened');
+        return this.call('Page.navigate', { url: action.url });
+      case 'click':
+        for (const type of ['mousePressed', 'mouseReleased']) {
+          await this.call('Input.dispatchMouseEvent', { type, x: action.x, y: action.y, button: 'left', clickCount: 1 });
+        }
+        return;
+      case 'back': {
+        const { currentIndex, entries } = await this.call('Page.getNavigationHistory');
+        if (currentIndex > 0) await this.call('Page.navigateToHistoryEntry', { entryId: entries[currentIndex - 1].id });
+        return;
+      }
+      case 'scroll':
+        return this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: action.dy });
+      case 'key': {
+        const key =
+          action.key === 'Enter'
+            ? { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }
+            : { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 };
+        await this.call('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+        return this.call('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code, windowsVirtualKeyCode: key.windowsVirtualKeyCode });
+      }
+      case 'type':
+        return this.call('Input.insertText', { text: action.text });
+      default:
+        throw new Error(`unknown browser action ${action.action}`);
+    }
+  }
+
+  async picture() {
+    const { data } = await this.call('Page.captureScreenshot', { format: 'jpeg', quality: JPEG_QUALITY });
+    const { targetInfo } = await this.call('Target.getTargetInfo', { targetId: this.targetId }, null);
+    return { url: targetInfo.url === 'about:blank' ? '' : targetInfo.url, title: targetInfo.title === 'about:blank' ? '' : targetInfo.title, jpeg: data };
+  }
+
+  /** Ends the browser; its profile folder goes once it has exited. */
+  close() {
+    this.closed = true;
+    this.child.kill('SIGKILL');
+    return this.exited;
+  }
+}
+
+/** Carries out the browser actions one after another and sends a picture after each, and after each page load. */
+function browserDriver(browser) {
+  let chain = Promise.resolve();
+  let by = { kind: 'bot', id: '' };
+  let busy = 0;
+  const sendPicture = async () => {
+    const picture = await browser.picture();
+    await cloud('POST', '/runner/browser/frame', { ...picture, by });
+  };
+  const queue = (work) => {
+    chain = chain.then(work).catch((error) => console.error(`runner: browser: ${error.message}`));
+  };
+  // A load the page started by itself (a redirect, a script) shows too.
+  browser.onLoad = () => {
+    if (busy === 0) queue(sendPicture);
+  };
+  return (action) => {
+    busy += 1;
+    queue(async () => {
+      try {
+        by = action.by;
+        await browser.apply(action);
+        await browser.settle();
+        await sendPicture();
+      } finally {
+        busy -= 1;
+      }
+    });
+  };
+}
+
+/** Reports the machine and its browser, then carries out jobs and browser actions until a call fails. */
 async function serve(onConnected) {
   const hello = await cloud('POST', '/runner/hello', machineReport());
   onConnected();
   console.log(`runner: connected to ${baseUrl} as ${hello.computerId}, working in ${workDir}`);
+  // The browser may still be starting; the cloud hears about it once it is ready.
+  browserReady
+    .then(() => cloud('POST', '/runner/browser', { available: drive !== null }))
+    .catch((error) => console.error(`runner: browser state not sent: ${error.message}`));
   while (!stopping) {
-    const { jobs } = await cloud('GET', '/runner/jobs', undefined, POLL_TIMEOUT_MS);
+    const { jobs, browser } = await cloud('GET', '/runner/jobs', undefined, POLL_TIMEOUT_MS);
     for (const job of jobs) runJob(job).catch((error) => console.error(`runner: job ${job.id} failed: ${error.message}`));
+    for (const action of browser ?? []) drive?.(action);
   }
 }
+
+/** The browser, when this machine has one that starts. */
+let browser = null;
+/** Hands an action to the browser; null without one. */
+let drive = null;
+
+async function startBrowser() {
+  const executable = browserPath();
+  if (!executable) return;
+  try {
+    browser = await Browser.start(executable);
+    drive = browserDriver(browser);
+    browser.onExit = () => {
+      if (stopping) return;
+      console.error('runner: the browser ended');
+      drive = null;
+      cloud('POST', '/runner/browser', { available: false }).catch(() => {});
+    };
+    console.log(`runner: browser ${executable} ready`);
+  } catch (error) {
+    console.error(`runner: no browser (${error.message})`);
+  }
+}
+
+/** Settles once the browser started or turned out to be missing. */
+const browserReady = startBrowser();
 
 async function main() {
   let failures = 0;
@@ -210,9 +484,10 @@ async function main() {
   }
 }
 
-function stop(code) {
+async function stop(code) {
   stopping = true;
   for (const child of children) killTree(child);
+  await Promise.race([browser?.close(), sleep(2000)]);
   process.exit(code);
 }
 

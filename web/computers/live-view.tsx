@@ -1,12 +1,53 @@
 // A computer watched live: its terminal, and the browser its runner drives for the bots.
+import { useEffect, useState } from 'preact/hooks';
+import { Cpu, Globe, Terminal } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
-import { Cpu } from 'lucide-preact';
+import { Choices } from '../ui/choices';
 import { Link } from '../ui/link';
+import { loadBrowser } from './browser-actions';
+import { BrowserView } from './browser-view';
 import { TerminalView } from './terminal-view';
 
+type Showing = 'terminal' | 'browser';
+
 export function LiveComputerView({ computerId, height = 300 }: { computerId: string; height?: number }) {
-  return <TerminalView computerId={computerId} height={height} />;
+  const { t } = useTranslate();
+  const hasFrame = useStore((s) => !!s.browser[computerId]?.frame);
+  // Until the person chooses, the browser shows once it has a picture.
+  const [chosen, setChosen] = useState<Showing | null>(null);
+  useEffect(() => {
+    void loadBrowser(computerId);
+  }, [computerId]);
+  const showing = chosen ?? (hasFrame ? 'browser' : 'terminal');
+  return (
+    <div class="live-view">
+      <Choices
+        label={t({ de: 'Ansicht des Rechners', en: 'View of the computer' })}
+        value={showing}
+        onChange={setChosen}
+        choices={[
+          {
+            value: 'terminal',
+            label: (
+              <>
+                <Terminal size={15} aria-hidden="true" /> Terminal
+              </>
+            ),
+          },
+          {
+            value: 'browser',
+            label: (
+              <>
+                <Globe size={15} aria-hidden="true" /> Browser
+              </>
+            ),
+          },
+        ]}
+      />
+      {showing === 'browser' ? <BrowserView computerId={computerId} /> : <TerminalView computerId={computerId} height={height} />}
+    </div>
+  );
 }
 
 /** A bot's computer, for the bot's page and the chat's details: live, or how to give it one. */

@@ -74,6 +74,29 @@ describe('bootstrap', () => {
     expect(getState().phase).toBe('ready');
   });
 
+  it('a workspace the person no longer belongs to is forgotten and their first one loads; a refusal without one is retried', async () => {
+    vi.useFakeTimers();
+    localStorage.setItem('marn.workspace', 'gone');
+    update(() => ({ phase: 'loading' }));
+    const asked: (string | null)[] = [];
+    let member = true;
+    cloud.on('GET', '/api/bootstrap', (init) => {
+      const wanted = new Headers(init.headers).get('x-marn-workspace');
+      asked.push(wanted);
+      return wanted === 'gone' || !member ? json({ error: 'forbidden' }, 403) : json(bootstrapRecord());
+    });
+    await bootstrap();
+    expect([asked, getState().phase, localStorage.getItem('marn.workspace')]).toEqual([['gone', null], 'ready', 'w1']);
+
+    member = false;
+    localStorage.removeItem('marn.workspace');
+    asked.length = 0;
+    await bootstrap();
+    expect([asked, getState().link]).toEqual([[null], 'offline']);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(asked).toEqual([null, null]);
+  });
+
   it('gives up without retry after a 401 and signs out with a toast', async () => {
     vi.useFakeTimers();
     update(() => ({ phase: 'loading' }));

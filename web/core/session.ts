@@ -1,6 +1,6 @@
 // The session's life in the store: bootstrap, reset, sign out, workspace switch and join.
 import type { Bootstrap } from '@marn/contract';
-import { onSessionExpired, required } from './api';
+import { ApiError, onSessionExpired, required } from './api';
 import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints';
 import { openEventStream } from './events';
 import { applyEvent } from './live';
@@ -78,8 +78,14 @@ export async function bootstrap(): Promise<void> {
   let record: Bootstrap;
   try {
     record = required(await getBootstrap(signal));
-  } catch {
+  } catch (error) {
     if (signal.aborted || !local.get(SESSION_KEY)) return;
+    // A stored workspace the person no longer belongs to (removed, left in another window,
+    // or of a cloud that started over) is forgotten, and their first workspace loads.
+    if (error instanceof ApiError && error.status === 403 && local.get(WORKSPACE_KEY)) {
+      local.remove(WORKSPACE_KEY);
+      return bootstrap();
+    }
     update(() => ({ link: 'offline' }));
     retryTimer = setTimeout(bootstrap, RETRY_MS);
     return;

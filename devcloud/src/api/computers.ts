@@ -1,4 +1,4 @@
-import { ById, CreateComputer, RenameComputer, RenewComputerKey } from '../../../contract/index.ts';
+import { ActInBrowser, ById, CreateComputer, GetBrowser, RenameComputer, RenewComputerKey, TakeBrowser } from '../../../contract/index.ts';
 import type { App } from '../app.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
@@ -8,10 +8,11 @@ import { deleteComputer, getComputer, insertComputer, renameComputer, setKeyHash
 import type { Db } from '../db.ts';
 import { forbidden, notFound } from '../http/errors.ts';
 import { ownOrigin } from '../http/origin.ts';
+import type { BrowserHub } from '../runner/browser.ts';
 import { announceComputer } from '../runner/hub.ts';
 import { newComputerId, newRunnerKey, runnerCommands } from '../runner/keys.ts';
 
-export function computerRoutes(app: App, cloud: Cloud): void {
+export function computerRoutes(app: App, cloud: Cloud, browsers: BrowserHub): void {
   const { db } = cloud;
 
   app.post('/api/computers', { schema: { body: CreateComputer.body, response: { 200: CreateComputer.answer } } }, async (request) => {
@@ -48,6 +49,7 @@ export function computerRoutes(app: App, cloud: Cloud): void {
     const member = memberOf(request);
     const computer = managedComputer(db, member, request.params.id);
     const botIds = deleteComputer(db, computer.id);
+    browsers.forget(computer.id);
     cloud.publish(member.workspaceId, { type: 'computer.deleted', id: computer.id });
     // Its bots lost it with it.
     for (const bot of botIds.map((botId) => getBot(db, member.workspaceId, botId))) {
@@ -55,12 +57,44 @@ export function computerRoutes(app: App, cloud: Cloud): void {
     }
     return reply.code(204).send();
   });
+
+  app.get('/api/computers/:id/browser', { schema: { params: ById, response: { 200: GetBrowser.answer } } }, async (request) => {
+    const member = memberOf(request);
+    return browsers.state(workspaceComputer(db, member, request.params.id), member);
+  });
+
+  app.get('/api/computers/:id/browser/frame', { schema: { params: ById } }, async (request, reply) => {
+    const computer = workspaceComputer(db, memberOf(request), request.params.id);
+    const picture = browsers.picture(computer.id);
+    if (!picture) throw notFound('frame');
+    return reply.type('image/jpeg').send(picture);
+  });
+
+  app.post(
+    '/api/computers/:id/browser/control',
+    { schema: { params: ById, body: TakeBrowser.body, response: { 200: TakeBrowser.answer } } },
+    async (request) => {
+      const member = memberOf(request);
+      return browsers.control(workspaceComputer(db, member, request.params.id), member, request.body.take);
+    },
+  );
+
+  app.post('/api/computers/:id/browser/act', { schema: { params: ById, body: ActInBrowser.body, response: { 200: ActInBrowser.answer } } }, async (request) => {
+    const member = memberOf(request);
+    return browsers.act(workspaceComputer(db, member, request.params.id), member, request.body);
+  });
+}
+
+/** A computer of this workspace, which every member may watch. */
+function workspaceComputer(db: Db, member: Member, computerId: string): Computer {
+  const computer = getComputer(db, computerId);
+  if (!computer || computer.workspaceId !== member.workspaceId) throw notFound('computer');
+  return computer;
 }
 
 /** A computer of this workspace that the person may manage: its creator or an admin. */
 function managedComputer(db: Db, member: Member, computerId: string): Computer {
-  const computer = getComputer(db, computerId);
-  if (!computer || computer.workspaceId !== member.workspaceId) throw notFound('computer');
+  const computer = workspaceComputer(db, member, computerId);
   if (computer.createdBy !== member.person.id && !isAdmin(member)) {
     throw forbidden("Only the computer's creator or an admin can manage it.");
   }

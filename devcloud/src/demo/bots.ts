@@ -5,17 +5,19 @@
  *
  * 1. A line that starts with `$ ` is a shell command. The bot runs it on its
  *    computer (after an approval when the bot asks before commands).
- * 2. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
+ * 2. Asking to browse or open a web address ("browse", "open", "öffne",
+ *    "surf") opens it in the browser of the bot's computer.
+ * 3. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
  *    approval; once approved the bot places a short demo call.
- * 3. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
+ * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
- * 4. Asking for a plan or research ("plan", "steps", "research", "schritt",
- *    "recherch") gives a step list that works itself through.
  * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
  *    the team in a group); "melde dich" or "get back to me" sets a follow-up for
  *    tomorrow; "wer bist du" or "who are you" answers with the bot's name, job
  *    and instructions as they are set now.
- * 6. Anything else gets a short text reply.
+ * 6. Asking for a plan or research ("plan", "steps", "research", "schritt",
+ *    "recherch") gives a step list that works itself through.
+ * 7. Anything else gets a short text reply.
  *
  * Every reply is written piece by piece: an empty text message, `message.delta`
  * events with the pieces, then `message.done` with the whole text. In a group,
@@ -36,6 +38,7 @@ import { getComputer } from '../data/computers.ts';
 import type { Job } from '../data/jobs.ts';
 import { getMessage, saveMessage, type Message } from '../data/messages.ts';
 import { pair, type TextPair } from '../data/text.ts';
+import type { BrowserHub } from '../runner/browser.ts';
 import type { JobResult, RunnerHub } from '../runner/hub.ts';
 import { Cancelled } from '../tasks.ts';
 
@@ -59,6 +62,7 @@ export class DemoBots {
   constructor(
     private cloud: Cloud,
     private runners: RunnerHub,
+    private browsers: BrowserHub,
   ) {}
 
   /** Starts the bot's answer in the background. */
@@ -89,6 +93,11 @@ export class DemoBots {
         return;
       }
       await this.runCommand(chat, bot, command);
+      return;
+    }
+    const address = /\b(browse|open|öffne|surf)/.test(lower) ? /https?:\/\/[^\s<>"]+/i.exec(text)?.[0] : undefined;
+    if (address) {
+      await this.browse(chat, bot, address);
       return;
     }
     if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
@@ -362,6 +371,23 @@ export class DemoBots {
       steps: [{ label: pair(`$ ${command}`), state: 'running', tool: 'terminal', sub: false }],
     });
     this.runners.enqueue(computer.id, command, message.id);
+  }
+
+  private async browse(chat: Chat, bot: Bot, address: string): Promise<void> {
+    const say = sayFor(bot);
+    const computer = bot.computerId ? getComputer(this.cloud.db, bot.computerId) : undefined;
+    this.setStatus(chat, bot, 'working');
+    const opened = computer ? this.browsers.botOpens(computer, bot.id, address) : false;
+    await this.write(
+      chat,
+      bot,
+      !computer
+        ? say('Ich habe keinen Rechner. Gib mir einen in meinem Profil.', 'I have no computer. Give me one in my profile.')
+        : opened
+          ? say(`Ich öffne ${address} im Browser von ${computer.name}.`, `I am opening ${address} in the browser of ${computer.name}.`)
+          : say(`Der Browser von ${computer.name} ist gerade nicht frei.`, `The browser of ${computer.name} is not free right now.`),
+    );
+    this.setStatus(chat, bot, 'idle');
   }
 
   /** A job of a bot finished on its computer: the step list and the chat show the outcome. */

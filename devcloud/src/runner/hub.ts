@@ -1,4 +1,5 @@
 import type { ServerResponse } from 'node:http';
+import type { RunnerBrowserAction } from '../../../contract/index.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
 import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
@@ -32,6 +33,7 @@ export class RunnerHub {
   private offlineTimers = new Map<string, NodeJS.Timeout>();
   private wakers = new Map<string, Set<() => void>>();
   private tails = new Map<string, string[]>();
+  private browserQueues = new Map<string, RunnerBrowserAction[]>();
 
   constructor(
     private cloud: Cloud,
@@ -74,18 +76,37 @@ export class RunnerHub {
   enqueue(computerId: string, command: string, messageId: string | null): Job {
     const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
     insertJob(this.cloud.db, job, this.cloud.clock.now());
-    for (const wake of this.wakers.get(computerId) ?? []) wake();
+    this.wake(computerId);
     return job;
   }
 
+  /** Hands an action to the runner's browser with its next poll. */
+  enqueueBrowser(computerId: string, action: RunnerBrowserAction): void {
+    const queue = this.browserQueues.get(computerId) ?? [];
+    queue.push(action);
+    this.browserQueues.set(computerId, queue);
+    this.wake(computerId);
+  }
+
+  private wake(computerId: string): void {
+    for (const wake of this.wakers.get(computerId) ?? []) wake();
+  }
+
+  private takeBrowserActions(computerId: string): RunnerBrowserAction[] {
+    const actions = this.browserQueues.get(computerId) ?? [];
+    this.browserQueues.delete(computerId);
+    return actions;
+  }
+
   /**
-   * The runner's poll: answers the queued jobs at once, or waits up to
-   * `runnerPollMs` for one. Jobs are handed out only to a poll that is still
-   * connected, so none is lost with a dropped connection.
+   * The runner's poll: answers the queued jobs and browser actions at once, or
+   * waits up to `runnerPollMs` for one. Work is handed out only to a poll that
+   * is still connected, so none is lost with a dropped connection.
    */
-  async nextJobs(computer: Computer, res: ServerResponse): Promise<Job[]> {
-    let jobs = this.claim(computer.id);
-    if (jobs.length > 0) return jobs;
+  async nextWork(computer: Computer, res: ServerResponse): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
+    if (this.browserQueues.has(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
+      return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
+    }
     await new Promise<void>((resolve) => {
       const wakers = this.wakers.get(computer.id) ?? new Set();
       this.wakers.set(computer.id, wakers);
@@ -99,9 +120,8 @@ export class RunnerHub {
       wakers.add(done);
       res.on('close', done);
     });
-    if (res.destroyed) return [];
-    jobs = this.claim(computer.id);
-    return jobs;
+    if (res.destroyed) return { jobs: [], browser: [] };
+    return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
   }
 
   private claim(computerId: string): Job[] {
@@ -139,6 +159,7 @@ export class RunnerHub {
 
   close(): void {
     for (const timer of this.offlineTimers.values()) clearTimeout(timer);
+    this.browserQueues.clear();
     for (const wakers of this.wakers.values()) for (const wake of wakers) wake();
   }
 }

@@ -1,17 +1,18 @@
 import type { FastifyRequest } from 'fastify';
-import { ById, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from '../../../contract/index.ts';
+import { ById, FRAME_BASE64_MAX, RunnerBrowserFrame, RunnerBrowserState, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from '../../../contract/index.ts';
 import type { App } from '../app.ts';
 import type { Cloud } from '../cloud.ts';
 import { sha256 } from '../crypto.ts';
 import { computerByKeyHash, saveMachineReport, type Computer } from '../data/computers.ts';
 import { notFound, unauthorized } from '../http/errors.ts';
+import type { BrowserHub } from './browser.ts';
 import { announceComputer, type RunnerHub } from './hub.ts';
 import { RUNNER_KEY_PATTERN } from './keys.ts';
 
 const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>('computer');
 
 /** The runner protocol: a runner dials out with its key and polls for jobs; nothing dials in. */
-export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
+export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: BrowserHub): void {
   // Every call checks the runner key before its body is read.
   app.decorateRequest('computer', null);
   app.addHook('onRequest', async (request) => {
@@ -37,8 +38,8 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
   });
 
   app.get('/runner/jobs', { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
-    const jobs = await hub.nextJobs(computerOf(request), reply.raw);
-    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs })) };
+    const { jobs, browser } = await hub.nextWork(computerOf(request), reply.raw);
+    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs })), browser };
   });
 
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
@@ -52,6 +53,18 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub): void {
     const job = hub.runningJob(computerOf(request).id, request.params.id);
     if (!job) throw notFound('job');
     hub.finish(job, request.body.exitCode);
+    return reply.code(204).send();
+  });
+
+  app.post('/runner/browser', { schema: { body: RunnerBrowserState.body } }, async (request, reply) => {
+    browsers.setAvailable(computerOf(request), request.body.available);
+    return reply.code(204).send();
+  });
+
+  // A picture is larger than other bodies: the limit fits a base64 JPEG of the whole page.
+  app.post('/runner/browser/frame', { bodyLimit: FRAME_BASE64_MAX + 64 * 1024, schema: { body: RunnerBrowserFrame.body } }, async (request, reply) => {
+    const { url, title, by, jpeg } = request.body;
+    browsers.saveFrame(computerOf(request), { url, title, by }, Buffer.from(jpeg, 'base64'));
     return reply.code(204).send();
   });
 }

@@ -1,12 +1,13 @@
 // Computers in the browser version: connecting one by hand (Docker and Node.js commands),
-// the card turning connected when a real runner dials in, and accessibility.
+// the card turning connected when a real runner dials in, steering the runner's real
+// Chromium from the live view while a second person watches, and accessibility.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { settled } from '../lib/settled.mjs';
-import { signInInPage, startBrowserVersion, tempDir, removeDir } from './harness.mjs';
+import { openBrowser, removeDir, signInInPage, startBrowserVersion, tempDir } from './harness.mjs';
 
 const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 
@@ -68,4 +69,77 @@ test('the connect sheet in a browser: by hand with Docker, then with Node.js; a 
   const card = page.locator('.computer-card', { hasText: 'Büro-PC' });
   await card.getByText('verbunden', { exact: true }).waitFor();
   assert.match(await page.locator('.computers-subtitle').textContent(), /1 von 1 verbunden\.$/);
+});
+
+/** Calls the cloud as the person signed in on `page`, in the workspace shown there. */
+async function callAs(page, method, pathName, body) {
+  const { token, workspace } = await page.evaluate(() => ({ token: localStorage.getItem('marn.session'), workspace: localStorage.getItem('marn.workspace') }));
+  const response = await fetch(app.cloudUrl + pathName, {
+    method,
+    headers: { authorization: `Bearer ${token}`, ...(workspace ? { 'x-marn-workspace': workspace } : {}), 'content-type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  return response.json();
+}
+
+/** Clicks the picture where the remote page has the point (x, y). */
+async function clickPage(picture, x, y) {
+  const box = await picture.boundingBox();
+  await picture.click({ position: { x: (box.width * x) / 1280, y: (box.height * y) / 800 } });
+}
+
+test('the remote browser: take control, open a page, type into its field and click its button, hand back; a second person sees who steers', async () => {
+  const { page } = browser;
+  // Bob joins Ada's workspace as an admin and watches the same computer.
+  const { code } = await callAs(page, 'POST', '/api/invites', { role: 'admin' });
+  const second = await openBrowser();
+  try {
+    const bob = second.page;
+    await bob.setViewportSize({ width: 1280, height: 900 });
+    await signInInPage(bob, app.cloudUrl, 'bob@example.org');
+    const { workspace } = await callAs(bob, 'POST', '/api/invites/join', { code });
+    await bob.evaluate((id) => localStorage.setItem('marn.workspace', id), workspace.id);
+    await bob.goto(`${app.cloudUrl}/computers`);
+    await bob.getByRole('button', { name: 'Live ansehen' }).click();
+    await bob.getByRole('radio', { name: 'Browser' }).click();
+    await bob.getByRole('button', { name: 'Steuerung übernehmen' }).waitFor();
+
+    await page.getByRole('button', { name: 'Live ansehen' }).click();
+    const sheet = page.getByRole('dialog', { name: 'Live: Büro-PC' });
+    await sheet.getByRole('radio', { name: 'Browser' }).click();
+    await sheet.getByRole('button', { name: 'Steuerung übernehmen' }).click();
+    await bob.getByText('Ada steuert den Browser gerade. Die Bots warten so lange.').waitFor();
+
+    const address = sheet.getByRole('textbox', { name: 'Adresse' });
+    await address.fill(`${app.cloudUrl}/demo/browser-test`);
+    await address.press('Enter');
+    const picture = sheet.locator('.browser-picture');
+    await sheet.getByRole('img', { name: 'Test page' }).waitFor();
+    const idle = () => sheet.getByText('Lädt').waitFor({ state: 'detached' });
+    await idle();
+    await clickPage(picture, 300, 80);
+    await idle();
+    await sheet.getByPlaceholder('Text für die Seite').fill('hallo welt');
+    await sheet.getByRole('button', { name: 'Tippen' }).click();
+    await idle();
+    assert.equal(await sheet.getByPlaceholder('Text für die Seite').inputValue(), '');
+    await clickPage(picture, 250, 250);
+    await sheet.getByRole('img', { name: 'Sent: hallo welt' }).waitFor();
+    // Bob's picture follows.
+    await bob.getByRole('radio', { name: 'Browser' }).click();
+    await bob
+      .getByText('Du · Sent: hallo welt')
+      .or(bob.getByText('Ada · Sent: hallo welt'))
+      .or(bob.getByRole('img', { name: 'Sent: hallo welt' }))
+      .first()
+      .waitFor();
+    await settled(page);
+    assert.deepEqual(await axeFindings(page, SERIOUS), []);
+
+    await sheet.getByRole('button', { name: 'An die Bots zurückgeben' }).click();
+    await sheet.getByRole('button', { name: 'Steuerung übernehmen' }).waitFor();
+    await bob.getByRole('button', { name: 'Steuerung übernehmen' }).waitFor();
+  } finally {
+    await second.close();
+  }
 });

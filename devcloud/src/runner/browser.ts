@@ -1,0 +1,141 @@
+import type { BrowserAction, BrowserControl, BrowserFrame, BrowserState, RunnerBrowserAction } from '../../../contract/index.ts';
+import { isAdmin, type Member } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import type { Computer } from '../data/computers.ts';
+import { ApiFailure, forbidden } from '../http/errors.ts';
+import type { RunnerHub } from './hub.ts';
+
+/** A person's hold on a browser ends this long after their last take-over or action. */
+export const HOLD_MS = 120_000;
+
+interface Held extends BrowserControl {
+  timer: NodeJS.Timeout;
+}
+
+interface Browser {
+  available: boolean;
+  frame: BrowserFrame | null;
+  jpeg: Buffer | null;
+  held: Held | null;
+}
+
+const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on the browser has ended. Take it over again.');
+
+/**
+ * The remote browsers of the computers: the latest picture of each, who holds
+ * it, and the actions on their way to its runner. Kept in memory: pictures and
+ * holds last only as long as the runner's connection.
+ */
+export class BrowserHub {
+  private browsers = new Map<string, Browser>();
+
+  constructor(
+    private cloud: Cloud,
+    private runners: RunnerHub,
+  ) {}
+
+  private of(computerId: string): Browser {
+    let browser = this.browsers.get(computerId);
+    if (!browser) {
+      browser = { available: false, frame: null, jpeg: null, held: null };
+      this.browsers.set(computerId, browser);
+    }
+    return browser;
+  }
+
+  /** Only the person who connected the computer, or an admin, may steer its browser. */
+  maySteer(computer: Computer, member: Member): boolean {
+    return computer.createdBy === member.person.id || isAdmin(member);
+  }
+
+  state(computer: Computer, member: Member): BrowserState {
+    const { available, frame, held } = this.of(computer.id);
+    return { frame, control: held && { accountId: held.accountId, name: held.name }, maySteer: this.maySteer(computer, member), available };
+  }
+
+  picture(computerId: string): Buffer | null {
+    return this.browsers.get(computerId)?.jpeg ?? null;
+  }
+
+  /** Takes the browser over, or hands it back; one holder at a time. */
+  control(computer: Computer, member: Member, take: boolean): BrowserState {
+    if (!this.maySteer(computer, member)) {
+      throw forbidden('Only the person who connected the computer, or an admin, can take over the browser.');
+    }
+    const browser = this.of(computer.id);
+    const mine = browser.held?.accountId === member.person.id;
+    if (take) {
+      if (browser.held && !mine) throw new ApiFailure(409, 'in_control', `${browser.held.name} is steering the browser right now.`);
+      this.hold(computer, browser, member);
+    } else if (mine) {
+      this.release(computer, browser);
+    }
+    return this.state(computer, member);
+  }
+
+  act(computer: Computer, member: Member, action: BrowserAction): BrowserState {
+    const browser = this.of(computer.id);
+    if (browser.held?.accountId !== member.person.id) throw notInControl();
+    if (!browser.available || computer.status !== 'online') {
+      throw new ApiFailure(409, 'no_browser', 'The computer has no browser running right now.');
+    }
+    this.hold(computer, browser, member);
+    this.runners.enqueueBrowser(computer.id, { ...action, by: { kind: 'person', id: member.person.id } } as RunnerBrowserAction);
+    return this.state(computer, member);
+  }
+
+  /** A bot opens an address; bots wait while a person holds the browser. Answers whether it was sent. */
+  botOpens(computer: Computer, botId: string, url: string): boolean {
+    const browser = this.of(computer.id);
+    if (browser.held || !browser.available || computer.status !== 'online') return false;
+    this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
+    return true;
+  }
+
+  /** The runner says whether its browser runs; without one the last picture goes. */
+  setAvailable(computer: Computer, available: boolean): void {
+    const browser = this.of(computer.id);
+    browser.available = available;
+    if (!available && browser.frame) {
+      browser.frame = null;
+      browser.jpeg = null;
+      this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: null });
+    }
+  }
+
+  saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer): void {
+    const browser = this.of(computer.id);
+    browser.frame = { ...frame, at: this.cloud.stamp() };
+    browser.jpeg = jpeg;
+    this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
+  }
+
+  private hold(computer: Computer, browser: Browser, member: Member): void {
+    const fresh = browser.held?.accountId !== member.person.id;
+    clearTimeout(browser.held?.timer);
+    const timer = setTimeout(() => this.release(computer, browser), HOLD_MS);
+    browser.held = { accountId: member.person.id, name: member.person.name, timer };
+    if (fresh) this.publishControl(computer, browser);
+  }
+
+  private release(computer: Computer, browser: Browser): void {
+    clearTimeout(browser.held?.timer);
+    browser.held = null;
+    this.publishControl(computer, browser);
+  }
+
+  private publishControl(computer: Computer, browser: Browser): void {
+    const control = browser.held && { accountId: browser.held.accountId, name: browser.held.name };
+    this.cloud.publish(computer.workspaceId, { type: 'browser.control', computerId: computer.id, control });
+  }
+
+  forget(computerId: string): void {
+    clearTimeout(this.browsers.get(computerId)?.held?.timer);
+    this.browsers.delete(computerId);
+  }
+
+  close(): void {
+    for (const browser of this.browsers.values()) clearTimeout(browser.held?.timer);
+    this.browsers.clear();
+  }
+}

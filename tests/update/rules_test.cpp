@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "update/http.h"
+#include "update/installation.h"
+
+namespace marn::update {
+namespace {
+
+TEST(UpdateRules, OnlyHttpsExceptLoopbackInTestBuilds) {
+  struct Case {
+    const char* url;
+    bool in_release_build;
+    bool in_test_build;
+  };
+  const std::vector<Case> cases{
+      {"https://cloud.example/updates/linux/x86_64/0.2.4", true, true},
+      {"https://127.0.0.1:8443/file", true, true},
+      {"http://127.0.0.1:8787/updates/linux/x86_64/0.2.4", false, true},
+      {"http://127.1.2.3/file", false, true},
+      {"http://localhost:8787/file", false, true},
+      {"http://[::1]:8787/file", false, true},
+      {"http://cloud.example/file", false, false},
+      {"http://127.0.0.1.cloud.example/file", false, false},
+      {"http://user@cloud.example/file", false, false},
+      {"ftp://127.0.0.1/file", false, false},
+      {"file:///usr/bin/ulvarion-marn", false, false},
+      {"not an address", false, false},
+  };
+  HttpRules release_build, test_build;
+  test_build.allow_loopback_http = true;
+  for (const auto& c : cases) {
+    EXPECT_EQ(allowed_url(release_build, c.url).ok(), c.in_release_build) << c.url;
+    EXPECT_EQ(allowed_url(test_build, c.url).ok(), c.in_test_build) << c.url;
+  }
+}
+
+TEST(UpdateRules, InstallationKindComesFromTheAppImageRuntimeOrThePackageDatabase) {
+  ::setenv("APPIMAGE", "/home/ada/Apps/Ulvarion_Marn-x86_64.AppImage", 1);
+  Installation appimage = detect_installation();
+  EXPECT_EQ(appimage.kind, BundleKind::appimage);
+  EXPECT_EQ(appimage.program, "/home/ada/Apps/Ulvarion_Marn-x86_64.AppImage");
+  EXPECT_EQ(download_folder(appimage), "/home/ada/Apps");
+
+  // This test program is a file of the build tree, which no package owns.
+  ::unsetenv("APPIMAGE");
+  Installation here = detect_installation();
+  EXPECT_EQ(here.kind, BundleKind::unknown);
+  EXPECT_EQ(here.program.filename(), "update_tests");
+
+  for (auto [kind, name] : std::vector<std::pair<BundleKind, std::string>>{{BundleKind::appimage, "appimage"},
+                                                                           {BundleKind::deb, "deb"},
+                                                                           {BundleKind::rpm, "rpm"},
+                                                                           {BundleKind::unknown, "unknown"}})
+    EXPECT_EQ(bundle_name(kind), name);
+}
+
+}  // namespace
+}  // namespace marn::update

@@ -1,0 +1,235 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { withStatusText } from '../core/records';
+import { getState, resetState, update } from '../core/store';
+import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
+import { bot } from '../core/test-fixtures';
+import { hideToast } from '../core/toast';
+import type { BrowserState, TerminalLine } from '../core/types';
+import { displayAddress, openingAddress, pagePoint } from './address';
+import { ComputerPanel, LiveComputerView } from './live-view';
+import { redactionPieces } from './terminal-view';
+import { computer } from './test-records';
+
+describe('address rules', () => {
+  it.each([
+    ['example.org', 'https://example.org'],
+    ['  example.org/a b ', 'https://example.org/a b'],
+    ['http://example.org', 'http://example.org'],
+    ['HTTPS://Example.org', 'HTTPS://Example.org'],
+    ['ftp://files.example.org', 'ftp://files.example.org'],
+    ['git+ssh://host/repo', 'git+ssh://host/repo'],
+    ['localhost:8080', 'https://localhost:8080'],
+  ])('%j opens %j', (typed, url) => {
+    expect(openingAddress(typed)).toBe(url);
+  });
+
+  it.each([
+    ['https://www.example.org/', 'example.org'],
+    ['http://example.org/path/', 'example.org/path'],
+    ['https://wwwx.example.org', 'wwwx.example.org'],
+    ['about:blank', 'about:blank'],
+    ['', ''],
+  ])('%j reads %j', (url, shown) => {
+    expect(displayAddress(url)).toBe(shown);
+  });
+
+  it.each([
+    [0, 0, { x: 0, y: 0 }],
+    [1, 1, { x: 1279, y: 799 }],
+    [0.9996, 0.9995, { x: 1279, y: 799 }],
+    [-0.01, 1.2, { x: 0, y: 799 }],
+    [0.5, 0.25, { x: 640, y: 200 }],
+  ])('a click at %f, %f reaches %j', (fx, fy, point) => {
+    expect(pagePoint(fx, fy)).toEqual(point);
+  });
+});
+
+describe('redaction markers', () => {
+  const marked = (data: string) =>
+    redactionPieces(data)
+      .filter((piece) => piece.marker)
+      .map((piece) => piece.text);
+  it.each([
+    ['token=[TRESOR:GITHUB_TOKEN] ok', ['[TRESOR:GITHUB_TOKEN]']],
+    ['[TRESOR:A1][TRESOR:B_2]', ['[TRESOR:A1]', '[TRESOR:B_2]']],
+    [`[TRESOR:A${'B'.repeat(63)}]`, [`[TRESOR:A${'B'.repeat(63)}]`]],
+    [`[TRESOR:A${'B'.repeat(64)}]`, []],
+    ['[TRESOR:A]', []],
+    ['[TRESOR:Github]', []],
+    ['[TRESOR:1ABC]', []],
+    ['[tresor:ABC]', []],
+  ])('%j', (data, markers) => {
+    expect(marked(data)).toEqual(markers);
+    expect(
+      redactionPieces(data)
+        .map((piece) => piece.text)
+        .join(''),
+    ).toBe(data);
+  });
+});
+
+let cloud: FakeCloud;
+const toastText = () => (getState().toast?.text as { en: string } | undefined)?.en;
+const frame = (at: number, fields = {}) => ({ url: 'https://www.example.org/', title: '', at, by: { kind: 'bot' as const, id: 'b1' }, ...fields });
+const stateWith = (fields: Partial<BrowserState> = {}) => ({ frame: null, control: null, maySteer: true, available: true, ...fields });
+
+beforeEach(() => {
+  cloud = fakeCloud();
+  vi.stubGlobal('fetch', cloud.fetch);
+  let n = 0;
+  vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => `blob:picture-${++n}`, revokeObjectURL: vi.fn() }));
+  cloud.on('GET', '/api/computers/pc1/browser/frame', () => new Response(new Blob(['jpeg']), { headers: { 'content-type': 'image/jpeg' } }));
+  resetState({
+    lang: 'en',
+    me: 'p1',
+    computers: [computer('pc1', { name: 'Office PC', status: 'online', host: { de: 'büro', en: 'office' }, os: 'Debian 12' })],
+    bots: [withStatusText(bot('b1', { name: 'Nova' }))],
+    people: [{ id: 'p2', name: 'Grace Hopper', email: '', initials: 'GH', role: 'admin' }],
+  });
+});
+afterEach(() => {
+  cleanup();
+  hideToast();
+  vi.unstubAllGlobals();
+});
+
+describe('the terminal', () => {
+  const lines: TerminalLine[] = [
+    { jobId: 'j1', stream: 'cmd', data: 'echo hi  ' },
+    { jobId: 'j1', stream: 'out', data: 'hi [TRESOR:API_KEY]' },
+    { jobId: 'j1', stream: 'err', data: 'warn' },
+    { jobId: 'j2', stream: 'cmd', data: 'ls' },
+  ];
+
+  it('shows commands after "$ " with an empty line between jobs, markers as chips, and clears', () => {
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith()));
+    update(() => ({ terminal: { pc1: lines } }));
+    render(<LiveComputerView computerId="pc1" />);
+    const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
+    expect(box.textContent).toBe('$ echo hi\nhi API_KEYwarn\n$ ls\n');
+    expect(box.querySelector('.marker-chip')?.textContent).toBe('API_KEY');
+    expect(box.querySelector('.term-err')?.textContent).toBe('warn');
+    expect(screen.getByText('office · Debian 12')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear output' }));
+    expect(getState().terminal.pc1).toEqual([]);
+    expect(screen.getByText('Ready. What your bots run on this computer appears here live.')).toBeTruthy();
+  });
+});
+
+describe('the browser', () => {
+  it('shows the terminal first and switches to the browser with the first picture, unless the person chose', async () => {
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith()));
+    render(<LiveComputerView computerId="pc1" />);
+    await vi.waitFor(() => expect(getState().browser.pc1).toBeTruthy());
+    expect(screen.getByRole('radio', { name: 'Terminal' }).getAttribute('aria-checked')).toBe('true');
+    act(() => update((s) => ({ browser: { pc1: { ...s.browser.pc1, frame: frame(1) } } })));
+    expect(screen.getByRole('radio', { name: 'Browser' }).getAttribute('aria-checked')).toBe('true');
+    expect(await screen.findByRole('img', { name: "The page in the computer's browser" })).toBeTruthy();
+    expect(screen.getByText('Nova · example.org')).toBeTruthy();
+    fireEvent.click(screen.getByRole('radio', { name: 'Terminal' }));
+    act(() => update((s) => ({ browser: { pc1: { ...s.browser.pc1, frame: frame(2) } } })));
+    expect(screen.getByRole('radio', { name: 'Terminal' }).getAttribute('aria-checked')).toBe('true');
+  });
+
+  it('releases pictures that arrive for an older frame, and the shown one when the view goes', async () => {
+    const arrivals: ((r: Response) => void)[] = [];
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ frame: frame(1) })));
+    cloud.on('GET', '/api/computers/pc1/browser/frame', () => new Promise((resolve) => arrivals.push(resolve)));
+    render(<LiveComputerView computerId="pc1" />);
+    await vi.waitFor(() => expect(arrivals).toHaveLength(1));
+    act(() => update((s) => ({ browser: { pc1: { ...s.browser.pc1, frame: frame(2) } } })));
+    await vi.waitFor(() => expect(arrivals).toHaveLength(2));
+    arrivals[1](new Response(new Blob(['2'])));
+    const img = (await screen.findByRole('img')) as HTMLImageElement;
+    expect(img.src).toBe('blob:picture-1');
+    arrivals[0](new Response(new Blob(['1'])));
+    await vi.waitFor(() => expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-2'));
+    expect((screen.getByRole('img') as HTMLImageElement).src).toBe('blob:picture-1');
+    cleanup();
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
+  });
+
+  it('take control while someone else holds it: the toast, then who is steering', async () => {
+    let held = false;
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ frame: frame(1), control: held ? { accountId: 'p2', name: 'Grace Hopper' } : null })));
+    cloud.on('POST', '/api/computers/pc1/browser/control', () => {
+      held = true;
+      return json({ error: 'in_control', message: 'Grace is steering.' }, 409);
+    });
+    render(<LiveComputerView computerId="pc1" />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Take control' }));
+    await vi.waitFor(() => expect(toastText()).toBe('Someone else is steering the browser right now.'));
+    expect(await screen.findByText('Grace is steering the browser right now. The bots wait until then.')).toBeTruthy();
+  });
+
+  it('steers: clicks map to the page, typing keeps the text as is, and an ended hold returns to the take-over button', async () => {
+    const mine = stateWith({ frame: frame(1, { title: 'Example' }), control: { accountId: 'p1', name: 'Ada' } });
+    const acts: unknown[] = [];
+    let ended = false;
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(ended ? stateWith({ frame: frame(1) }) : mine));
+    cloud.on('POST', '/api/computers/pc1/browser/act', (init) => {
+      acts.push(JSON.parse(String(init.body)));
+      return ended ? json({ error: 'not_in_control', message: 'ended' }, 409) : json(mine);
+    });
+    render(<LiveComputerView computerId="pc1" />);
+    const field = (await screen.findByRole('textbox', { name: 'Address' })) as HTMLInputElement;
+    await vi.waitFor(() => expect(field.value).toBe('https://www.example.org/'));
+
+    const picture = document.querySelector('.browser-picture') as HTMLElement;
+    picture.getBoundingClientRect = () => ({ left: 10, top: 20, width: 640, height: 400, right: 650, bottom: 420, x: 10, y: 20, toJSON() {} });
+    fireEvent.click(picture, { clientX: 650, clientY: 420 });
+    expect(screen.getByText('Loading')).toBeTruthy();
+    // Busy: a second click is ignored.
+    fireEvent.click(picture, { clientX: 10, clientY: 20 });
+    await vi.waitFor(() => expect(screen.queryByText('Loading')).toBeNull());
+    fireEvent.click(picture, { clientX: 10, clientY: 20 });
+    await vi.waitFor(() => expect(acts).toHaveLength(2));
+    expect(acts).toEqual([
+      { action: 'click', x: 1279, y: 799 },
+      { action: 'click', x: 0, y: 0 },
+    ]);
+    expect(document.querySelector('.click-mark')).toBeTruthy();
+    await vi.waitFor(() => expect(screen.queryByText('Loading')).toBeNull());
+
+    const text = screen.getByPlaceholderText('Text for the page') as HTMLInputElement;
+    expect(text.type).toBe('password');
+    fireEvent.click(screen.getByRole('button', { name: 'Show the text' }));
+    expect(text.type).toBe('text');
+    expect(screen.getByRole('button', { name: 'Hide the text' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.input(text, { target: { value: ' secret ' } });
+    expect((screen.getByRole('button', { name: 'Type' }) as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.submit(text.form!);
+    await vi.waitFor(() => expect(text.value).toBe(''));
+    expect(acts.at(-1)).toEqual({ action: 'type', text: ' secret ' });
+
+    fireEvent.input(field, { target: { value: 'example.com ' } });
+    fireEvent.submit(field.form!);
+    await vi.waitFor(() => expect(acts.at(-1)).toEqual({ action: 'open', url: 'https://example.com' }));
+
+    ended = true;
+    await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Scroll down' }) as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(screen.getByRole('button', { name: 'Scroll down' }));
+    await vi.waitFor(() => expect(toastText()).toBe('Your turn ran out. Take the browser over again.'));
+    expect(await screen.findByRole('button', { name: 'Take control' })).toBeTruthy();
+    expect(acts.at(-1)).toEqual({ action: 'scroll', dy: 600 });
+  });
+
+  it('tells a person without rights who may take over; offline texts without a picture', async () => {
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ maySteer: false })));
+    update((s) => ({ computers: [{ ...s.computers[0], status: 'offline' }] }));
+    render(<LiveComputerView computerId="pc1" />);
+    fireEvent.click(screen.getByRole('radio', { name: 'Browser' }));
+    expect(await screen.findByText('The person who connected the computer, or an admin, can take over the browser.')).toBeTruthy();
+    expect(screen.getByText('No page open yet')).toBeTruthy();
+    expect(screen.getByText('The computer is offline. Once its runner runs, you see here what the bots see in the browser.')).toBeTruthy();
+  });
+});
+
+describe('the computer panel', () => {
+  it('offers to assign a computer when the bot has none', () => {
+    render(<ComputerPanel botId="b1" />);
+    expect(screen.getByText('No computer yet')).toBeTruthy();
+    expect(screen.getByRole('link', { name: 'Assign a computer' }).getAttribute('href')).toBe('/bots/b1#computer');
+  });
+});
