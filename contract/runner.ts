@@ -24,7 +24,15 @@ export const RunnerHello = {
 /** The poll: answers at once when jobs are queued, else waits a while for one. */
 export const RunnerJobs = {
   answer: Type.Object({
-    jobs: Type.Array(Type.Object({ id: Type.String(), command: Type.String(), timeoutMs: Type.Integer() })),
+    jobs: Type.Array(
+      Type.Object({
+        id: Type.String(),
+        command: Type.String(),
+        timeoutMs: Type.Integer(),
+        /** Vault values the command gets in its environment, by name. */
+        env: Type.Optional(Type.Record(Type.String(), Type.String())),
+      }),
+    ),
     /** Actions for the runner's browser, in order. */
     browser: Type.Array(RunnerBrowserAction),
   }),

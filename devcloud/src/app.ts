@@ -11,6 +11,7 @@ import { botRoutes } from './api/bots.ts';
 import { callRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
+import { integrationRoutes } from './api/integrations.ts';
 import { memoryRoutes } from './api/memories.ts';
 import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
@@ -120,6 +121,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
+    integrationRoutes(api, cloud);
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
   app.register(async (pages: App) => testPageRoutes(pages));

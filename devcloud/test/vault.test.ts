@@ -1,4 +1,9 @@
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { nameProblem } from '../src/api/vault.ts';
 import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
@@ -26,7 +31,8 @@ let member: Session;
 let live: Awaited<ReturnType<typeof openEvents>>;
 
 before(async () => {
-  cloud = await startCloud();
+  // A runner that stops counts as offline soon, so nothing of it is left when the cloud closes.
+  cloud = await startCloud({ pace: { runnerGraceMs: 200 } });
   owner = await signIn(cloud.url, 'olga@example.org');
   const bob = await signIn(cloud.url, 'bob@example.org');
   const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
@@ -92,5 +98,51 @@ describe('vault entries', () => {
     for (let i = count; i < 100; i++) assert.equal((await as(owner)('POST', '/api/vault', entry({ name: `TOKEN_${i}`, botIds: [] }))).status, 200);
     const over = await as(owner)('POST', '/api/vault', entry({ name: 'ONE_TOO_MANY' }));
     assert.deepEqual([over.status, over.body.error], [409, 'limit_reached']);
+  });
+});
+
+describe('vault values in commands', () => {
+  test('a command gets the value in its environment, and its output comes back blacked out everywhere', async () => {
+    const value = 'ghp_RunnerSecret42xyz';
+    const { computer, token } = (await as(owner)('POST', '/api/computers', { name: 'Tresor-PC' })).body;
+    const nova = owner.boot.bots.find((b: { name: string }) => b.name === 'Nova');
+    const chatId = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(nova.id)).id;
+    await as(owner)('PATCH', `/api/bots/${nova.id}`, { computerId: computer.id, askCommands: false });
+    // The workspace is full from the test before: one entry makes room.
+    const full = (await as(owner)('GET', '/api/vault')).body.entries;
+    assert.equal((await as(owner)('DELETE', `/api/vault/${full.at(-1).id}`)).status, 204);
+    assert.equal((await as(owner)('POST', '/api/vault', entry({ name: 'RUN_TOKEN', value, ask: false, botIds: [nova.id] }))).status, 200);
+
+    const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-vault-runner-'));
+    const runner = spawn(process.execPath, [fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url))], {
+      env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token },
+      stdio: 'ignore',
+    });
+    try {
+      const from = live.events.length;
+      await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
+      await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: `$ echo "token=$RUN_TOKEN"; echo \${RUN_TOKEN} >&2; echo \${#RUN_TOKEN}` });
+      const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, from, 15_000);
+      const output = live.events.slice(from).filter((e) => e.type === 'computer.output' && e.computerId === computer.id);
+      // Standard output and errors arrive in either order.
+      assert.deepEqual(
+        output
+          .filter((e) => e.stream !== 'cmd')
+          .map((e) => e.data)
+          .sort(),
+        [String(value.length), '[TRESOR:RUN_TOKEN]', 'token=[TRESOR:RUN_TOKEN]'].sort(),
+      );
+      assert.ok(note.message.detail.includes('[TRESOR:RUN_TOKEN]'));
+      const stored = JSON.stringify(cloud.db.prepare('SELECT body FROM messages').all());
+      for (const where of [JSON.stringify(live.events), stored]) assert.ok(!where.includes(value), 'the value is in no event and no stored message');
+      const used = (await as(owner)('GET', '/api/vault')).body.entries.find((e: { name: string }) => e.name === 'RUN_TOKEN');
+      assert.equal(used.lastUsedBy, nova.id);
+    } finally {
+      const from = live.events.length;
+      runner.kill('SIGTERM');
+      await new Promise((resolve) => runner.once('exit', resolve));
+      await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'offline', from);
+      rmSync(dataHome, { recursive: true });
+    }
   });
 });

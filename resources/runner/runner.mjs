@@ -152,7 +152,8 @@ async function runJob(job) {
   const output = outputSender(job.id);
   const child = spawn('/bin/sh', ['-c', job.command], {
     cwd: workDir,
-    env: process.env,
+    // The vault values the cloud gives this command; its output is blacked out by the cloud.
+    env: { ...process.env, ...job.env },
     detached: true,
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -8,7 +8,7 @@ import { ChatView, ChatsPage } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
 import { HomePage } from '../home';
-import { loadMorePage, loadRoutinesPage, loadSettingsPage, loadTeamPage } from '../workspace';
+import { loadIntegrationsPage, loadMorePage, loadRoutinesPage, loadSettingsPage, loadTeamPage, loadVaultPage } from '../workspace';
 
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
@@ -25,8 +25,8 @@ const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
   calls: placeholder('Anrufe', 'Calls'),
   routines: loadRoutinesPage,
   computers: async () => (await import('../computers')).ComputersPage,
-  integrations: placeholder('Integrationen', 'Integrations'),
-  vault: placeholder('Tresor', 'Vault'),
+  integrations: loadIntegrationsPage,
+  vault: loadVaultPage,
   bots: loadBotsPage,
   'new-bot': loadNewBotPage,
   bot: loadBotPage,

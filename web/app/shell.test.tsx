@@ -32,6 +32,10 @@ beforeEach(() => {
   });
 });
 
+// A page's code is fetched (and here first compiled) when it is first opened, which takes
+// longer than the usual wait on a busy machine.
+const FIRST_OPEN = { timeout: 10_000 };
+
 const key = (k: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(document.activeElement ?? document.body, { key: k, ...init });
 
 describe('shell', () => {
@@ -52,13 +56,13 @@ describe('shell', () => {
     expect(fireEvent.click(link)).toBe(false);
     expect(location.pathname).toBe('/vault');
     expect(link.getAttribute('aria-current')).toBe('page');
-    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Tresor');
+    expect((await screen.findByRole('heading', { level: 1 }, FIRST_OPEN)).textContent).toBe('Tresor');
   });
 
   it('/bots/new shows the new-bot page, fetched when first opened', async () => {
     render(<App />);
     act(() => navigate('/bots/new'));
-    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Neuer Bot');
+    expect((await screen.findByRole('heading', { level: 1 }, FIRST_OPEN)).textContent).toBe('Neuer Bot');
   });
 
   it('shows the workspace with its counts and a chat link with its unread count', () => {

@@ -121,3 +121,39 @@ export function saveEntry(db: Db, entry: VaultEntry, sealed?: string): void {
 export function deleteEntry(db: Db, entryId: string): void {
   db.prepare('DELETE FROM vault_entries WHERE id = ?').run(entryId);
 }
+
+/** A value a command may use, under its entry's name. */
+export interface Secret {
+  name: string;
+  value: string;
+}
+
+/**
+ * The entries a job's command names (`$NAME` or `${NAME}`) that its bot may use without
+ * asking, with their values; each use is recorded. A job without a bot gets none.
+ */
+export function secretsForJob(db: Db, job: { command: string; messageId: string | null }, now: number): Secret[] {
+  if (!job.messageId) return [];
+  const bot = db.prepare('SELECT b.id, b.workspace_id AS workspaceId FROM messages m JOIN bots b ON b.id = m.author WHERE m.id = ?').get(job.messageId) as
+    | { id: string; workspaceId: string }
+    | undefined;
+  if (!bot) return [];
+  const rows = db.prepare('SELECT id, name, value_sealed, bot_ids FROM vault_entries WHERE workspace_id = ? AND ask = 0').all(bot.workspaceId) as {
+    id: string;
+    name: string;
+    value_sealed: string;
+    bot_ids: string;
+  }[];
+  const named = rows.filter(
+    (row) => (JSON.parse(row.bot_ids) as string[]).includes(bot.id) && new RegExp(`\\$(${row.name}\\b|\\{${row.name}\\})`).test(job.command),
+  );
+  const used = db.prepare('UPDATE vault_entries SET last_used_at = ?, last_used_by = ? WHERE id = ?');
+  for (const row of named) used.run(now, bot.id, row.id);
+  const sealer = sealerOf(db);
+  return named.map((row) => ({ name: row.name, value: sealer.unseal(row.value_sealed) }));
+}
+
+/** Output with every value a command was given replaced by its redaction marker, longest first. */
+export function redact(text: string, secrets: Secret[]): string {
+  return [...secrets].sort((a, b) => b.value.length - a.value.length).reduce((out, { name, value }) => out.replaceAll(value, `[TRESOR:${name}]`), text);
+}

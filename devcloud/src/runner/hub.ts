@@ -4,6 +4,7 @@ import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
 import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
 import { claimJobs, finishJob, insertJob, jobsOf, type Job } from '../data/jobs.ts';
+import { redact, secretsForJob, type Secret } from '../data/vault.ts';
 
 export interface JobResult {
   exitCode: number | null;
@@ -33,6 +34,8 @@ export class RunnerHub {
   private offlineTimers = new Map<string, NodeJS.Timeout>();
   private wakers = new Map<string, Set<() => void>>();
   private tails = new Map<string, string[]>();
+  /** The vault values of each running job, to give its command and to black out of its output. */
+  private secrets = new Map<string, Secret[]>();
   private browserQueues = new Map<string, RunnerBrowserAction[]>();
 
   constructor(
@@ -126,8 +129,16 @@ export class RunnerHub {
 
   private claim(computerId: string): Job[] {
     const jobs = claimJobs(this.cloud.db, computerId);
-    for (const job of jobs) this.output(job, 'cmd', job.command);
+    for (const job of jobs) {
+      this.secrets.set(job.id, secretsForJob(this.cloud.db, job, this.cloud.clock.now()));
+      this.output(job, 'cmd', job.command);
+    }
     return jobs;
+  }
+
+  /** The vault values a claimed job's command gets in its environment. */
+  envOf(jobId: string): Record<string, string> {
+    return Object.fromEntries((this.secrets.get(jobId) ?? []).map(({ name, value }) => [name, value]));
   }
 
   /** A running job of this computer, or undefined. */
@@ -135,9 +146,11 @@ export class RunnerHub {
     return jobsOf(this.cloud.db, computerId, 'running').find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: 'cmd' | 'out' | 'err', data: string): void {
+  output(job: Job, stream: 'cmd' | 'out' | 'err', raw: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
+    // No vault value leaves here: not to the pages, not into the tail the chat keeps.
+    const data = redact(raw, this.secrets.get(job.id) ?? []);
     const tail = this.tails.get(job.id) ?? [];
     if (stream !== 'cmd') tail.push(data);
     this.tails.set(job.id, tail.slice(-TAIL_LINES));
@@ -154,6 +167,7 @@ export class RunnerHub {
     finishJob(this.cloud.db, job.id, exitCode);
     const tail = this.tails.get(job.id) ?? [];
     this.tails.delete(job.id);
+    this.secrets.delete(job.id);
     this.onJobDone(job, { exitCode, tail });
   }
 

@@ -39,7 +39,7 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
 
   app.get('/runner/jobs', { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
     const { jobs, browser } = await hub.nextWork(computerOf(request), reply.raw);
-    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs })), browser };
+    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs, env: hub.envOf(id) })), browser };
   });
 
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {

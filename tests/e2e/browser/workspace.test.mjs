@@ -104,10 +104,27 @@ test('a monthly limit below what was spent over 80 % brings the limit banner', a
   await shot('settings-spend');
 });
 
+test('a vault entry is put in and listed by name, its value never shown again', async () => {
+  await page.goto(`${cloudUrl}/vault`);
+  await page.getByRole('button', { name: 'Ersten Eintrag anlegen' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Neuer Eintrag' });
+  await dialog.getByLabel('Name').fill('github token');
+  assert.equal(await dialog.getByLabel('Name').inputValue(), 'GITHUB_TOKEN');
+  await dialog.getByRole('textbox', { name: 'Wert' }).fill('ghp_e2eSecretValue123');
+  await dialog.getByRole('switch', { name: 'Nova darf GITHUB_TOKEN nutzen' }).click();
+  await dialog.getByRole('button', { name: 'In den Tresor legen' }).click();
+  await page.getByText('GITHUB_TOKEN liegt im Tresor.').waitFor();
+  await page.getByText(/Nova · fragt dich vor jeder Nutzung · noch nie genutzt/).waitFor();
+  assert.ok(!(await page.content()).includes('ghp_e2eSecretValue123'));
+  await shot('vault');
+});
+
 test('the workspace pages have no serious accessibility findings, in both looks, wide and narrow', async () => {
   const pages = [
     ['/team', { de: 'Team', en: 'Team' }],
     ['/routines', { de: 'Routinen', en: 'Routines' }],
+    ['/vault', { de: 'Tresor', en: 'Vault' }],
+    ['/integrations', { de: 'Integrationen', en: 'Integrations' }],
     ['/settings', { de: 'Einstellungen', en: 'Settings' }],
     ['/more', { de: 'Mehr', en: 'More' }],
   ];

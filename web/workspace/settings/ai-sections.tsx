@@ -9,6 +9,7 @@ import { CATALOGUE, modelLabel, parseModelId, PROVIDERS, providerName } from '..
 import { isAdmin } from '../../core/selectors';
 import { useStore } from '../../core/store';
 import { showToast } from '../../core/toast';
+import { openBilling } from '../../signin';
 import { Choices } from '../../ui/choices';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { updateWorkspace } from '../actions';
@@ -67,6 +68,14 @@ function UlvarionSection() {
                     en: `Until then the bots use the remaining ${money(credit.eur, 'en')}.`,
                   })
                 : t({ de: 'Bis dahin antworten Bots mit Modellen über Ulvarion nicht.', en: 'Until then bots on models via Ulvarion do not answer.' })}
+              {mine && (credit.failed === 'no_balance' || credit.failed === 'billing_profile') && (
+                <>
+                  {' '}
+                  <button type="button" class="button small" onClick={() => void openBilling()}>
+                    {t({ de: 'Ulvarion öffnen', en: 'Open Ulvarion' })}
+                  </button>
+                </>
+              )}
             </p>
           )}
           <div class="ws-setting">

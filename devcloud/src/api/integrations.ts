@@ -1,0 +1,160 @@
+import Type from 'typebox';
+import { GetIntegrationPermissions, ListIntegrationActions, ListIntegrations, SetIntegrationPermissions, TestIntegration } from '../../../contract/index.ts';
+import type { App } from '../app.ts';
+import { memberOf } from '../auth/member.ts';
+import type { Cloud } from '../cloud.ts';
+import { deleteIntegration, getIntegration, hasIntegrations, insertIntegration, integrationsOf, setPreset, type HubIntegration } from '../data/integrations.ts';
+import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
+
+/**
+ * The dev cloud plays the maker's integrations hub: every person finds a few demo
+ * integrations there. Tests make the hub fail, or its connection read-only, with `setHub`.
+ */
+export type HubFault = 'hub_unreachable' | 'hub_outdated' | 'hub_unauthorized' | null;
+interface HubState {
+  fault: HubFault;
+  /** The connection may make changes. */
+  write: boolean;
+}
+const states = new WeakMap<Cloud, HubState>();
+const stateOf = (cloud: Cloud): HubState => states.get(cloud) ?? { fault: null, write: true };
+export const setHub = (cloud: Cloud, state: Partial<HubState>) => states.set(cloud, { ...stateOf(cloud), ...state });
+
+const HUB_FAILURES: Record<Exclude<HubFault, null>, ApiFailure> = {
+  hub_unreachable: new ApiFailure(502, 'hub_unreachable', 'Ulvarion did not answer.'),
+  hub_outdated: new ApiFailure(501, 'hub_outdated', 'This Ulvarion version cannot do that yet.'),
+  hub_unauthorized: new ApiFailure(401, 'hub_unauthorized', 'The Ulvarion connection has expired.'),
+};
+
+type Access = 'read' | 'write' | 'delete' | 'admin';
+const action = (name: string, title: string, access: Access, description = '') => ({ name, title, description, access });
+
+/** The actions each kind of integration offers. */
+const ACTIONS: Record<string, ReturnType<typeof action>[]> = {
+  Kalender: [
+    action('list_events', 'Termine lesen', 'read', 'Termine eines Zeitraums'),
+    action('find_free_slot', 'Freie Zeit finden', 'read'),
+    action('create_event', 'Termin anlegen', 'write'),
+    action('move_event', 'Termin verschieben', 'write'),
+    action('delete_event', 'Termin löschen', 'delete'),
+  ],
+  HubSpot: [
+    ...['Kontakte', 'Firmen', 'Deals', 'Tickets', 'Notizen', 'Aufgaben'].map((what) => action(`read_${what.toLowerCase()}`, `${what} lesen`, 'read')),
+    ...['Kontakt', 'Deal', 'Notiz', 'Aufgabe'].map((what) => action(`create_${what.toLowerCase()}`, `${what} anlegen`, 'write')),
+    action('delete_contact', 'Kontakt löschen', 'delete'),
+    action('manage_users', 'Benutzer verwalten', 'admin', 'Rechte im CRM ändern'),
+  ],
+};
+
+/** Which accesses each level permits; anything else is a custom selection of the first read and write actions. */
+const LEVELS: Record<string, Access[]> = { read: ['read'], read_write: ['read', 'write'], full: ['read', 'write', 'delete', 'admin'] };
+
+function permitted(integration: HubIntegration, access: Access, index: number): boolean {
+  if (integration.preset === null) return true;
+  const level = LEVELS[integration.preset];
+  return level ? level.includes(access) : index < 3;
+}
+
+function actionsOf(integration: HubIntegration) {
+  return (ACTIONS[integration.typeName] ?? []).map((a, index) => ({ ...a, permitted: permitted(integration, a.access, index) }));
+}
+
+function permissionsOf(integration: HubIntegration) {
+  if (integration.preset === null) return null;
+  const actions = actionsOf(integration);
+  const kinds = new Set(actions.map((a) => a.access));
+  return {
+    preset: integration.preset,
+    // A level is offered when the integration has an action it would add.
+    presets: {
+      read: { disabled: false },
+      read_write: { disabled: !kinds.has('write') },
+      full: { disabled: !kinds.has('delete') && !kinds.has('admin') },
+    },
+    invalid: false,
+    allowed: actions.filter((a) => a.permitted).length,
+    total: actions.length,
+  };
+}
+
+const DEMO: (HubIntegration & { usedHoursAgo: number | null })[] = [
+  { id: 'int_calendar', name: 'Kalender', typeName: 'Kalender', isActive: true, preset: 'read_write', usedHoursAgo: 2 },
+  { id: 'int_crm', name: 'Vertrieb', typeName: 'HubSpot', isActive: true, preset: 'custom', usedHoursAgo: 30 },
+  { id: 'int_helpdesk', name: 'Helpdesk', typeName: 'Zendesk', isActive: false, preset: null, usedHoursAgo: null },
+];
+
+const IntegrationId = Type.Object({ id: Type.String({ pattern: '^[A-Za-z0-9_-]{1,64}$' }) });
+
+export function integrationRoutes(app: App, cloud: Cloud): void {
+  const { db } = cloud;
+  const hub = () => {
+    const { fault } = stateOf(cloud);
+    if (fault) throw HUB_FAILURES[fault];
+  };
+  /** The person's integrations at the hub, the demo ones on first sight. */
+  const listOf = (personId: string) => {
+    if (!hasIntegrations(db, personId)) {
+      const now = cloud.clock.now();
+      for (const [position, { usedHoursAgo, ...integration }] of DEMO.entries()) {
+        const lastUsedAt = usedHoursAgo === null ? null : now - usedHoursAgo * 3600_000;
+        insertIntegration(db, personId, { ...integration, id: `${integration.id}_${personId}` }, position, lastUsedAt);
+      }
+    }
+    return integrationsOf(db, personId);
+  };
+  const integrationOf = (personId: string, id: string) => {
+    listOf(personId);
+    const integration = getIntegration(db, personId, id);
+    if (!integration) throw notFound('integration');
+    return integration;
+  };
+  const requireWrite = () => {
+    if (!stateOf(cloud).write) throw forbidden('Your Ulvarion connection may only read.');
+  };
+
+  app.get('/api/integrations', { schema: { response: { 200: ListIntegrations.answer } } }, async (request) => {
+    hub();
+    const integrations = listOf(memberOf(request).person.id).map(({ preset: _preset, ...record }) => record);
+    return { integrations, write: stateOf(cloud).write };
+  });
+
+  app.get('/api/integrations/:id/actions', { schema: { params: IntegrationId, response: { 200: ListIntegrationActions.answer } } }, async (request) => {
+    hub();
+    const integration = integrationOf(memberOf(request).person.id, request.params.id);
+    const actions = actionsOf(integration);
+    return { actions, unavailable: actions.length === 0 };
+  });
+
+  app.get('/api/integrations/:id/permissions', { schema: { params: IntegrationId, response: { 200: GetIntegrationPermissions.answer } } }, async (request) => {
+    hub();
+    return { permissions: permissionsOf(integrationOf(memberOf(request).person.id, request.params.id)) };
+  });
+
+  app.put(
+    '/api/integrations/:id/permissions',
+    { schema: { params: IntegrationId, body: SetIntegrationPermissions.body, response: { 200: SetIntegrationPermissions.answer } } },
+    async (request) => {
+      hub();
+      requireWrite();
+      const integration = integrationOf(memberOf(request).person.id, request.params.id);
+      if (integration.preset === null) throw new ApiFailure(409, 'no_permissions', 'This kind of integration sets no separate permissions.');
+      if (permissionsOf(integration)?.presets[request.body.preset].disabled) throw new ApiFailure(409, 'preset_disabled', 'This level is not offered here.');
+      setPreset(db, integration.id, request.body.preset);
+      return { permissions: permissionsOf({ ...integration, preset: request.body.preset }) };
+    },
+  );
+
+  app.post('/api/integrations/:id/test', { schema: { params: IntegrationId, response: { 200: TestIntegration.answer } } }, async (request) => {
+    hub();
+    requireWrite();
+    const integration = integrationOf(memberOf(request).person.id, request.params.id);
+    return integration.isActive ? { ok: true, message: '' } : { ok: false, message: 'Die Integration ist in Ulvarion pausiert.' };
+  });
+
+  app.delete('/api/integrations/:id', { schema: { params: IntegrationId } }, async (request, reply) => {
+    hub();
+    requireWrite();
+    deleteIntegration(db, integrationOf(memberOf(request).person.id, request.params.id).id);
+    return reply.code(204).send();
+  });
+}
