@@ -11,6 +11,7 @@ export * from './runner.js';
 export * from './computers.js';
 export * from './models.js';
 export * from './bots.js';
+export * from './calls.js';
 export * from './workspace.js';
 export * from './updates.js';
 

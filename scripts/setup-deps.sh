@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format clang-tidy
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad  # encoders for the webview's recorder (dictation)
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev googletest
   brotli curl xvfb xauth webkit2gtk-driver minisign chromium
   libsoup-3.0-dev glib-networking librsvg2-bin dpkg-dev lintian desktop-file-utils appstream x11-utils

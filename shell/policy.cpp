@@ -37,4 +37,9 @@ bool url_allowed(std::string_view url, std::string_view cloud_url) {
   return url.starts_with(cloud + "/");
 }
 
+bool media_capture_allowed(std::string_view page_url, std::string_view allowed_origin, MediaRequest request) {
+  if (!request.microphone || request.camera || request.screen) return false;
+  return !allowed_origin.empty() && url_origin(page_url) == allowed_origin;
+}
+
 }  // namespace marn

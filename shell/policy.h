@@ -25,4 +25,15 @@ std::string content_security_policy(std::string_view cloud_url);
 // cloud (`cloud_url`) over plain http when that cloud is on this machine.
 bool url_allowed(std::string_view url, std::string_view cloud_url);
 
+// What a page asks to capture with getUserMedia or getDisplayMedia.
+struct MediaRequest {
+  bool microphone = false;
+  bool camera = false;
+  bool screen = false;
+};
+
+// A page may capture the microphone (for dictation) and nothing else, and only while the view shows a
+// page of the program's own origin (`allowed_origin`: the embedded page, or the development server).
+bool media_capture_allowed(std::string_view page_url, std::string_view allowed_origin, MediaRequest request);
+
 }  // namespace marn

@@ -66,6 +66,12 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "is-controlled-by-automation", automation, nullptr));
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // Dictation records the microphone; whether a page may is decided per request. A driven window
+  // (test builds only) captures from WebKit's stand-in devices instead of the machine's.
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (automation) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
 
   GdkRGBA background;
   gdk_rgba_parse(&background, config_.background.c_str());
@@ -196,6 +202,27 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   }
   g_autofree char* request = jsc_value_to_string(message);
   window->bridge_->call(request, answer);
+  return TRUE;
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
+  const std::string& allowed = static_cast<MainWindow*>(self)->config_.allowed_origin;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string page = uri == nullptr ? "" : uri;
+  // The list of devices goes with the microphone: to the own page only.
+  MediaRequest wanted{.microphone = true};
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    wanted = {.microphone = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+              .camera = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+              .screen = webkit_user_media_permission_is_for_display_device(media) != FALSE};
+  } else if (!WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    return FALSE;  // anything else gets WebKit's default answer, which is no
+  }
+  if (media_capture_allowed(page, allowed, wanted))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
   return TRUE;
 }
 

@@ -17,11 +17,12 @@ import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
 import { routineRoutes, startScheduler } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
+import { transcribeRoutes } from './api/transcribe.ts';
 import { updateRoutes } from './api/updates.ts';
 import { vaultRoutes } from './api/vault.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
-import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace } from './cloud.ts';
+import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type SpeechSettings } from './cloud.ts';
 import { markAllOffline } from './data/computers.ts';
 import type { Db } from './db.ts';
 import { DemoBots } from './demo/bots.ts';
@@ -43,6 +44,8 @@ interface AppOptions {
   /** The built front end; by default `web/dist` of this repository. */
   webRoot?: string;
   pace?: Partial<Pace>;
+  /** How dictation reaches the speech provider. */
+  speech?: SpeechSettings;
   /** The folder of releases the update server offers; none: no update is ever offered. */
   releasesDir?: string;
 }
@@ -60,7 +63,7 @@ declare module 'fastify' {
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
-export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, releasesDir }: AppOptions): App {
+export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, speech = {}, releasesDir }: AppOptions): App {
   const events = new EventHub();
   const tasks = new Tasks();
   const cloud: Cloud = {
@@ -69,6 +72,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     events,
     tasks,
     pace: { ...DEFAULT_PACE, ...pace },
+    speech,
     stamp: monotonicStamps(clock),
     publish: (workspaceId, event, personId) => events.publish(workspaceId, event, personId),
   };
@@ -122,6 +126,8 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
     integrationRoutes(api, cloud);
+    // Its raw-body parser stays inside its own scope.
+    api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });
   app.register(async (runner: App) => runnerRoutes(runner, cloud, runners, browsers));
   app.register(async (pages: App) => testPageRoutes(pages));

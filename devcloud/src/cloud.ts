@@ -19,6 +19,17 @@ export interface Pace {
 
 export const DEFAULT_PACE: Pace = { replyMs: 60, runnerGraceMs: 5000, runnerPollMs: 25_000 };
 
+/**
+ * How dictation reaches the speech provider. The key stands in for the secret
+ * that the real cloud keeps behind a workspace's key record; `url` replaces the
+ * provider's own address (a local speech server, or a stand-in in tests).
+ */
+export interface SpeechSettings {
+  key?: string;
+  url?: string;
+  model?: string;
+}
+
 /** Everything a route or a demo bot works with. */
 export interface Cloud {
   db: Db;
@@ -26,6 +37,7 @@ export interface Cloud {
   events: EventHub;
   tasks: Tasks;
   pace: Pace;
+  speech: SpeechSettings;
   /** A time stamp text, strictly later than every one handed out before. */
   stamp(): string;
   publish(workspaceId: string, event: LiveEvent, personId?: string): void;

@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { homedir } from 'node:os';
 import path from 'node:path';
 import { buildApp } from './app.ts';
+import { speechFromEnv } from './api/transcribe.ts';
 import { openDatabase } from './db.ts';
 
 /** The dev cloud's folder in the user's data directory. */
@@ -27,7 +28,7 @@ const location = databaseLocation();
 const db = openDatabase(location);
 // The update server's releases, as `make update-release` writes them.
 const releasesDir = process.env.MARN_RELEASES_DIR || path.join(dataDir(), 'releases');
-const app = buildApp({ db, releasesDir });
+const app = buildApp({ db, releasesDir, speech: speechFromEnv() });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });

@@ -3,7 +3,7 @@ import type { AddressInfo } from 'node:net';
 import { Compile } from 'typebox/compile';
 import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
 import { buildApp, type App } from '../src/app.ts';
-import type { Clock, Pace } from '../src/cloud.ts';
+import type { Clock, Pace, SpeechSettings } from '../src/cloud.ts';
 import { openDatabase, type Db } from '../src/db.ts';
 
 export interface TestCloud {
@@ -20,9 +20,18 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 }
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */
-export async function startCloud(options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string } = {}): Promise<TestCloud> {
+export async function startCloud(
+  options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string; speech?: SpeechSettings } = {},
+): Promise<TestCloud> {
   const db = openDatabase(':memory:');
-  const app = buildApp({ db, pace: { replyMs: 2, ...options.pace }, clock: options.clock, webRoot: options.webRoot, releasesDir: options.releasesDir });
+  const app = buildApp({
+    db,
+    pace: { replyMs: 2, ...options.pace },
+    clock: options.clock,
+    webRoot: options.webRoot,
+    releasesDir: options.releasesDir,
+    speech: options.speech,
+  });
   await app.listen({ port: 0, host: '127.0.0.1' });
   const { port } = app.server.address() as AddressInfo;
   return {

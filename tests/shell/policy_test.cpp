@@ -61,5 +61,38 @@ TEST(Policy, InjectionPattern) {
   EXPECT_EQ(injection_pattern("http://127.0.0.1:5190"), "http://127.0.0.1/*");
 }
 
+TEST(Policy, MediaCaptureOnlyTheMicrophoneOfTheOwnPage) {
+  struct Case {
+    const char* page;
+    const char* allowed;
+    MediaRequest request;
+    bool granted;
+  };
+  const MediaRequest microphone{.microphone = true};
+  const Case cases[] = {
+      {"marn://app/", "marn://app", microphone, true},
+      {"marn://app/chat/c_1?x=1", "marn://app", microphone, true},
+      {"marn://app/", "marn://app", {.microphone = true, .camera = true}, false},
+      {"marn://app/", "marn://app", {.camera = true}, false},
+      {"marn://app/", "marn://app", {.screen = true}, false},
+      {"marn://app/", "marn://app", {.microphone = true, .screen = true}, false},
+      {"marn://app/", "marn://app", {}, false},
+      {"https://evil.example/", "marn://app", microphone, false},
+      {"marn://other/", "marn://app", microphone, false},
+      {"marn://app.evil/", "marn://app", microphone, false},
+      {"http://127.0.0.1:8787/", "marn://app", microphone, false},
+      {"about:blank", "marn://app", microphone, false},
+      {"", "marn://app", microphone, false},
+      {"", "", microphone, false},
+      // A development build allows its development server, and only that.
+      {"http://127.0.0.1:5190/chat/1", "http://127.0.0.1:5190", microphone, true},
+      {"http://127.0.0.1:5191/", "http://127.0.0.1:5190", microphone, false},
+      {"marn://app/", "http://127.0.0.1:5190", microphone, false},
+  };
+  for (const auto& [page, allowed, request, granted] : cases)
+    EXPECT_EQ(media_capture_allowed(page, allowed, request), granted)
+        << page << " " << allowed << " " << request.microphone << request.camera << request.screen;
+}
+
 }  // namespace
 }  // namespace marn

@@ -1,17 +1,22 @@
 // Where the person writes: a growing text area, @ suggestions in groups, and send.
-import { Mic, SendHorizontal } from 'lucide-preact';
+import { LoaderCircle, Mic, SendHorizontal } from 'lucide-preact';
 import type { RefObject } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BotAvatar, statusColor } from '../ui/avatar/avatar';
 import { sendMessage } from './actions';
+import { duration } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
+import { showToast } from '../core/toast';
 import type { Chat } from '../core/types';
+import { type Dictation, MAX_DRAFT } from './dictation';
 import { memberBots } from './members';
 import { insertMention, mentionQuery, suggestBots } from './suggestions';
+import { useDictation } from './use-dictation';
 import './composer.css';
 
-export const MAX_DRAFT = 8000;
+/** The providers whose key lets the cloud transcribe a recording. */
+const SPEECH_PROVIDERS = ['openai', 'groq'];
 const MAX_HEIGHT_PX = 168;
 
 // Texts whose send failed after their chat's composer had closed; the chat's next
@@ -34,8 +39,23 @@ export interface ComposerHandle {
 }
 
 export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<ComposerHandle> }) {
-  const { t } = useTranslate();
-  const [draft, setDraft] = useState(() => takeUnsent(chat.id));
+  const { t, lang } = useTranslate();
+  const [draft, setDraftState] = useState(() => takeUnsent(chat.id));
+  // Dictation reads the draft between two draws, so the latest text is kept here as well.
+  const current = useRef(draft);
+  const setDraft = (text: string | ((now: string) => string)) => {
+    current.current = typeof text === 'function' ? text(current.current) : text;
+    setDraftState(current.current);
+  };
+  const canTranscribe = useStore((s) => s.keys.some((key) => SPEECH_PROVIDERS.includes(key.provider)));
+  const dictation = useDictation(chat.id, {
+    lang,
+    canTranscribe,
+    readDraft: () => current.current,
+    writeDraft: setDraft,
+    report: showToast,
+  });
+  const dictating = dictation.state === 'live' || dictation.state === 'record';
   const [pick, setPick] = useState({ query: '', index: 0 });
   const area = useRef<HTMLTextAreaElement>(null);
   const shown = useRef(true);
@@ -69,6 +89,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   };
   const send = async () => {
     if (!draft.trim()) return;
+    if (dictating) dictation.stop();
     const text = draft.slice(0, MAX_DRAFT).trim();
     setDraft('');
     if (await sendMessage(chat.id, text)) return;
@@ -77,7 +98,10 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   };
   const onKey = (event: KeyboardEvent) => {
     const shown = suggestions.length > 0;
-    if (shown && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+    if (event.key === 'Escape' && dictating) {
+      event.preventDefault();
+      dictation.stop();
+    } else if (shown && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
       event.preventDefault();
       const step = event.key === 'ArrowDown' ? 1 : -1;
       setPick({ query: query ?? '', index: (highlight + step + suggestions.length) % suggestions.length });
@@ -128,8 +152,21 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
           onInput={(e) => setDraft(e.currentTarget.value)}
           onKeyDown={onKey}
         />
-        {/* Dictation arrives with its own feature; until then the button stays faint. */}
-        <button type="button" class="icon-button composer-dictate" aria-label={t({ de: 'Diktieren', en: 'Dictate' })} disabled>
+        <DictationStatus dictation={dictation} />
+        <button
+          type="button"
+          class={`icon-button composer-dictate${dictation.way === 'none' ? ' faint' : ''}`}
+          aria-label={dictating ? t({ de: 'Diktat beenden', en: 'Stop dictation' }) : t({ de: 'Diktieren', en: 'Dictate' })}
+          aria-pressed={dictating}
+          disabled={dictation.state === 'transcribing'}
+          onClick={() => dictation.toggle()}
+          onKeyDown={(event) => {
+            if (event.key === 'Escape' && dictating) {
+              event.preventDefault();
+              dictation.stop();
+            }
+          }}
+        >
           <Mic size={18} aria-hidden="true" />
         </button>
         <button
@@ -143,5 +180,19 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
         </button>
       </div>
     </div>
+  );
+}
+
+/** What dictation is doing: listening, recording with its time, or turning the recording into text. */
+function DictationStatus({ dictation }: { dictation: Dictation }) {
+  const { t } = useTranslate();
+  if (dictation.state === 'idle') return null;
+  return (
+    <span class="dictation-status" role="status">
+      {dictation.state === 'transcribing' ? <LoaderCircle class="spinner" size={14} aria-hidden="true" /> : <span class="live-dot" aria-hidden="true" />}
+      {dictation.state === 'live' && t({ de: 'Hört zu', en: 'Listening' })}
+      {dictation.state === 'record' && duration(dictation.seconds)}
+      {dictation.state === 'transcribing' && t({ de: 'Wird umgeschrieben', en: 'Transcribing' })}
+    </span>
   );
 }

@@ -37,8 +37,9 @@ function run(command, args, options) {
  * The browser version on a cloud of its own: the front end built for a free port, the dev cloud
  * with a database file (so a restart keeps sessions and messages), and Chromium.
  * `stopCloud` and `startCloud` let a test take the cloud away and bring it back.
+ * `browserArgs` go to Chromium as further switches.
  */
-export async function startBrowserVersion() {
+export async function startBrowserVersion({ browserArgs = [] } = {}) {
   const port = await freePort();
   const cloudUrl = `http://127.0.0.1:${port}`;
   const [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
@@ -52,7 +53,7 @@ export async function startBrowserVersion() {
     startCloud: () => startCloud({ port, webRoot, database }),
   };
   app.stopCloud = await app.startCloud();
-  app.browser = await openBrowser();
+  app.browser = await openBrowser(browserArgs);
   app.close = async () => {
     await app.browser.close();
     await app.stopCloud();
@@ -90,7 +91,7 @@ export async function startCloud({ port, webRoot, database = ':memory:', release
 }
 
 /** Debian's Chromium, headless, with a fresh profile and reduced motion, as a person who asked for it. */
-export async function openBrowser() {
+export async function openBrowser(extraArgs = []) {
   const profile = await tempDir('chromium');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -104,6 +105,7 @@ export async function openBrowser() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...extraArgs,
     ],
   });
   return {
