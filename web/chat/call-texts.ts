@@ -22,3 +22,21 @@ const STATE_LABELS: Record<string, TextPair> = {
 };
 
 export const callStateLabel = (state: string): TextPair => STATE_LABELS[state] ?? { de: 'beendet', en: 'ended' };
+
+/** The other party's badge: the first letters of up to two capitalised words, else the last two digits, else "?". */
+export function counterpartInitials(text: string): string {
+  const capitals = text
+    .split(/\s+/)
+    .filter((word) => /^\p{Lu}/u.test(word))
+    .slice(0, 2)
+    .map((word) => [...word][0]);
+  if (capitals.length > 0) return capitals.join('');
+  const digits = text.replace(/\D/g, '');
+  return digits ? digits.slice(-2) : '?';
+}
+
+/** The closing note of a call's details. */
+export const aiNote = (bot: string): TextPair => ({
+  de: `${bot} sagt am Anfang jedes Gesprächs, dass hier ein KI-Assistent spricht. Die Mitschrift sehen nur die Menschen im Chat dieses Anrufs.`,
+  en: `${bot} says at the start of every call that an AI assistant is speaking. Only the people in this call's chat see the transcript.`,
+});

@@ -8,6 +8,7 @@ import { botById } from '../core/selectors';
 import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 import { onCallLine } from './call-texts';
+import { CallDetail } from './call-detail';
 import { LevelBars } from './level-bars';
 
 /** Whole seconds since the call started, never below 0. */
@@ -16,6 +17,7 @@ export const elapsedSeconds = (startedAt: number, now: number) => Math.max(0, Ma
 function Bar({ call, bot }: { call: Call; bot: Bot }) {
   const { t } = useTranslate();
   const [now, setNow] = useState(Date.now);
+  const [open, setOpen] = useState(false);
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), 1000);
     return () => clearInterval(timer);
@@ -26,6 +28,10 @@ function Bar({ call, bot }: { call: Call; bot: Bot }) {
       <span class="live-call-text">{t(onCallLine(call, bot.name))}</span>
       <LevelBars />
       <time class="live-call-clock">{duration(elapsedSeconds(call.startedAt, now))}</time>
+      <button type="button" class="button live-call-details" onClick={() => setOpen(true)}>
+        Details
+      </button>
+      {open && <CallDetail callId={call.id} onClose={() => setOpen(false)} />}
     </div>
   );
 }
