@@ -139,17 +139,43 @@ describe('approvals', () => {
     assert.equal((await decide(approval.approvalId, 'approve')).body.error, 'already_decided');
   });
 
-  test('an approved call is placed, shown as a call card and ends with a result', async () => {
+  test('an approved call rings, then talks with its transcript arriving turn by turn, and ends done', async () => {
     const approval = await approvalFrom('Kim', 'Ruf bitte die Praxis an');
     assert.equal(approval.action, 'call');
     const decided = await decide(approval.approvalId, 'approve');
     const card = await decided.after((e) => e.type === 'message.created' && e.message.kind === 'call');
-    const ended = await decided.after((e) => e.type === 'call.updated' && e.call.id === card.message.callId && e.call.state === 'done');
-    assert.ok(ended.call.transcript.length > 0 && ended.call.result.de !== '');
+    const isThis = (e: LiveEvent) => e.type === 'call.updated' && e.call.id === card.message.callId;
+    const ringing = await decided.after(isThis);
+    assert.deepEqual([ringing.call.state, ringing.call.transcript, ringing.call.placedBy], ['live', [], session.me]);
+    const talking = await decided.after((e) => isThis(e) && e.call.transcript.length === 1);
+    assert.equal(talking.call.state, 'live');
+    const ended = await decided.after((e) => isThis(e) && e.call.state === 'done');
+    assert.ok(ended.call.transcript.length > 1 && ended.call.seconds > 0);
+    assert.equal(ended.call.result, undefined, 'a call that went well has no result');
     const boot = await api('GET', '/api/bootstrap');
     assert.ok(boot.body.calls.some((c: any) => c.id === ended.call.id && c.state === 'done'));
     assert.deepEqual((await api('GET', `/api/calls/${ended.call.id}`)).body.call, ended.call);
     assert.equal((await api('GET', '/api/calls/call_nothing')).status, 404);
+  });
+
+  test('a call handed over by the assign-a-call message goes to that party and number, and ends by the number', async () => {
+    const cases: [string, string, string][] = [
+      ['Bitte ruf Druckerei Hahn unter +49301234564 an. Auftrag: Angebot für 5.000 Flyer', 'done', 'Druckerei Hahn'],
+      ['Please call +49301234560 at +49301234560. Task: Ask for a quote', 'missed', '+49301234560'],
+      ['Bitte ruf Hahn unter 0301234569 an. Auftrag: Nachfragen', 'failed', 'Hahn'],
+    ];
+    for (const [text, state, whom] of cases) {
+      const approval = await approvalFrom('Kim', text);
+      assert.equal(approval.title.de, `Anruf bei ${whom}`);
+      const decided = await decide(approval.approvalId, 'approve');
+      const card = await decided.after((e) => e.type === 'message.created' && e.message.kind === 'call');
+      const ended = await decided.after((e) => e.type === 'call.updated' && e.call.id === card.message.callId && e.call.state !== 'live');
+      assert.equal(ended.call.state, state, text);
+      assert.equal(ended.call.counterpart, whom);
+      assert.equal(ended.call.task.de, text.split(/Auftrag: |Task: /)[1]);
+      assert.equal(ended.call.result === undefined, state === 'done', text);
+      assert.equal(ended.call.transcript.length > 0, state === 'done', text);
+    }
   });
 
   test('an unknown approval is not found', async () => {

@@ -88,7 +88,7 @@ function Content({ call, bot }: { call: Call; bot: Bot }) {
           {placedBy && <p class="call-detail-dim">{t({ de: `Freigegeben von ${placedBy.name}`, en: `Approved by ${placedBy.name}` })}</p>}
         </section>
       )}
-      {call.result && (
+      {call.result?.de && (
         <section>
           <h4>{t({ de: 'Was nicht geklappt hat', en: 'What went wrong' })}</h4>
           <p>{t(call.result)}</p>

@@ -34,7 +34,7 @@ export function approvalRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     }
     const approved = request.body.decision === 'approve';
     updateMessage(cloud, chat, { ...message, state: approved ? 'approved' : 'declined', decidedBy: member.person.id });
-    demo.decided(chat, bot, approval.task, approved);
+    demo.decided(chat, bot, approval.task, approved, member.person.id);
     return reply.code(204).send();
   });
 }

@@ -8,14 +8,17 @@ export interface Call {
   direction: 'in' | 'out';
   counterpart: string;
   number: string;
-  state: 'live' | 'done';
+  state: 'live' | 'done' | 'missed' | 'failed';
   startedAt: number;
   seconds: number;
   task: TextPair;
-  result: TextPair;
+  /** What went wrong; absent when nothing did. */
+  result?: TextPair;
   transcript: { who: 'bot' | 'other'; text: TextPair }[];
   hasTranscript: boolean;
   at: string;
+  /** The person who approved an outgoing call. */
+  placedBy?: string;
 }
 
 interface CallRow {
@@ -25,15 +28,17 @@ interface CallRow {
   direction: 'in' | 'out';
   counterpart: string;
   number: string;
-  state: 'live' | 'done';
+  state: Call['state'];
   started_at: number;
   seconds: number;
   task: string;
   result: string;
   transcript: string;
   at: string;
+  placed_by: string | null;
 }
 
+/** The record as the app reads it: `result` and `placedBy` only when there is one. */
 const callRecord = (row: CallRow): Call => ({
   id: row.id,
   botId: row.bot_id,
@@ -45,19 +50,20 @@ const callRecord = (row: CallRow): Call => ({
   startedAt: row.started_at,
   seconds: row.seconds,
   task: parsePair(row.task),
-  result: parsePair(row.result),
+  ...(parsePair(row.result).de ? { result: parsePair(row.result) } : {}),
   transcript: JSON.parse(row.transcript) as Call['transcript'],
   hasTranscript: row.transcript !== '[]',
   at: row.at,
+  ...(row.placed_by ? { placedBy: row.placed_by } : {}),
 });
 
 export function saveCall(db: Db, workspaceId: string, call: Call): void {
   db.prepare(
     `INSERT INTO calls (id, workspace_id, bot_id, chat_id, direction, counterpart, number, state, started_at,
-                        seconds, task, result, transcript, at)
+                        seconds, task, result, transcript, at, placed_by)
      VALUES (@id, @workspaceId, @botId, @chatId, @direction, @counterpart, @number, @state, @startedAt,
-             @seconds, @task, @result, @transcript, @at)
-     ON CONFLICT (id) DO UPDATE SET state = excluded.state, seconds = excluded.seconds,
+             @seconds, @task, @result, @transcript, @at, @placedBy)
+     ON CONFLICT (id) DO UPDATE SET state = excluded.state, seconds = excluded.seconds, started_at = excluded.started_at,
        result = excluded.result, transcript = excluded.transcript`,
   ).run({
     id: call.id,
@@ -70,9 +76,10 @@ export function saveCall(db: Db, workspaceId: string, call: Call): void {
     startedAt: call.startedAt,
     seconds: call.seconds,
     at: call.at,
+    placedBy: call.placedBy ?? null,
     workspaceId,
     task: JSON.stringify(call.task),
-    result: JSON.stringify(call.result),
+    result: JSON.stringify(call.result ?? { de: '', en: '' }),
     transcript: JSON.stringify(call.transcript),
   });
 }

@@ -46,7 +46,35 @@ import { Cancelled } from '../tasks.ts';
 export const APPROVAL_TTL_MS = 30 * 60_000;
 
 /** What a bot does once its approval is approved. */
-export type Task = { kind: 'write'; what: string } | { kind: 'call' } | { kind: 'command'; command: string };
+export type Task = { kind: 'write'; what: string } | ({ kind: 'call' } & Partial<CallRequest>) | { kind: 'command'; command: string };
+
+/** Whom a person asked a bot to call, at which number, and what for. */
+export interface CallRequest {
+  whom: string;
+  number: string;
+  task: string;
+}
+
+const CALL_REQUESTS = [/^Bitte ruf (.+) unter (\+?\d{6,15}) an\. Auftrag: ([\s\S]+)$/, /^Please call (.+) at (\+?\d{6,15})\. Task: ([\s\S]+)$/];
+
+/** The call a message from the assign-a-call dialog asks for, in either language. */
+export function callRequestOf(text: string): CallRequest | undefined {
+  for (const pattern of CALL_REQUESTS) {
+    const match = pattern.exec(text.trim());
+    if (match) return { whom: match[1].trim(), number: match[2], task: match[3].trim() };
+  }
+  return undefined;
+}
+
+/**
+ * How a demo call ends, by the number's last digit, so that every outcome can be shown:
+ * 0 nobody answers, 9 the call does not go through, anything else a conversation.
+ */
+function outcomeOf(number: string): 'missed' | 'failed' | 'done' {
+  if (number.endsWith('0')) return 'missed';
+  if (number.endsWith('9')) return 'failed';
+  return 'done';
+}
 
 const MENTION = /@([\p{L}\p{N}_]+)/gu;
 
@@ -101,14 +129,18 @@ export class DemoBots {
       return;
     }
     if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
+      const request = callRequestOf(text);
+      const whom = request?.whom ?? 'Praxis Dr. Berg';
       this.askApproval(
         chat,
         bot,
         'call',
-        { kind: 'call' },
+        { kind: 'call', ...request },
         {
-          title: pair('Anruf bei Praxis Dr. Berg', 'Call Praxis Dr. Berg'),
-          body: pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
+          title: pair(`Anruf bei ${whom}`, `Call ${whom}`),
+          body: request
+            ? pair(`Ich rufe ${request.number} an: ${excerpt(request.task)}`, `I will call ${request.number}: ${excerpt(request.task)}`)
+            : pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
           approveLabel: pair('Anrufen', 'Call'),
           destructive: false,
         },
@@ -276,7 +308,7 @@ export class DemoBots {
   }
 
   /** Goes on after a person decided the approval. */
-  decided(chat: Chat, bot: Bot, task: Task, approved: boolean): void {
+  decided(chat: Chat, bot: Bot, task: Task, approved: boolean, personId: string): void {
     this.cloud.tasks.run(async () => {
       const say = sayFor(bot);
       if (!approved) {
@@ -286,7 +318,7 @@ export class DemoBots {
         return;
       }
       if (task.kind === 'command') return this.runCommand(chat, bot, task.command);
-      if (task.kind === 'call') return this.placeCall(chat, bot);
+      if (task.kind === 'call') return this.placeCall(chat, bot, task, personId);
       this.setStatus(chat, bot, 'working');
       await this.write(chat, bot, say(`Erledigt: ${task.what}`, `Done: ${task.what}`));
       this.setStatus(chat, bot, 'idle');
@@ -298,55 +330,93 @@ export class DemoBots {
     this.setStatus(chat, bot, 'idle');
   }
 
-  private async placeCall(chat: Chat, bot: Bot): Promise<void> {
+  /** Rings first, then ends by the number's outcome or talks with transcript turns arriving one by one. */
+  private async placeCall(chat: Chat, bot: Bot, request: Partial<CallRequest>, placedBy: string): Promise<void> {
+    const say = sayFor(bot);
     const call: Call = {
       id: randomId('call_'),
       botId: bot.id,
       chatId: chat.id,
       direction: 'out',
-      counterpart: 'Praxis Dr. Berg',
-      number: '+49 30 5550 1234',
+      counterpart: request.whom ?? 'Praxis Dr. Berg',
+      number: request.number ?? '+49 30 5550 1234',
       state: 'live',
       startedAt: this.cloud.clock.now(),
       seconds: 0,
-      task: pair('Termin nächste Woche vereinbaren', 'Book an appointment next week'),
-      result: pair(''),
+      task: request.task ? pair(request.task) : pair('Termin nächste Woche vereinbaren', 'Book an appointment next week'),
       transcript: [],
       hasTranscript: false,
       at: this.cloud.stamp(),
+      placedBy,
     };
-    const lines: Call['transcript'] = [
-      { who: 'other', text: pair('Praxis Dr. Berg, guten Tag.', "Dr. Berg's practice, good morning.") },
-      {
-        who: 'bot',
-        text: pair(
-          'Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.',
-          'Good morning, this is an AI assistant speaking. I would like an appointment next week.',
-        ),
-      },
-      { who: 'other', text: pair('Dienstag um 10 Uhr ginge.', 'Tuesday at 10 would work.') },
-      { who: 'bot', text: pair('Dienstag um 10 Uhr passt, vielen Dank.', 'Tuesday at 10 is fine, thank you.') },
-    ];
+    const lines: Call['transcript'] = request.task
+      ? [
+          { who: 'other', text: pair(`${call.counterpart}, guten Tag.`, `${call.counterpart}, hello.`) },
+          {
+            who: 'bot',
+            text: pair(
+              `Guten Tag, hier spricht ein KI-Assistent im Auftrag von ${bot.name}. ${request.task}`,
+              `Hello, this is an AI assistant calling for ${bot.name}. ${request.task}`,
+            ),
+          },
+          { who: 'other', text: pair('Das notiere ich, Sie hören von uns.', 'I will note that, you will hear from us.') },
+        ]
+      : [
+          { who: 'other', text: pair('Praxis Dr. Berg, guten Tag.', "Dr. Berg's practice, good morning.") },
+          {
+            who: 'bot',
+            text: pair(
+              'Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.',
+              'Good morning, this is an AI assistant speaking. I would like an appointment next week.',
+            ),
+          },
+          { who: 'other', text: pair('Dienstag um 10 Uhr ginge.', 'Tuesday at 10 would work.') },
+          { who: 'bot', text: pair('Dienstag um 10 Uhr passt, vielen Dank.', 'Tuesday at 10 is fine, thank you.') },
+        ];
     const publish = () => {
       saveCall(this.cloud.db, chat.workspaceId, call);
       publishToChat(this.cloud, chat, { type: 'call.updated', call });
     };
+    // Ringing: the call is live without a word said yet.
     publish();
     postMessage(this.cloud, chat, bot.id, 'call', { callId: call.id });
     this.setStatus(chat, bot, 'live');
+    await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
+
+    const outcome = outcomeOf(call.number);
+    if (outcome !== 'done') {
+      call.state = outcome;
+      call.result =
+        outcome === 'missed'
+          ? pair('Niemand hat abgenommen.', 'Nobody answered.')
+          : pair('Die Nummer war nicht erreichbar.', 'The number could not be reached.');
+      publish();
+      this.setStatus(chat, bot, 'working');
+      await this.write(chat, bot, say(`Ich habe ${call.counterpart} nicht erreicht.`, `I could not reach ${call.counterpart}.`));
+      this.setStatus(chat, bot, 'idle');
+      return;
+    }
+    call.startedAt = this.cloud.clock.now();
     for (const line of lines) {
-      await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
       call.transcript = [...call.transcript, line];
       call.hasTranscript = true;
       publish();
+      await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
     }
     call.state = 'done';
-    call.seconds = Math.round((this.cloud.clock.now() - call.startedAt) / 1000);
-    call.result = pair('Termin am Dienstag um 10 Uhr', 'Appointment on Tuesday at 10');
+    call.seconds = Math.max(1, Math.round((this.cloud.clock.now() - call.startedAt) / 1000));
     publish();
     this.setStatus(chat, bot, 'working');
-    const say = sayFor(bot);
-    await this.write(chat, bot, say('Der Termin steht: Dienstag um 10 Uhr.', 'The appointment is set: Tuesday at 10.'));
+    await this.write(
+      chat,
+      bot,
+      request.task
+        ? say(
+            `Ich habe mit ${call.counterpart} gesprochen. Die Mitschrift steht beim Anruf.`,
+            `I spoke with ${call.counterpart}. The transcript is with the call.`,
+          )
+        : say('Der Termin steht: Dienstag um 10 Uhr.', 'The appointment is set: Tuesday at 10.'),
+    );
     this.setStatus(chat, bot, 'idle');
   }
 
