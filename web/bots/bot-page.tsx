@@ -18,7 +18,9 @@ import { Menu, MenuItem, MenuSeparator } from '../ui/menu';
 import { deleteBot, togglePin } from './actions';
 import { AsksTab } from './asks-tab';
 import { ComputerTab } from './computer-tab';
+import { MemoryTab } from './memory-tab';
 import { OverviewTab } from './overview-tab';
+import { PhoneTab } from './phone-tab';
 import { ProfileTab } from './profile-tab';
 import { TAB_LABELS, TABS, tabAddress, tabOf } from './tabs';
 import './bots.css';
@@ -134,8 +136,10 @@ export function BotPage({ route }: { route: Route }) {
       <section class="bot-tab" aria-label={t(TAB_LABELS[tab])} key={`${bot.id}-${tab}`}>
         {tab === 'overview' && <OverviewTab bot={bot} onTab={(next) => navigate(tabAddress(path, next), true)} />}
         {tab === 'profile' && <ProfileTab bot={bot} />}
+        {tab === 'memory' && <MemoryTab bot={bot} />}
         {tab === 'asks' && <AsksTab bot={bot} />}
         {tab === 'computer' && <ComputerTab bot={bot} />}
+        {tab === 'phone' && <PhoneTab bot={bot} />}
       </section>
     </div>
   );

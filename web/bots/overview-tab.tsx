@@ -9,6 +9,7 @@ import { useFields, useStore, type State } from '../core/store';
 import type { Bot, Message } from '../core/types';
 import { Link } from '../ui/link';
 import { updateBot } from './actions';
+import { FollowupsSection } from './followups-section';
 import type { Tab } from './tabs';
 import { modelLabelPair, parseModelId, providerName } from '../core/models';
 import { scheduleText } from './schedule';
@@ -227,6 +228,7 @@ export function OverviewTab({ bot, onTab }: { bot: Bot; onTab: (tab: Tab) => voi
       <Abilities bot={bot} onTab={onTab} />
       <Recent bot={bot} />
       <Routines bot={bot} />
+      <FollowupsSection bot={bot} />
     </>
   );
 }

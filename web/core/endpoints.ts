@@ -1,7 +1,14 @@
 // One function per cloud call. Ids and keys are escaped into their path segment,
 // except integration keys, which the cloud gives in path form.
 import type {
+  AddMemory,
   Answer,
+  ChangeNumber,
+  GiveNumber,
+  ListFollowups,
+  ListMemories,
+  ListPhoneNumbers,
+  RemoveNumber,
   AuthConfig,
   Body,
   CreateBot,
@@ -9,13 +16,11 @@ import type {
   CreateGroup,
   EditBot,
   EditGroup,
-  Followup,
   GetBootstrap,
   GetCall,
   GetUlvarionModels,
   LoginExchange,
   LoginStart,
-  Memory,
   OlderMessages,
   OpenBotChat,
   RenewComputerKey,
@@ -50,16 +55,18 @@ export const postBotChat = (botId: string) => send<Answer<typeof OpenBotChat>>('
 export const postBot = (fields: Fields, lang: string) => send<Answer<typeof CreateBot>>('POST', '/api/bots', { ...fields, lang });
 export const patchBot = (botId: string, changes: Fields) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}`, changes);
 export const deleteBot = (botId: string) => send('DELETE', `/api/bots/${seg(botId)}`);
-export const getMemories = (botId: string) => get<{ memories: Memory[] }>(`/api/bots/${seg(botId)}/memories`);
+export const getMemories = (botId: string) => get<Answer<typeof ListMemories>>(`/api/bots/${seg(botId)}/memories`);
 export const postMemory = (botId: string, text: string, isPrivate: boolean) =>
-  send<{ memory: Memory }>('POST', `/api/bots/${seg(botId)}/memories`, { text, private: isPrivate });
+  send<Answer<typeof AddMemory>>('POST', `/api/bots/${seg(botId)}/memories`, { text, private: isPrivate } satisfies Body<typeof AddMemory>);
 export const deleteMemory = (memoryId: string) => send('DELETE', `/api/memories/${seg(memoryId)}`);
-export const getFollowups = (botId: string) => get<{ followups: Followup[] }>(`/api/bots/${seg(botId)}/followups`);
+export const getFollowups = (botId: string) => get<Answer<typeof ListFollowups>>(`/api/bots/${seg(botId)}/followups`);
 export const deleteFollowup = (followupId: string) => send('DELETE', `/api/followups/${seg(followupId)}`);
-export const getPhoneNumbers = () => get<Fields>('/api/phone/numbers');
-export const postBotPhone = (botId: string, numberId: string) => send<Answer<typeof EditBot>>('POST', `/api/bots/${seg(botId)}/phone`, { numberId });
-export const patchBotPhone = (botId: string, changes: Fields) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}/phone`, changes);
-export const deleteBotPhone = (botId: string) => send<Answer<typeof EditBot>>('DELETE', `/api/bots/${seg(botId)}/phone`);
+export const getPhoneNumbers = () => get<Answer<typeof ListPhoneNumbers>>('/api/phone/numbers');
+export const postBotPhone = (botId: string, numberId: number) =>
+  send<Answer<typeof GiveNumber>>('POST', `/api/bots/${seg(botId)}/phone`, { numberId } satisfies Body<typeof GiveNumber>);
+export const patchBotPhone = (botId: string, changes: Body<typeof ChangeNumber>) =>
+  send<Answer<typeof ChangeNumber>>('PATCH', `/api/bots/${seg(botId)}/phone`, changes);
+export const deleteBotPhone = (botId: string) => send<Answer<typeof RemoveNumber>>('DELETE', `/api/bots/${seg(botId)}/phone`);
 
 export const getCall = (callId: string) => get<Answer<typeof GetCall>>(`/api/calls/${seg(callId)}`);
 

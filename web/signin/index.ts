@@ -1,3 +1,3 @@
-export { openBilling, openExternal, RETURN_PATH, runSignInStartup } from './flow';
+export { openBilling, openExternal, RETURN_PATH, runSignInStartup, startSignIn } from './flow';
 export { LoadingScreen } from './loading-screen';
 export { SignInScreen } from './signin-screen';

@@ -87,13 +87,13 @@ export function botRoutes(app: App, cloud: Cloud): void {
   });
 }
 
-function announceBot(cloud: Cloud, workspaceId: string, botId: string): Bot {
+export function announceBot(cloud: Cloud, workspaceId: string, botId: string): Bot {
   const bot = getBot(cloud.db, workspaceId, botId)!;
   cloud.publish(workspaceId, { type: 'bot.updated', bot });
   return bot;
 }
 
-function botOf(db: Db, member: Member, botId: string): Bot {
+export function botOf(db: Db, member: Member, botId: string): Bot {
   const bot = getBot(db, member.workspaceId, botId);
   if (!bot) throw notFound('bot');
   return bot;

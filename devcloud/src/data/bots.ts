@@ -23,7 +23,16 @@ interface BotRow {
   lang: 'de' | 'en';
   pinned: number;
   created_by: string;
+  // from the bot's number, when it has one
+  phone_number: string | null;
+  phone_number_id: number | null;
+  phone_inbound: number | null;
+  phone_owner: string | null;
 }
+
+/** Bots with their numbers. */
+const SELECT_BOTS = `SELECT b.*, n.number AS phone_number, n.id AS phone_number_id, p.inbound AS phone_inbound, n.owner_id AS phone_owner
+  FROM bots b LEFT JOIN bot_phones p ON p.bot_id = b.id LEFT JOIN phone_numbers n ON n.id = p.number_id`;
 
 export type Bot = ReturnType<typeof botRecord>;
 
@@ -41,7 +50,10 @@ export function botRecord(row: BotRow) {
     model: { name: row.model, source: modelSource(row.model) },
     status: row.status,
     computerId: row.computer_id ?? '',
-    phone: null,
+    phone:
+      row.phone_number === null
+        ? null
+        : { number: row.phone_number, numberId: row.phone_number_id ?? 0, inbound: bool(row.phone_inbound ?? 0), ownerId: row.phone_owner ?? '' },
     askCommands: bool(row.ask_commands),
     askWrites: bool(row.ask_writes),
     askMemory: bool(row.ask_memory),
@@ -54,12 +66,12 @@ export function botRecord(row: BotRow) {
 }
 
 export function getBot(db: Db, workspaceId: string, botId: string): Bot | undefined {
-  const row = db.prepare('SELECT * FROM bots WHERE id = ? AND workspace_id = ?').get(botId, workspaceId);
+  const row = db.prepare(`${SELECT_BOTS} WHERE b.id = ? AND b.workspace_id = ?`).get(botId, workspaceId);
   return row ? botRecord(row as BotRow) : undefined;
 }
 
 export function botsOfWorkspace(db: Db, workspaceId: string): Bot[] {
-  const rows = db.prepare('SELECT * FROM bots WHERE workspace_id = ? ORDER BY created_at, rowid').all(workspaceId);
+  const rows = db.prepare(`${SELECT_BOTS} WHERE b.workspace_id = ? ORDER BY b.created_at, b.rowid`).all(workspaceId);
   return (rows as BotRow[]).map(botRecord);
 }
 

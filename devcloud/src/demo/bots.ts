@@ -11,9 +11,13 @@
  *    approval; once approved the bot places a short demo call.
  * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
- * 5. Asking for a plan or research ("plan", "steps", "research", "schritt",
+ * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
+ *    the team in a group); "melde dich" or "get back to me" sets a follow-up for
+ *    tomorrow; "wer bist du" or "who are you" answers with the bot's name, job
+ *    and instructions as they are set now.
+ * 6. Asking for a plan or research ("plan", "steps", "research", "schritt",
  *    "recherch") gives a step list that works itself through.
- * 6. Anything else gets a short text reply.
+ * 7. Anything else gets a short text reply.
  *
  * Every reply is written piece by piece: an empty text message, `message.delta`
  * events with the pieces, then `message.done` with the whole text. In a group,
@@ -23,10 +27,13 @@
 import type { Cloud } from '../cloud.ts';
 import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
+import { MEMORIES_MAX, MEMORY_TEXT_MAX } from '../../../contract/index.ts';
 import { insertApproval } from '../data/approvals.ts';
 import { getBot, setBotStatus, type Bot, type BotStatus } from '../data/bots.ts';
 import { saveCall, type Call } from '../data/calls.ts';
 import { chatById, type Chat } from '../data/chats.ts';
+import { insertFollowup } from '../data/followups.ts';
+import { countMemories, insertMemory } from '../data/memories.ts';
 import { getComputer } from '../data/computers.ts';
 import type { Job } from '../data/jobs.ts';
 import { getMessage, saveMessage, type Message } from '../data/messages.ts';
@@ -156,6 +163,28 @@ export class DemoBots {
       );
       return;
     }
+    const keep = /(?:merk dir|remember)\s*:?\s*(.+)/i.exec(text)?.[1].trim();
+    if (keep) {
+      this.keepMemory(chat, bot, keep);
+      return;
+    }
+    if (/melde dich|get back to me/.test(lower)) {
+      await this.promiseFollowup(chat, bot, text);
+      return;
+    }
+    if (/wer bist du|who are you/.test(lower)) {
+      const job = bot.lang === 'de' ? bot.role.de : bot.role.en;
+      const rules = bot.lang === 'de' ? bot.instructions.de : bot.instructions.en;
+      await this.write(
+        chat,
+        bot,
+        say(
+          `Ich bin ${bot.name}${job ? `, ${job}` : ''}. Vor jeder Aufgabe lese ich: „${rules}“`,
+          `I'm ${bot.name}${job ? `, ${job}` : ''}. Before every task I read: "${rules}"`,
+        ),
+      );
+      return;
+    }
     this.setStatus(chat, bot, 'working');
     if (/\b(plan|steps|research)|schritt|recherch/.test(lower)) await this.workThroughSteps(chat, bot);
     await this.write(
@@ -167,6 +196,47 @@ export class DemoBots {
       ),
     );
     this.setStatus(chat, bot, 'idle');
+  }
+
+  /** Keeps a memory: private to the person in a direct chat, for the team in a group. */
+  private keepMemory(chat: Chat, bot: Bot, said: string): void {
+    const note = said.slice(0, MEMORY_TEXT_MAX);
+    const forTeam = chat.personId === null;
+    if (countMemories(this.cloud.db, bot.id) >= MEMORIES_MAX) {
+      postMessage(this.cloud, chat, bot.id, 'text', { text: pair('Mein Gedächtnis ist voll.', 'My memory is full.') });
+      return;
+    }
+    insertMemory(this.cloud.db, {
+      id: randomId('mem_'),
+      botId: bot.id,
+      text: note,
+      personId: chat.personId,
+      addedBy: { kind: 'bot', id: bot.id },
+      chatId: chat.id,
+      createdAt: this.cloud.stamp(),
+    });
+    postMessage(this.cloud, chat, bot.id, 'steps', {
+      steps: [
+        {
+          label: pair(`Merkt sich: ${note}`, `Keeps: ${note}`),
+          state: 'done',
+          tool: 'memory',
+          meta: forTeam ? pair('fürs Team', 'for the team') : pair('nur für dich', 'just for you'),
+          sub: false,
+        },
+      ],
+    });
+    this.cloud.publish(chat.workspaceId, { type: 'memory.changed', botId: bot.id }, chat.personId ?? undefined);
+  }
+
+  /** Promises to come back to it tomorrow at nine, as a follow-up. */
+  private async promiseFollowup(chat: Chat, bot: Bot, said: string): Promise<void> {
+    const due = new Date(this.cloud.clock.now() + 86_400_000);
+    due.setUTCHours(9, 0, 0, 0);
+    insertFollowup(this.cloud.db, { id: randomId('f_'), botId: bot.id, chatId: chat.id, note: excerpt(said), dueAt: due.toISOString() });
+    this.cloud.publish(chat.workspaceId, { type: 'followup.changed', botId: bot.id }, chat.personId ?? undefined);
+    const say = sayFor(bot);
+    await this.write(chat, bot, say('Mache ich, ich melde mich morgen dazu.', 'Will do, I will get back to you on it tomorrow.'));
   }
 
   /**

@@ -4,6 +4,7 @@ import { randomId } from '../crypto.ts';
 import { insertBot, type NewBot } from '../data/bots.ts';
 import { insertChat, type Chat } from '../data/chats.ts';
 import { saveKeyRecord } from '../data/models.ts';
+import { seedNumbers } from '../data/phones.ts';
 import { insertPersonWithWorkspace, nameFromEmail, type PersonRow } from '../data/people.ts';
 import { pair } from '../data/text.ts';
 
@@ -57,6 +58,8 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   insertPersonWithWorkspace(db, person, { id: workspaceId, name: `${firstName}s Marn` }, now);
   // The demo team thinks with Claude: the workspace starts with the record of a Claude key.
   saveKeyRecord(db, workspaceId, { provider: 'anthropic', last4: 'demo', models: [] });
+  // The numbers of the person's Ulvarion account, which they can give to bots.
+  seedNumbers(db, person.id);
   // A cloud given a speech key lets every new workspace dictate with it.
   if (cloud.speech.key) saveKeyRecord(db, workspaceId, { provider: 'openai', last4: cloud.speech.key.slice(-4), models: [] });
 

@@ -1,9 +1,13 @@
 // Bots in the browser version: the bots page, creating a bot from a preset, its settings
 // surviving a reload, memories, a number, and deleting it; accessibility in both looks.
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { signInInPage, startBrowserVersion } from './harness.mjs';
+import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+
+// The dev cloud's own SQLite driver, to set up what no page can yet.
+const Database = createRequire(new URL('../../../devcloud/package.json', import.meta.url))('better-sqlite3');
 
 let app;
 let cloudUrl;
@@ -93,4 +97,85 @@ test('every tab of the bot page has no serious accessibility findings in either 
       assert.deepEqual(await axeFindings(page, SERIOUS), [], `${tab || 'overview'}, ${theme}`);
     }
   }
+});
+
+test('a private memory stays with its person; forgetting can be undone', async () => {
+  const address = await botAddress('Quill2');
+  const workspace = await page.evaluate(() => localStorage.getItem('marn.workspace'));
+  // Joining by invite has no page yet: the second person is made a member in the database.
+  const bob = await otherClient(cloudUrl, 'bob@example.org');
+  const db = new Database(app.database);
+  const ws =
+    workspace ??
+    db.prepare('SELECT workspace_id FROM memberships m JOIN people p ON p.id = m.person_id WHERE p.email = ?').pluck().get('ada.lovelace@example.org');
+  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'member', ?)").run(ws, bob.me, Date.now());
+  db.close();
+
+  await open(`${address}#memory`);
+  await page.getByRole('heading', { name: 'Quill2 hat sich noch nichts gemerkt' }).waitFor();
+  await page.getByLabel('Quill2 etwas merken lassen').fill('Mein Geheimnis');
+  await page.getByRole('radio', { name: 'Nur für mich' }).click();
+  await page.getByRole('button', { name: 'Merken' }).click();
+  await page.getByRole('heading', { name: /Nur für dich/ }).waitFor();
+  await page.getByText('Mein Geheimnis', { exact: true }).waitFor();
+  const botId = address.split('/').pop();
+  assert.deepEqual((await bob.request('GET', `/api/bots/${botId}/memories`, ws)).memories, []);
+
+  await page.getByLabel('Quill2 etwas merken lassen').fill('Fürs ganze Team');
+  await page.getByRole('radio', { name: 'Fürs Team' }).click();
+  await page.getByRole('button', { name: 'Merken' }).click();
+  await page.getByText('Fürs ganze Team', { exact: true }).waitFor();
+  assert.deepEqual(
+    (await bob.request('GET', `/api/bots/${botId}/memories`, ws)).memories.map((m) => m.text),
+    ['Fürs ganze Team'],
+  );
+
+  await page.getByRole('button', { name: 'Quill2 vergisst das' }).first().click();
+  await page.getByText('Fürs ganze Team', { exact: true }).waitFor({ state: 'detached' });
+  await page.getByText('Vergessen.').waitFor();
+  await page.getByRole('button', { name: /Rückgängig/ }).click();
+  await page.getByText('Fürs ganze Team', { exact: true }).waitFor();
+});
+
+test('a bot gets a number, and a deleted bot leaves the sidebar and its groups', async () => {
+  const address = await botAddress('Quill2');
+  await open(`${address}#phone`);
+  await page.getByRole('button', { name: 'Nummer geben' }).click();
+  await page.getByText('deine Nummer', { exact: false }).waitFor();
+  await page.getByRole('switch', { name: 'Anrufe annehmen' }).click();
+  await page.getByText('ruft an und nimmt Anrufe an', { exact: false }).waitFor();
+
+  // A group with the bot, made from the chats page's cloud call the group dialog uses.
+  const botId = address.split('/').pop();
+  const group = await page.evaluate(
+    async ([url, id]) => {
+      const headers = { authorization: `Bearer ${localStorage.getItem('marn.session')}`, 'content-type': 'application/json' };
+      const workspace = localStorage.getItem('marn.workspace');
+      if (workspace) headers['x-marn-workspace'] = workspace;
+      const response = await fetch(`${url}/api/chats`, { method: 'POST', headers, body: JSON.stringify({ title: 'Mit Quill', bots: [id] }) });
+      return (await response.json()).chat.id;
+    },
+    [cloudUrl, botId],
+  );
+  const sidebar = page.getByRole('complementary');
+  await sidebar.getByRole('link', { name: 'Quill2' }).waitFor();
+
+  await page.getByRole('button', { name: 'Mehr' }).click();
+  await page.getByRole('menuitem', { name: 'Quill2 löschen' }).click();
+  const dialog = page.getByRole('alertdialog', { name: 'Quill2 löschen?' });
+  assert.match(await dialog.textContent(), /die Nummer bekommt ihren vorigen Sprachagenten zurück/);
+  await dialog.getByRole('button', { name: 'Löschen' }).click();
+  await page.waitForURL(/\/bots$/);
+  await page.getByText('Bot gelöscht.').waitFor();
+  await sidebar.getByRole('link', { name: 'Quill2' }).waitFor({ state: 'detached' });
+  assert.equal(
+    await page
+      .getByRole('region', { name: 'Alle Bots' })
+      .getByRole('link', { name: /Quill2/ })
+      .count(),
+    0,
+  );
+  await page.goto(`${cloudUrl}/chat/${group}`);
+  await page.getByRole('heading', { level: 1, name: 'Mit Quill' }).waitFor();
+  await page.getByText('Noch kein Bot in dieser Gruppe', { exact: false }).waitFor();
 });

@@ -44,10 +44,13 @@ export async function startBrowserVersion({ browserArgs = [] } = {}) {
   const cloudUrl = `http://127.0.0.1:${port}`;
   const [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
   await buildWeb(cloudUrl, webRoot);
+  const database = path.join(dataDir, 'cloud.db');
   const app = {
     port,
     cloudUrl,
-    startCloud: () => startCloud({ port, webRoot, database: path.join(dataDir, 'cloud.db') }),
+    /** The cloud's database file, for a test that sets up what no page can yet. */
+    database,
+    startCloud: () => startCloud({ port, webRoot, database }),
   };
   app.stopCloud = await app.startCloud();
   app.browser = await openBrowser(browserArgs);
@@ -160,8 +163,11 @@ export async function otherClient(cloudUrl, email) {
   const bootstrap = async () => (await call(cloudUrl, 'GET', '/api/bootstrap', { token })).body;
   const first = await bootstrap();
   return {
+    me: first.me,
     token,
     bootstrap,
+    /** A call of the cloud as this person, in the given workspace. */
+    request: async (method, pathName, workspace, body) => (await call(cloudUrl, method, pathName, { token, workspace, body })).body,
     chats: first.chats,
     send: async (chatId, text) =>
       (await call(cloudUrl, 'POST', `/api/chats/${chatId}/messages`, { token, workspace: first.workspace.id, body: { text } })).body.message,
