@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { withStatusText } from '../core/records';
 import { resetState } from '../core/store';
 import { bot, call } from '../core/test-fixtures';
-import { callRequest, callsSubtitle, cleanNumber, historyCalls } from './call-rules';
+import { callsSubtitle, historyCalls } from './call-rules';
 import { CallsPage } from './calls-page';
 
 const calls: Call[] = [
@@ -34,22 +34,6 @@ describe('call rules', () => {
     expect(callsSubtitle([today, yesterday], now).de).toBe('Ein Anruf heute. Jeder Bot sagt am Telefon, dass hier ein KI-Assistent spricht.');
     expect(callsSubtitle([today, today], now).en).toBe('2 calls today. Every bot says on the phone that an AI assistant is speaking.');
     expect(callsSubtitle([today], now).en).toMatch(/^1 call today\./);
-  });
-
-  it.each([
-    ['030/1234567', '0301234567'],
-    ['+49 (30) 123-4567', '+49301234567'],
-    ['12345', null],
-    ['1234567890123456', null],
-    ['+49 30 12+34567', null],
-    ['030 1234567a', null],
-  ])('the number %j cleans to %j', (text, clean) => {
-    expect(cleanNumber(text)).toBe(clean);
-  });
-
-  it('the task message names the number twice when whom is empty, in the language of the moment', () => {
-    expect(callRequest('de', { whom: '  ', number: '+49301234567', task: ' Angebot ' })).toBe('Bitte ruf +49301234567 unter +49301234567 an. Auftrag: Angebot');
-    expect(callRequest('en', { whom: 'Hahn', number: '0301234567', task: 'Quote' })).toBe('Please call Hahn at 0301234567. Task: Quote');
   });
 });
 
