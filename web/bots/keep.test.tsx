@@ -9,7 +9,8 @@ import { TOAST_MS } from '../core/toast';
 import { BotPage } from './bot-page';
 import { chatWords } from './followups-section';
 import { addMemory, forgetMemory } from './keep-actions';
-import { sinceText, sourceOf } from './memory-tab';
+import { agoText } from '../core/format';
+import { sourceOf } from './memory-tab';
 import { greeting } from './phone-tab';
 
 let cloud: FakeCloud;
@@ -86,7 +87,7 @@ describe('memory actions', () => {
   ])('a refused add with %s says so', async (code, status, text) => {
     cloud.on('POST', '/api/bots/b1/memories', () => json({ error: code }, status));
     expect(await addMemory('b1', 'Etwas', false)).toBe(false);
-    expect((getState().toast?.text as { de: string }).de).toBe(text);
+    expect(getState().toast?.text).toMatchObject({ de: text });
   });
 });
 
@@ -140,7 +141,7 @@ describe('memory tab', () => {
   ])('%d ms ago reads %j / %j', (ms, de, en) => {
     const now = Date.parse('2025-03-04T12:00:00Z');
     const stamp = new Date(now - ms).toISOString();
-    expect([sinceText(stamp, 'de', now), sinceText(stamp, 'en', now)]).toEqual([de, en]);
+    expect([agoText(stamp, 'de', now), agoText(stamp, 'en', now)]).toEqual([de, en]);
   });
 
   it('names a former member and a memory from no chat', () => {

@@ -1,9 +1,9 @@
 // A bot's memory: have it keep something for the team or for yourself, and see and forget what it keeps.
-import type { Lang, Memory, TextPair } from '@marn/contract';
+import type { Memory, TextPair } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
 import { Brain, Check, X } from 'lucide-preact';
-import { firstName } from '../core/format';
+import { agoText, firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { reloadMemories } from '../core/reloads';
 import { personById } from '../core/selectors';
@@ -14,18 +14,6 @@ import { Link } from '../ui/link';
 import { addMemory, forgetMemory } from './keep-actions';
 
 const TEXT_MAX = 500;
-
-/** How long ago, in words: just now, minutes, hours, then the date. */
-export function sinceText(stamp: string, lang: Lang, now = Date.now()): string {
-  const then = new Date(stamp);
-  const exactMinutes = (now - then.getTime()) / 60_000;
-  if (exactMinutes < 2) return lang === 'de' ? 'gerade eben' : 'just now';
-  const minutes = Math.round(exactMinutes);
-  if (minutes < 60) return lang === 'de' ? `vor ${minutes} Minuten` : `${minutes} minutes ago`;
-  const hours = Math.round(minutes / 60);
-  if (hours < 48) return lang === 'de' ? `vor ${hours} Stunden` : `${hours} hours ago`;
-  return then.toLocaleDateString(lang === 'de' ? 'de-DE' : 'en-GB', { day: 'numeric', month: 'short' });
-}
 
 /** Where a memory came from, and the group chat it links to when it came from one. */
 export function sourceOf(memory: Memory, s: Parameters<typeof personById>[0] & { me: string }): { text: TextPair; href?: string } {
@@ -53,7 +41,7 @@ function MemoryRow({ bot, memory }: { bot: Bot; memory: Memory }) {
       <span class="memory-text">
         <span>{memory.text}</span>
         <small>
-          {source.href ? <Link href={source.href}>{t(source.text)}</Link> : t(source.text)} · {sinceText(memory.createdAt, lang)}
+          {source.href ? <Link href={source.href}>{t(source.text)}</Link> : t(source.text)} · {agoText(memory.createdAt, lang)}
         </small>
       </span>
       <button

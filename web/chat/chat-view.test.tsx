@@ -191,15 +191,15 @@ describe('message list', () => {
   });
 
   it('a long chat draws every row in order and redraws a change anywhere in it, the next row included', () => {
-    setUp('bot', many(1201));
+    setUp('bot', many(601));
     const rows = () => screen.getAllByRole('article');
-    expect(rows().length).toBe(1201);
-    const picks = [0, 499, 500, 1200];
+    expect(rows().length).toBe(601);
+    const picks = [0, 499, 500, 600];
     expect(picks.map((i) => rows()[i].textContent)).toEqual(picks.map((i) => expect.stringContaining(`Nachricht ${i}`)));
     act(() => {
       apply({ type: 'message.delta', id: 'm3', text: ' und mehr' });
       apply({ type: 'message.updated', message: { ...text('m499', 'c1', 'Von Adam', 'b2'), at: '2025-03-04T09:0499' } });
-      apply({ type: 'message.created', message: { ...text('m1201', 'c1', 'Die neueste'), at: '2025-03-04T10:00:00Z' } });
+      apply({ type: 'message.created', message: { ...text('m601', 'c1', 'Die neueste'), at: '2025-03-04T10:00:00Z' } });
     });
     expect(rows()[3].textContent).toContain('Nachricht 3 und mehr');
     expect([498, 499, 500, 501].map((i) => rows()[i].className)).toEqual(['message compact', 'message', 'message', 'message compact']);

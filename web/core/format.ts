@@ -74,6 +74,19 @@ export function dayTime(stamp: Stamp, lang: Lang, now = new Date()): string {
 }
 
 const moneyFormats: Partial<Record<Lang, Intl.NumberFormat>> = {};
+/** How long ago, in words: just now, minutes, hours, then the date. */
+export function agoText(stamp: Stamp, lang: Lang, now = Date.now()): string {
+  const then = new Date(stamp);
+  const exactMinutes = (now - then.getTime()) / 60_000;
+  // Compared before rounding, so that a minute and a half still reads "just now".
+  if (exactMinutes < 2) return lang === 'de' ? 'gerade eben' : 'just now';
+  const minutes = Math.round(exactMinutes);
+  if (minutes < 60) return lang === 'de' ? `vor ${minutes} Minuten` : `${minutes} minutes ago`;
+  const hours = Math.round(minutes / 60);
+  if (hours < 48) return lang === 'de' ? `vor ${hours} Stunden` : `${hours} hours ago`;
+  return dateFormat(LOCALES[lang], { day: 'numeric', month: 'short' }).format(then);
+}
+
 export function money(eur: number, lang: Lang): string {
   moneyFormats[lang] ??= new Intl.NumberFormat(LOCALES[lang], { style: 'currency', currency: 'EUR' });
   return moneyFormats[lang].format(eur);
