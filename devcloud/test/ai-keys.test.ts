@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, joinAsMember, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let owner: Session;
@@ -10,10 +10,7 @@ let live: Awaited<ReturnType<typeof openEvents>>;
 before(async () => {
   cloud = await startCloud();
   owner = await signIn(cloud.url, 'olga@example.org');
-  const bob = await signIn(cloud.url, 'bob@example.org');
-  const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
-  await call(cloud.url, 'POST', '/api/invites/join', { token: bob.token, body: { code } });
-  member = { ...bob, workspace: owner.workspace };
+  member = await joinAsMember(cloud.url, owner, 'bob@example.org');
   live = await openEvents(cloud.url, owner);
 });
 after(async () => {
@@ -21,8 +18,7 @@ after(async () => {
   await cloud.close();
 });
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 
 describe('AI keys', () => {
   const KEY = 'sk-ant-test-Zq8vLw2pXr7sN4kd';

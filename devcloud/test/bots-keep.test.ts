@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+import { caller, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let owner: Session;
@@ -17,8 +17,7 @@ before(async () => {
 });
 after(() => cloud.close());
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 
 function dump(): string {
   const tables = cloud.db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").pluck().all() as string[];

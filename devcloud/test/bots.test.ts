@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { saveKeyRecord, setUlvarionAi } from '../src/data/models.ts';
-import { call, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let owner: Session;
@@ -12,8 +12,7 @@ before(async () => {
 });
 after(() => cloud.close());
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 
 const newBot = (fields: Record<string, unknown> = {}) => ({
   name: 'Quill',

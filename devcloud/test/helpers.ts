@@ -117,6 +117,20 @@ export async function signIn(url: string, email = 'ada.lovelace@example.org'): P
   return { token, me: boot.me, workspace: boot.workspace.id, boot };
 }
 
+/** Calls of the cloud as one person, in the workspace of that session. */
+export const caller =
+  (url: string, session: Pick<Session, 'token' | 'workspace'>) =>
+  (method: string, path: string, body?: unknown): Promise<Reply> =>
+    call(url, method, path, { token: session.token, workspace: session.workspace, body });
+
+/** Signs a second person in and has them join the owner's workspace by an invite, as a member. */
+export async function joinAsMember(url: string, owner: Session, email: string): Promise<Session> {
+  const person = await signIn(url, email);
+  const { code } = (await caller(url, owner)('POST', '/api/invites', { role: 'member' })).body;
+  await call(url, 'POST', '/api/invites/join', { token: person.token, body: { code } });
+  return { ...person, workspace: owner.workspace };
+}
+
 export type LiveEvent = { type: string } & Record<string, any>;
 
 const liveEvent = Compile(LiveEventSchema);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { setHub } from '../src/api/integrations.ts';
-import { call, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let ada: Session;
@@ -14,8 +14,7 @@ before(async () => {
 });
 after(() => cloud.close());
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 
 describe('integrations through the hub', () => {
   test('each person sees their own integrations, with actions and permissions', async () => {

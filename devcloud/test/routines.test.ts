@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { nextRunAt, type Schedule } from '../src/api/routine-schedule.ts';
-import { call, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, joinAsMember, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 describe('next run times', () => {
   const at = (iso: string) => Date.parse(iso);
@@ -61,10 +61,7 @@ let live: Awaited<ReturnType<typeof openEvents>>;
 before(async () => {
   cloud = await startCloud({ clock });
   owner = await signIn(cloud.url, 'olga@example.org');
-  const bob = await signIn(cloud.url, 'bob@example.org');
-  const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
-  await call(cloud.url, 'POST', '/api/invites/join', { token: bob.token, body: { code } });
-  member = { ...bob, workspace: owner.workspace };
+  member = await joinAsMember(cloud.url, owner, 'bob@example.org');
   live = await openEvents(cloud.url, owner);
 });
 after(async () => {
@@ -72,8 +69,7 @@ after(async () => {
   await cloud.close();
 });
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 const bot = () => owner.boot.bots[0];
 const routine = (fields = {}) => ({
   botId: bot().id,

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INVITE_TTL_MS, mayManage } from '../src/api/team.ts';
-import { call, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 const clock = shiftingClock();
 let cloud: TestCloud;
@@ -13,8 +13,7 @@ before(async () => {
 });
 after(() => cloud.close());
 
-const as = (session: Pick<Session, 'token' | 'workspace'>) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Pick<Session, 'token' | 'workspace'>) => caller(cloud.url, session);
 
 /** A new person who joins the owner's workspace by a fresh invite with `role`. */
 async function joined(email: string, role: 'admin' | 'member' = 'member'): Promise<Session> {

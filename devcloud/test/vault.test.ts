@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { nameProblem } from '../src/api/vault.ts';
-import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, joinAsMember, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 describe('vault names', () => {
   const cases: [string, string | undefined][] = [
@@ -34,10 +34,7 @@ before(async () => {
   // A runner that stops counts as offline soon, so nothing of it is left when the cloud closes.
   cloud = await startCloud({ pace: { runnerGraceMs: 200 } });
   owner = await signIn(cloud.url, 'olga@example.org');
-  const bob = await signIn(cloud.url, 'bob@example.org');
-  const { code } = (await call(cloud.url, 'POST', '/api/invites', { token: owner.token, workspace: owner.workspace, body: { role: 'member' } })).body;
-  await call(cloud.url, 'POST', '/api/invites/join', { token: bob.token, body: { code } });
-  member = { ...bob, workspace: owner.workspace };
+  member = await joinAsMember(cloud.url, owner, 'bob@example.org');
   live = await openEvents(cloud.url, owner);
 });
 after(async () => {
@@ -45,8 +42,7 @@ after(async () => {
   await cloud.close();
 });
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 const SECRET = 'ghp_Vq93kLw0sZ7pXr2mN8dT';
 const entry = (fields = {}) => ({ name: 'GITHUB_TOKEN', value: SECRET, note: ' GitHub, nur Lesen ', ask: true, botIds: [owner.boot.bots[0].id], ...fields });
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let owner: Session;
@@ -24,8 +24,7 @@ after(async () => {
   await cloud.close();
 });
 
-const as = (session: Session) => (method: string, path: string, body?: unknown) =>
-  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const as = (session: Session) => caller(cloud.url, session);
 
 const newBot = (name: string) => ({
   name,
