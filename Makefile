@@ -140,6 +140,7 @@ bench: build
 	@echo "== events" && npm --prefix devcloud run --silent bench
 	@echo "== store" && node bench/store/run.mjs
 	@echo "== chat" && node bench/chat/run.mjs
+	@echo "== bots page" && node bench/bots/run.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) build-release build-dev web/dist
