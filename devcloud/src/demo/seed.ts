@@ -90,6 +90,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
     title: pair('Launch Frühjahr', 'Spring launch'),
     topic: pair('Die neue Version bis Ende März veröffentlichen', 'Ship the new version by the end of March'),
     personId: null,
+    createdBy: person.id,
     botIds: [nova.id, ada.id],
   };
   insertChat(db, group, now);
