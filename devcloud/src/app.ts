@@ -8,7 +8,7 @@ import { aiKeyRoutes } from './api/ai-keys.ts';
 import { approvalRoutes } from './api/approvals.ts';
 import { sessionRoutes } from './api/bootstrap.ts';
 import { botRoutes } from './api/bots.ts';
-import { callRoutes } from './api/calls.ts';
+import { callRoutes, inboundCallRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
 import { integrationRoutes } from './api/integrations.ts';
@@ -48,6 +48,8 @@ interface AppOptions {
   speech?: SpeechSettings;
   /** The folder of releases the update server offers; none: no update is ever offered. */
   releasesDir?: string;
+  /** The test switch: routes that only tests use, such as ringing a bot's number. Off unless set. */
+  testRoutes?: boolean;
 }
 
 /** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
@@ -63,7 +65,15 @@ declare module 'fastify' {
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));
 
 /** The cloud on Fastify; it starts with `listen` (or `ready`) and stops with `close`. */
-export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFAULT_WEB_ROOT, pace, speech = {}, releasesDir }: AppOptions): App {
+export function buildApp({
+  db,
+  clock = { now: () => Date.now() },
+  webRoot = DEFAULT_WEB_ROOT,
+  pace,
+  speech = {},
+  releasesDir,
+  testRoutes = false,
+}: AppOptions): App {
   const events = new EventHub();
   const tasks = new Tasks();
   const cloud: Cloud = {
@@ -117,6 +127,7 @@ export function buildApp({ db, clock = { now: () => Date.now() }, webRoot = DEFA
     botRoutes(api, cloud);
     approvalRoutes(api, cloud, demo);
     callRoutes(api, cloud);
+    if (testRoutes) inboundCallRoutes(api, cloud, demo);
     computerRoutes(api, cloud, browsers);
     modelRoutes(api, cloud);
     memoryRoutes(api, cloud);

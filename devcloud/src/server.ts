@@ -28,7 +28,8 @@ const location = databaseLocation();
 const db = openDatabase(location);
 // The update server's releases, as `make update-release` writes them.
 const releasesDir = process.env.MARN_RELEASES_DIR || path.join(dataDir(), 'releases');
-const app = buildApp({ db, releasesDir, speech: speechFromEnv() });
+// MARN_CLOUD_TEST=1 turns on the routes only tests use.
+const app = buildApp({ db, releasesDir, speech: speechFromEnv(), testRoutes: process.env.MARN_CLOUD_TEST === '1' });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });

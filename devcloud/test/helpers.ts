@@ -21,7 +21,7 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */
 export async function startCloud(
-  options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string; speech?: SpeechSettings } = {},
+  options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string; speech?: SpeechSettings; testRoutes?: boolean } = {},
 ): Promise<TestCloud> {
   const db = openDatabase(':memory:');
   const app = buildApp({
@@ -31,6 +31,7 @@ export async function startCloud(
     webRoot: options.webRoot,
     releasesDir: options.releasesDir,
     speech: options.speech,
+    testRoutes: options.testRoutes,
   });
   await app.listen({ port: 0, host: '127.0.0.1' });
   const { port } = app.server.address() as AddressInfo;

@@ -1,15 +1,17 @@
 // The calls page: calls in progress, the bots' numbers, and the history with its filter.
 import type { Call } from '@marn/contract';
-import { PhoneIncoming, PhoneMissed } from 'lucide-preact';
+import { Phone, PhoneIncoming, PhoneMissed } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
 import { CallDetail, DirectionIcon, StateBadge } from '../chat';
 import { dayTime, duration } from '../core/format';
 import { useTranslate } from '../core/i18n';
+import { navigate, useLocation } from '../core/router';
 import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { Choices } from '../ui/choices';
 import { Link } from '../ui/link';
+import { AssignCallDialog } from './assign-dialog';
 import { type CallFilter, callsSubtitle, historyCalls } from './call-rules';
 import './calls.css';
 
@@ -122,14 +124,24 @@ export function CallsPage() {
   const bots = useStore((s) => s.bots);
   const [filter, setFilter] = useState<CallFilter>('all');
   const [open, setOpen] = useState<string | null>(null);
+  const { search } = useLocation();
+  const assigning = new URLSearchParams(search).get('new') === '1';
+  const canAssign = bots.some((bot) => bot.phone);
   const botOf = (call: Call) => bots.find((bot) => bot.id === call.botId);
   const live = calls.filter((call) => call.state === 'live' && botOf(call));
   const history = historyCalls(calls, filter);
   return (
     <div class="page-content calls-page">
-      <header>
-        <h1 class="page-title">{t({ de: 'Anrufe', en: 'Calls' })}</h1>
-        <p class="calls-subtitle">{t(callsSubtitle(calls))}</p>
+      <header class="calls-head">
+        <div class="calls-head-text">
+          <h1 class="page-title">{t({ de: 'Anrufe', en: 'Calls' })}</h1>
+          <p class="calls-subtitle">{t(callsSubtitle(calls))}</p>
+        </div>
+        {canAssign && (
+          <button type="button" class="button primary" onClick={() => navigate('/calls?new=1')}>
+            <Phone size={16} aria-hidden="true" /> {t({ de: 'Anruf beauftragen', en: 'Assign a call' })}
+          </button>
+        )}
       </header>
       {live.length > 0 && (
         <section aria-labelledby="calls-live">
@@ -172,6 +184,7 @@ export function CallsPage() {
         )}
       </section>
       <CallDetail callId={open} onClose={() => setOpen(null)} />
+      {assigning && <AssignCallDialog onClose={() => navigate('/calls', true)} />}
     </div>
   );
 }

@@ -1,4 +1,5 @@
 // What other parts of the app use of the chat feature.
+export { openDirectChat, sendMessage } from './actions';
 export { ApprovalCard } from './approval-card';
 export { CallDetail, DirectionIcon, StateBadge } from './call-detail';
 export { callStateLabel, callTitle, onCallLine } from './call-texts';

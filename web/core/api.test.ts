@@ -144,6 +144,19 @@ describe('answers and failures', () => {
     expect(hook).toHaveBeenCalledTimes(1);
   });
 
+  it('a 401 for a session replaced while the request was out keeps the new session and signs nobody out', async () => {
+    const hook = vi.fn();
+    onSessionExpired(hook);
+    localStorage.setItem('marn.session', 'old');
+    fetchMock.mockImplementationOnce(async () => {
+      localStorage.setItem('marn.session', 'new');
+      return new Response('{"error":"unauthorized"}', { status: 401 });
+    });
+    expect((await failure(apiRequest('/x'))).code).toBe('unauthorized');
+    expect(hook).not.toHaveBeenCalled();
+    expect(localStorage.getItem('marn.session')).toBe('new');
+  });
+
   it('treats unreadable storage as nothing stored', async () => {
     vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
       throw new Error('denied');

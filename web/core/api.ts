@@ -31,20 +31,29 @@ export function onSessionExpired(hook: () => void): void {
   sessionExpiredHook = hook;
 }
 
-/** Forgets the refused session and tells the store. */
-export function expireSession(): void {
+/**
+ * Forgets the refused session and tells the store. A token stored since the request left (a new
+ * sign-in, here or in another tab) is not the refused one and stays; answers whether it expired.
+ */
+export function expireSession(refused: string | null): boolean {
+  if (local.get(SESSION_KEY) !== refused) return false;
   local.remove(SESSION_KEY);
   sessionExpiredHook();
+  return true;
+}
+
+interface Identity {
+  token: string | null;
+  workspace: string | null;
 }
 
 /** Token and workspace as stored right now; read per request, never cached. */
-function readIdentity(): { token: string | null; workspace: string | null } {
+export function readIdentity(): Identity {
   return { token: local.get(SESSION_KEY), workspace: local.get(WORKSPACE_KEY) };
 }
 
 /** Headers of the two reads that bypass `apiRequest`: the event stream and the browser frame. */
-export function identityHeaders(): Record<string, string> {
-  const { token, workspace } = readIdentity();
+export function identityHeaders({ token, workspace }: Identity = readIdentity()): Record<string, string> {
   const headers: Record<string, string> = { authorization: `Bearer ${token ?? ''}` };
   if (workspace) headers['x-marn-workspace'] = workspace;
   return headers;
@@ -94,7 +103,7 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   }
   const body = decode(text);
 
-  if (response.status === 401 && token) expireSession();
+  if (response.status === 401 && token) expireSession(token);
   if (response.status < 200 || response.status > 299) {
     const code = field(body, 'error');
     const message = field(body, 'message');

@@ -135,6 +135,24 @@ describe('stream loop', () => {
     expect(links).toEqual([]);
   });
 
+  it('on a 401 for a session replaced meanwhile, opens again at once with the new one', async () => {
+    localStorage.setItem('marn.session', 'old');
+    const expired = vi.fn();
+    onSessionExpired(expired);
+    const tokens: string[] = [];
+    cloud.on('GET', '/api/events', (init) => {
+      tokens.push((init.headers as Record<string, string>).authorization);
+      if (tokens.length > 1) return new Response(new ReadableStream());
+      localStorage.setItem('marn.session', 'new');
+      return json({}, 401);
+    });
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(tokens).toEqual(['Bearer old', 'Bearer new']);
+    expect(expired).not.toHaveBeenCalled();
+    expect(links).toEqual([true]);
+  });
+
   it('stops at once, also while waiting to retry', async () => {
     cloud.on('GET', '/api/events', () => Promise.reject(new TypeError('offline')));
     open();

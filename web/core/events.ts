@@ -1,7 +1,7 @@
 // The live event stream: a fetch with a streamed body (it must carry the identity
 // headers, which EventSource cannot), cut into blocks, retried with backoff.
 import type { LiveEvent } from '@marn/contract';
-import { expireSession, identityHeaders } from './api';
+import { expireSession, identityHeaders, readIdentity } from './api';
 import { cloudUrl } from './config';
 import { batch } from './store';
 
@@ -94,10 +94,12 @@ async function run(callbacks: StreamCallbacks, signal: AbortSignal): Promise<voi
   let attempts = 0;
   while (!signal.aborted) {
     try {
-      const response = await fetch(`${cloudUrl}/api/events`, { headers: identityHeaders(), signal });
+      const identity = readIdentity();
+      const response = await fetch(`${cloudUrl}/api/events`, { headers: identityHeaders(identity), signal });
       if (response.status === 401) {
-        expireSession();
-        return;
+        // A session stored since is tried at once; the refused one ends the stream.
+        if (expireSession(identity.token)) return;
+        continue;
       }
       if (response.ok && response.body) {
         callbacks.onConnection(true);

@@ -8,7 +8,8 @@
  * 2. Asking to browse or open a web address ("browse", "open", "öffne",
  *    "surf") opens it in the browser of the bot's computer.
  * 3. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
- *    approval; once approved the bot places a short demo call.
+ *    approval; once approved the bot places a short demo call, with or without
+ *    a number of its own.
  * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
  * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
@@ -23,6 +24,9 @@
  * events with the pieces, then `message.done` with the whole text. In a group,
  * the bots mentioned with @name answer; with a single bot, it answers
  * everything.
+ *
+ * A call to a bot's number, when the bot answers calls, is taken by the bot,
+ * which afterwards writes to the number's owner in their chat with it.
  */
 import type { Cloud } from '../cloud.ts';
 import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
@@ -330,25 +334,19 @@ export class DemoBots {
     this.setStatus(chat, bot, 'idle');
   }
 
-  /** Rings first, then ends by the number's outcome or talks with transcript turns arriving one by one. */
+  /**
+   * Places a call, as a bot with or without a number of its own does in the demo:
+   * rings first, then ends by the number's outcome or talks.
+   */
   private async placeCall(chat: Chat, bot: Bot, request: Partial<CallRequest>, placedBy: string): Promise<void> {
     const say = sayFor(bot);
-    const call: Call = {
-      id: randomId('call_'),
-      botId: bot.id,
-      chatId: chat.id,
+    const call = this.newCall(chat, bot, {
       direction: 'out',
       counterpart: request.whom ?? 'Praxis Dr. Berg',
       number: request.number ?? '+49 30 5550 1234',
-      state: 'live',
-      startedAt: this.cloud.clock.now(),
-      seconds: 0,
       task: request.task ? pair(request.task) : pair('Termin nächste Woche vereinbaren', 'Book an appointment next week'),
-      transcript: [],
-      hasTranscript: false,
-      at: this.cloud.stamp(),
       placedBy,
-    };
+    });
     const lines: Call['transcript'] = request.task
       ? [
           { who: 'other', text: pair(`${call.counterpart}, guten Tag.`, `${call.counterpart}, hello.`) },
@@ -373,6 +371,92 @@ export class DemoBots {
           { who: 'other', text: pair('Dienstag um 10 Uhr ginge.', 'Tuesday at 10 would work.') },
           { who: 'bot', text: pair('Dienstag um 10 Uhr passt, vielen Dank.', 'Tuesday at 10 is fine, thank you.') },
         ];
+    const outcome = await this.converse(chat, bot, call, lines, outcomeOf(call.number));
+    this.setStatus(chat, bot, 'working');
+    if (outcome !== 'done') await this.write(chat, bot, say(`Ich habe ${call.counterpart} nicht erreicht.`, `I could not reach ${call.counterpart}.`));
+    else if (request.task)
+      await this.write(
+        chat,
+        bot,
+        say(
+          `Ich habe mit ${call.counterpart} gesprochen. Die Mitschrift steht beim Anruf.`,
+          `I spoke with ${call.counterpart}. The transcript is with the call.`,
+        ),
+      );
+    else await this.write(chat, bot, say('Der Termin steht: Dienstag um 10 Uhr.', 'The appointment is set: Tuesday at 10.'));
+    this.setStatus(chat, bot, 'idle');
+  }
+
+  /**
+   * Someone calls the bot's number: the bot answers with its greeting, notes name,
+   * request and callback number, and afterwards writes to the number's owner in
+   * their chat. Answers the ringing call; the talk goes on in the background.
+   */
+  answerCall(chat: Chat, bot: Bot, caller: { number: string; name?: string }, ownerFirstName: string): Call {
+    const say = sayFor(bot);
+    const call = this.newCall(chat, bot, { direction: 'in', counterpart: caller.name ?? caller.number, number: caller.number, task: pair('') });
+    const lines: Call['transcript'] = [
+      {
+        who: 'bot',
+        text: pair(
+          `Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`,
+          `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`,
+        ),
+      },
+      {
+        who: 'other',
+        text: pair(
+          `Hier ist ${caller.name ?? 'jemand'}. Ich brauche einen Rückruf wegen meiner Bestellung.`,
+          `This is ${caller.name ?? 'someone'}. I need a call back about my order.`,
+        ),
+      },
+      {
+        who: 'bot',
+        text: pair(`Ich notiere Ihr Anliegen und die Rückrufnummer ${caller.number}.`, `I am noting your request and the callback number ${caller.number}.`),
+      },
+    ];
+    this.cloud.tasks.run(async () => {
+      await this.converse(chat, bot, call, lines, 'done');
+      this.setStatus(chat, bot, 'working');
+      await this.write(
+        chat,
+        bot,
+        caller.name
+          ? say(
+              `${caller.name} hat angerufen (${caller.number}) und bittet um einen Rückruf wegen einer Bestellung. Die Mitschrift steht beim Anruf.`,
+              `${caller.name} called (${caller.number}) and asks for a call back about an order. The transcript is with the call.`,
+            )
+          : say(
+              `${caller.number} hat angerufen und bittet um einen Rückruf wegen einer Bestellung. Die Mitschrift steht beim Anruf.`,
+              `${caller.number} called and asks for a call back about an order. The transcript is with the call.`,
+            ),
+      );
+      this.setStatus(chat, bot, 'idle');
+    });
+    return call;
+  }
+
+  /** A call that is live and ringing, not yet announced. */
+  private newCall(chat: Chat, bot: Bot, fields: Pick<Call, 'direction' | 'counterpart' | 'number' | 'task'> & { placedBy?: string }): Call {
+    return {
+      ...fields,
+      id: randomId('call_'),
+      botId: bot.id,
+      chatId: chat.id,
+      state: 'live',
+      startedAt: this.cloud.clock.now(),
+      seconds: 0,
+      transcript: [],
+      hasTranscript: false,
+      at: this.cloud.stamp(),
+    };
+  }
+
+  /**
+   * Rings, then either ends with the outcome or talks, every transcript turn
+   * announced through `call.updated` as it is said. Answers how the call ended.
+   */
+  private async converse(chat: Chat, bot: Bot, call: Call, lines: Call['transcript'], outcome: 'missed' | 'failed' | 'done') {
     const publish = () => {
       saveCall(this.cloud.db, chat.workspaceId, call);
       publishToChat(this.cloud, chat, { type: 'call.updated', call });
@@ -383,7 +467,6 @@ export class DemoBots {
     this.setStatus(chat, bot, 'live');
     await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
 
-    const outcome = outcomeOf(call.number);
     if (outcome !== 'done') {
       call.state = outcome;
       call.result =
@@ -391,10 +474,7 @@ export class DemoBots {
           ? pair('Niemand hat abgenommen.', 'Nobody answered.')
           : pair('Die Nummer war nicht erreichbar.', 'The number could not be reached.');
       publish();
-      this.setStatus(chat, bot, 'working');
-      await this.write(chat, bot, say(`Ich habe ${call.counterpart} nicht erreicht.`, `I could not reach ${call.counterpart}.`));
-      this.setStatus(chat, bot, 'idle');
-      return;
+      return outcome;
     }
     call.startedAt = this.cloud.clock.now();
     for (const line of lines) {
@@ -406,18 +486,7 @@ export class DemoBots {
     call.state = 'done';
     call.seconds = Math.max(1, Math.round((this.cloud.clock.now() - call.startedAt) / 1000));
     publish();
-    this.setStatus(chat, bot, 'working');
-    await this.write(
-      chat,
-      bot,
-      request.task
-        ? say(
-            `Ich habe mit ${call.counterpart} gesprochen. Die Mitschrift steht beim Anruf.`,
-            `I spoke with ${call.counterpart}. The transcript is with the call.`,
-          )
-        : say('Der Termin steht: Dienstag um 10 Uhr.', 'The appointment is set: Tuesday at 10.'),
-    );
-    this.setStatus(chat, bot, 'idle');
+    return outcome;
   }
 
   private async runCommand(chat: Chat, bot: Bot, command: string): Promise<void> {

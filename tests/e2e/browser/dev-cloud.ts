@@ -6,7 +6,7 @@ import { openDatabase } from '../../../devcloud/src/db.ts';
 
 const webRoot = process.env.MARN_WEB_ROOT!;
 const db = openDatabase(process.env.MARN_CLOUD_DB ?? ':memory:');
-const app = buildApp({ db, webRoot, releasesDir: process.env.MARN_RELEASES_DIR, speech: speechFromEnv() });
+const app = buildApp({ db, webRoot, releasesDir: process.env.MARN_RELEASES_DIR, speech: speechFromEnv(), testRoutes: true });
 await app.listen({ port: Number(process.env.MARN_CLOUD_PORT), host: '127.0.0.1' });
 console.log('listening');
 

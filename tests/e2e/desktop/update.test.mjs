@@ -62,10 +62,7 @@ test('a bad signature never installs; a good one replaces the AppImage and resta
 
   const { token } = await otherClient('http://127.0.0.1:8787', 'ada@example.org');
   desktop = await startDesktop({ env: { APPIMAGE: installed, MARN_TEST_MARKER: marker } });
-  await desktop.run(
-    `localStorage.clear(); localStorage.setItem('marn.session', ${JSON.stringify(token)}); localStorage.setItem('marn.lang', 'de'); location.reload()`,
-  );
-  await waitFor(() => desktop.run('return !!document.querySelector("main.page")'), 'the signed-in frame', 20_000);
+  await desktop.signIn(token);
   assert.equal(await bannerText(), null); // hidden until the first check, 15 s after the frame shows
 
   await waitFor(async () => (await bannerText())?.includes('Version 0.3.0 ist bereit.'), 'the offer', 30_000);

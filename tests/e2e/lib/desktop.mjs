@@ -93,6 +93,14 @@ export class Desktop {
     await this.request('POST', `/element/${id}/value`, { text });
   }
 
+  /** Signs in with a session token made elsewhere, in German, and waits for the signed-in frame. */
+  async signIn(token) {
+    await this.run(
+      `localStorage.clear(); localStorage.setItem('marn.session', ${JSON.stringify(token)}); localStorage.setItem('marn.lang', 'de'); location.reload()`,
+    );
+    await waitFor(() => this.run('return !!document.querySelector("main.page")'), 'the signed-in frame', 20_000);
+  }
+
   windowRect() {
     return this.request('GET', '/window/rect');
   }
