@@ -20,12 +20,11 @@ export interface Pace {
 export const DEFAULT_PACE: Pace = { replyMs: 60, runnerGraceMs: 5000, runnerPollMs: 25_000 };
 
 /**
- * How dictation reaches the speech provider. The key stands in for the secret
- * that the real cloud keeps behind a workspace's key record; `url` replaces the
- * provider's own address (a local speech server, or a stand-in in tests).
+ * How dictation reaches the speech provider; the key is always the workspace's
+ * own. `url` replaces the provider's own address (a local speech server, or a
+ * stand-in in tests).
  */
 export interface SpeechSettings {
-  key?: string;
   url?: string;
   model?: string;
 }

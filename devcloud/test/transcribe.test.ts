@@ -4,7 +4,7 @@ import type { AddressInfo } from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { DICTATIONS_PER_WINDOW, DICTATION_WINDOW_MS, MAX_RECORDING_BYTES } from '../src/api/transcribe.ts';
 import { saveKeyRecord } from '../src/data/models.ts';
-import { shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 /** What the stand-in provider saw of one request. */
 interface Seen {
@@ -50,27 +50,36 @@ let ada: Session;
 
 before(async () => {
   provider = await startProvider();
-  cloud = await startCloud({ clock, speech: { key: 'sk-test-speech-1234', url: provider.url } });
+  cloud = await startCloud({ clock, speech: { url: provider.url } });
   ada = await signIn(cloud.url, 'ada@example.org');
+  await storeKey(cloud, ada, 'openai', 'sk-test-speech-1234');
 });
 after(async () => {
   await cloud.close();
   await provider.close();
 });
 
+/** Stores a workspace key as the AI keys settings do. */
+async function storeKey(on: TestCloud, session: Session, provider: string, key: string) {
+  assert.equal((await caller(on.url, session)('PUT', `/api/keys/${provider}`, { key })).status, 200);
+}
+
 /** Sends a recording as the app does: raw bytes with their media type. */
-async function dictate(session: Session, body: BodyInit | undefined, options: { lang?: string; type?: string | null } = {}) {
+async function dictate(session: Session, body: BodyInit | undefined, options: { lang?: string; type?: string | null; on?: TestCloud } = {}) {
   const headers: Record<string, string> = { authorization: `Bearer ${session.token}`, 'x-marn-workspace': session.workspace };
   if (options.type !== null) headers['content-type'] = options.type ?? 'audio/webm';
-  const res = await fetch(`${cloud.url}/api/transcribe?lang=${options.lang ?? 'de'}`, { method: 'POST', headers, body });
+  const res = await fetch(`${(options.on ?? cloud).url}/api/transcribe?lang=${options.lang ?? 'de'}`, { method: 'POST', headers, body });
   return { status: res.status, body: await res.json() };
 }
 
 describe('dictation', () => {
-  test('a new workspace of a cloud with a speech key holds an OpenAI key record, never the key itself', () => {
-    const openai = ada.boot.keys.find((key: { provider: string }) => key.provider === 'openai');
-    assert.deepEqual(openai, { provider: 'openai', last4: '1234', models: [] });
-    assert.ok(!JSON.stringify(ada.boot).includes('sk-test-speech'));
+  test("the workspace's key is kept sealed: its record shows the last four characters, nothing holds it in the clear", async () => {
+    const boot = (await caller(cloud.url, ada)('GET', '/api/bootstrap')).body;
+    const openai = boot.keys.find((key: { provider: string }) => key.provider === 'openai');
+    assert.equal(openai.last4, '1234');
+    assert.ok(!JSON.stringify(boot).includes('sk-test-speech'));
+    const stored = JSON.stringify(cloud.db.prepare('SELECT * FROM provider_keys WHERE workspace_id = ?').all(ada.workspace));
+    assert.ok(stored.includes('key_sealed') && !stored.includes('sk-test-speech'));
   });
 
   test('the recording goes to the provider with the key, the model and the language, and its text comes back', async () => {
@@ -130,43 +139,40 @@ describe('dictation', () => {
     assert.equal((await dictate(ada, Buffer.alloc(MAX_RECORDING_BYTES))).status, 200);
   });
 
-  test('a workspace without an OpenAI or Groq key is told so; a Groq key serves as well', async () => {
+  test('a workspace without a stored OpenAI or Groq key is told so; a Groq key serves as well, and removing it ends dictation', async () => {
     const bare = await startCloud({ speech: { url: provider.url } });
     try {
       const olga = await signIn(bare.url, 'olga@example.org');
-      const res = await fetch(`${bare.url}/api/transcribe?lang=de`, {
-        method: 'POST',
-        headers: { authorization: `Bearer ${olga.token}`, 'x-marn-workspace': olga.workspace, 'content-type': 'audio/webm' },
-        body: 'x',
-      });
-      assert.equal(res.status, 400);
-      assert.equal((await res.json()).error, 'no_transcription_key');
+      const refused = await dictate(olga, 'x', { on: bare });
+      assert.deepEqual([refused.status, refused.body.error], [400, 'no_transcription_key']);
+      // A record without its key, as the demo workspace's first one, serves no dictation.
+      saveKeyRecord(bare.db, olga.workspace, { provider: 'openai', last4: 'demo', models: [] });
+      assert.equal((await dictate(olga, 'x', { on: bare })).body.error, 'no_transcription_key');
 
-      saveKeyRecord(bare.db, olga.workspace, { provider: 'groq', last4: 'g123', models: [] });
-      const again = await fetch(`${bare.url}/api/transcribe?lang=de`, {
-        method: 'POST',
-        headers: { authorization: `Bearer ${olga.token}`, 'x-marn-workspace': olga.workspace, 'content-type': 'audio/webm' },
-        body: 'x',
-      });
-      assert.equal(again.status, 200);
-      assert.equal(provider.seen.at(-1)?.model, 'whisper-large-v3');
-      assert.equal(provider.seen.at(-1)?.authorization, undefined);
+      await storeKey(bare, olga, 'groq', 'gsk_test-groq-5678');
+      assert.equal((await dictate(olga, 'x', { on: bare })).status, 200);
+      assert.deepEqual([provider.seen.at(-1)?.model, provider.seen.at(-1)?.authorization], ['whisper-large-v3', 'Bearer gsk_test-groq-5678']);
+
+      assert.equal((await caller(bare.url, olga)('DELETE', '/api/keys/groq')).status, 204);
+      assert.equal((await dictate(olga, 'x', { on: bare })).body.error, 'no_transcription_key');
     } finally {
       await bare.close();
     }
   });
 
+  test('with both keys the OpenAI key serves', async () => {
+    await storeKey(cloud, ada, 'groq', 'gsk_test-groq-0000');
+    assert.equal((await dictate(ada, 'x')).status, 200);
+    assert.deepEqual([provider.seen.at(-1)?.model, provider.seen.at(-1)?.authorization], ['whisper-1', 'Bearer sk-test-speech-1234']);
+  });
+
   test('an unreachable provider is reported as such', async () => {
-    const away = await startCloud({ speech: { key: 'sk-x', url: 'http://127.0.0.1:9/v1' } });
+    const away = await startCloud({ speech: { url: 'http://127.0.0.1:9/v1' } });
     try {
       const olga = await signIn(away.url, 'olga@example.org');
-      const res = await fetch(`${away.url}/api/transcribe?lang=de`, {
-        method: 'POST',
-        headers: { authorization: `Bearer ${olga.token}`, 'x-marn-workspace': olga.workspace, 'content-type': 'audio/webm' },
-        body: 'x',
-      });
-      assert.equal(res.status, 502);
-      assert.equal((await res.json()).reason, 'unreachable');
+      await storeKey(away, olga, 'openai', 'sk-test-away-0001');
+      const reply = await dictate(olga, 'x', { on: away });
+      assert.deepEqual([reply.status, reply.body.reason], [502, 'unreachable']);
     } finally {
       await away.close();
     }
@@ -174,6 +180,7 @@ describe('dictation', () => {
 
   test('a person who dictates too often is refused for a while; others are not', async () => {
     const bob = await signIn(cloud.url, 'bob@example.org');
+    await storeKey(cloud, bob, 'openai', 'sk-test-bob-00001');
     clock.advance(DICTATION_WINDOW_MS);
     for (let i = 0; i < DICTATIONS_PER_WINDOW; i++) assert.equal((await dictate(bob, 'x')).status, 200);
     const refused = await dictate(bob, 'x');

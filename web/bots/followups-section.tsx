@@ -3,11 +3,11 @@ import type { Followup, TextPair } from '@marn/contract';
 import { useEffect } from 'preact/hooks';
 import { X } from 'lucide-preact';
 import { dateTime } from '../core/format';
+import { removeFollowup } from '../core/followups';
 import { useTranslate } from '../core/i18n';
 import { reloadFollowups } from '../core/reloads';
 import { useStore } from '../core/store';
 import type { Bot, Chat } from '../core/types';
-import { removeFollowup } from './keep-actions';
 
 /** The chat a follow-up belongs to, as the list names it. */
 export function chatWords(chat: Chat | undefined): TextPair | null {

@@ -1,18 +1,14 @@
-// What a bot keeps: memories and follow-ups (shown at once, put back on failure), and its
+// What a bot keeps: memories (shown at once, put back on failure), and its
 // number (the phone tab shows those failures itself).
-import type { Body, ChangeNumber, Followup, Memory, TextPair } from '@marn/contract';
+import type { Body, ChangeNumber, Memory, TextPair } from '@marn/contract';
 import { ApiError, required } from '../core/api';
-import { deleteBotPhone, deleteFollowup, deleteMemory, getPhoneNumbers, patchBotPhone, postBotPhone, postMemory } from '../core/endpoints';
+import { deleteBotPhone, deleteMemory, getPhoneNumbers, patchBotPhone, postBotPhone, postMemory } from '../core/endpoints';
 import { upsertBot } from '../core/reducers';
 import { update } from '../core/store';
 import { errorText, showToast } from '../core/toast';
 
 function setMemories(botId: string, change: (list: Memory[]) => Memory[]): void {
   update((s) => ({ memories: { ...s.memories, [botId]: change(s.memories[botId] ?? []) } }));
-}
-
-function setFollowups(botId: string, change: (list: Followup[]) => Followup[]): void {
-  update((s) => ({ followups: { ...s.followups, [botId]: change(s.followups[botId] ?? []) } }));
 }
 
 const MEMORY_FULL: TextPair = {
@@ -45,21 +41,6 @@ export async function forgetMemory(botId: string, memory: Memory): Promise<void>
   } catch (error) {
     setMemories(botId, () => before);
     showToast(errorText(error, { de: 'Nicht vergessen.', en: 'Not forgotten.' }));
-  }
-}
-
-export async function removeFollowup(botId: string, followup: Followup): Promise<void> {
-  let before: Followup[] = [];
-  setFollowups(botId, (list) => {
-    before = list;
-    return list.filter((f) => f.id !== followup.id);
-  });
-  try {
-    await deleteFollowup(followup.id);
-    showToast({ de: 'Wiedervorlage gestrichen.', en: 'Follow-up removed.' });
-  } catch (error) {
-    setFollowups(botId, () => before);
-    showToast(errorText(error, { de: 'Nicht gestrichen.', en: 'Not removed.' }));
   }
 }
 

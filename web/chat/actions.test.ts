@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { decideApproval, deleteGroup, loadOlderMessages, markChatRead, openDirectChat, sendMessage } from './actions';
+import { decideApproval, deleteGroup, editGroup, loadOlderMessages, markChatRead, openDirectChat, sendMessage } from './actions';
 import { applyEvent } from '../core/live';
+import { withStatusText } from '../core/records';
 import { getState, resetState, update } from '../core/store';
-import { approval, chat, messagesOf, text } from '../core/test-fixtures';
+import { approval, bot, chat, messagesOf, routine, text } from '../core/test-fixtures';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 
 let cloud: FakeCloud;
@@ -80,6 +81,34 @@ describe('chats', () => {
     expect(await deleteGroup('c1')).toBe(true);
     expect([getState().chats, getState().messages.entries()]).toEqual([[], []]);
     expect(getState().toast?.text).toEqual({ de: 'Gruppe gelöscht.', en: 'Group deleted.' });
+  });
+
+  it("shows the group's new name and bots at once and keeps the cloud's answer", async () => {
+    const group = chat('g1', { kind: 'group', title: { de: 'Alt', en: 'Alt' }, topic: { de: 'T', en: 'T' }, members: ['b1', 'p1'] });
+    update(() => ({ bots: [withStatusText(bot('b1')), withStatusText(bot('b2'))], chats: [{ ...group, unread: 0 }] }));
+    let answer: (r: Response) => void = () => {};
+    cloud.on('PATCH', '/api/chats/g1', () => new Promise((resolve) => (answer = resolve)));
+    const saving = editGroup('g1', 'Neu', '', ['b2']);
+    expect(getState().chats[0]).toEqual({ id: 'g1', kind: 'group', title: { de: 'Neu', en: 'Neu' }, members: ['b2', 'p1'], unread: 0 });
+    answer(json({ chat: { ...group, title: { de: 'Neu', en: 'New' }, topic: undefined, members: ['b2', 'p1'] } }));
+    expect(await saving).toBe(true);
+    expect(getState().chats[0].title).toEqual({ de: 'Neu', en: 'New' });
+  });
+
+  it.each([
+    ['edit', () => editGroup('g1', 'Neu', 'x', []), 'Nicht gespeichert.'],
+    ['delete', () => deleteGroup('g1'), 'Die Gruppe wurde nicht gelöscht.'],
+  ])('a refused %s puts the group, its messages and routines back where they were', async (_, act, toast) => {
+    const group = { ...chat('g1', { kind: 'group', members: ['b1', 'p1'] }), unread: 1 };
+    const before = { chats: [getState().chats[0], group], messages: messagesOf([text('m1', 'g1', 'x')]), routines: [routine('r1', { chatId: 'g1' })] };
+    update(() => before);
+    cloud.on('PATCH', '/api/chats/g1', () => json({ error: 'invalid_input' }, 400));
+    cloud.on('DELETE', '/api/chats/g1', () => json({ error: 'forbidden' }, 403));
+    const acting = act();
+    expect(getState().chats).not.toEqual(before.chats);
+    expect(await acting).toBe(false);
+    expect([getState().chats, getState().messages.get('g1'), getState().routines]).toEqual([before.chats, before.messages.get('g1'), before.routines]);
+    expect(getState().toast?.text).toMatchObject({ de: expect.stringMatching(new RegExp(`^${toast}`)) });
   });
 
   it('loads older messages in front, skipping those already there', async () => {

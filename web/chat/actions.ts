@@ -69,23 +69,45 @@ export async function createGroup(title: string, botIds: string[], topic: string
   }
 }
 
+/** Shows the new name, topic and bots at once; the earlier group comes back when the cloud refuses. */
 export async function editGroup(chatId: string, title: string, topic: string, botIds: string[]): Promise<boolean> {
+  const { chats, bots } = getState();
+  const before = chats.find((c) => c.id === chatId);
+  if (before) {
+    const others = before.members.filter((id) => !bots.some((b) => b.id === id));
+    const { topic: _, ...rest } = before;
+    upsertChat({ ...rest, title: bothLanguages(title), ...(topic ? { topic: bothLanguages(topic) } : {}), members: [...botIds, ...others] });
+  }
   try {
     upsertChat(required((await patchChat(chatId, title, topic, botIds))?.chat));
     return true;
   } catch (error) {
+    if (before) upsertChat(before);
     fail(error, { de: 'Nicht gespeichert.', en: 'Not saved.' });
     return false;
   }
 }
 
+/** Takes the group, its messages and its routines away at once; they come back when the cloud refuses. */
 export async function deleteGroup(chatId: string): Promise<boolean> {
+  const before = getState();
+  const index = before.chats.findIndex((c) => c.id === chatId);
+  const chat = before.chats[index];
+  const messages = before.messages.get(chatId);
+  const routines = before.routines.filter((r) => r.chatId === chatId);
+  removeChat(chatId);
   try {
     await deleteChat(chatId);
-    removeChat(chatId);
     showToast({ de: 'Gruppe gelöscht.', en: 'Group deleted.' });
     return true;
   } catch (error) {
+    if (chat) {
+      update((s) => ({
+        chats: s.chats.some((c) => c.id === chatId) ? s.chats : [...s.chats.slice(0, index), chat, ...s.chats.slice(index)],
+        messages: messages ? s.messages.with(chatId, messages) : s.messages,
+        routines: [...s.routines.filter((r) => r.chatId !== chatId), ...routines],
+      }));
+    }
     fail(error, { de: 'Die Gruppe wurde nicht gelöscht.', en: 'The group was not deleted.' });
     return false;
   }

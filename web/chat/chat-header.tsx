@@ -6,6 +6,7 @@ import { peopleAndBots } from '../core/counts';
 import { Link } from '../ui/link';
 import type { Bot, Chat } from '../core/types';
 import { GroupIcon } from './chat-avatar';
+import { roleAndStatus } from './members';
 
 export interface ChatHeaderProps {
   chat: Chat;
@@ -20,7 +21,7 @@ export function ChatHeader({ chat, bots, people, onDetails }: ChatHeaderProps) {
   const { t } = useTranslate();
   const bot = chat.kind === 'bot' ? bots[0] : undefined;
   const sub = bot ? (
-    <span style={{ color: statusColor(bot.status) }}>{[t(bot.role), t(bot.statusText)].filter(Boolean).join(' · ')}</span>
+    <span style={{ color: statusColor(bot.status) }}>{t(roleAndStatus(bot))}</span>
   ) : (
     <span>{chat.topic?.de ? t(chat.topic) : t(peopleAndBots(people, bots.length))}</span>
   );

@@ -10,7 +10,7 @@ import type { Message } from '../core/types';
 import { ChatHeader } from './chat-header';
 import { ChatIntro } from './chat-intro';
 import { Composer, type ComposerHandle } from './composer';
-import { DetailsPane } from './details-pane';
+import { DetailsPane, NO_CHOICE } from './details/details-pane';
 import { LiveCallBar } from './live-call-bar';
 import { memberBots } from './members';
 import { MessageList } from './message-list';
@@ -40,8 +40,10 @@ export function ChatView({ chatId }: { chatId: string }) {
   const chat = useStore((s) => s.chats.find((c) => c.id === chatId));
   const allBots = useStore((s) => s.bots);
   const people = useStore((s) => s.people);
+  const allCalls = useStore((s) => s.calls);
   const beside = useMedia(DETAILS_BESIDE);
   const [sheet, setSheet] = useState(false);
+  const [choice, setChoice] = useState(NO_CHOICE);
   const composer = useRef<ComposerHandle>(null);
 
   // "Anders machen": address the asking bot in a group, else start over, and write.
@@ -56,11 +58,14 @@ export function ChatView({ chatId }: { chatId: string }) {
 
   if (!chat) return <Missing />;
   const bots = memberBots(allBots, chat);
-  const shownPeople = chat.kind === 'group' ? people.length : people.filter((p) => chat.members.includes(p.id)).length;
+  const shownPeople = chat.kind === 'group' ? people : people.filter((p) => chat.members.includes(p.id));
+  const details = (
+    <DetailsPane chat={chat} bots={bots} people={shownPeople} calls={allCalls.filter((c) => c.chatId === chat.id)} choice={choice} onChoice={setChoice} />
+  );
   return (
     <div class="chat-page">
       <section class="chat-column" aria-label={t(chat.title)}>
-        <ChatHeader chat={chat} bots={bots} people={shownPeople} onDetails={beside ? undefined : () => setSheet(true)} />
+        <ChatHeader chat={chat} bots={bots} people={shownPeople.length} onDetails={beside ? undefined : () => setSheet(true)} />
         <LiveCallBar chatId={chat.id} />
         <MessageList chatId={chat.id} intro={<ChatIntro kind={chat.kind} bots={bots} />} onDoDifferently={doDifferently} />
         <WorkingLine chat={chat} />
@@ -68,12 +73,12 @@ export function ChatView({ chatId }: { chatId: string }) {
       </section>
       {beside ? (
         <aside class="details-column" aria-label="Details">
-          <DetailsPane chat={chat} bots={bots} />
+          {details}
         </aside>
       ) : (
         sheet && (
           <Sheet title={t(chat.title)} width={420} onClose={() => setSheet(false)}>
-            <DetailsPane chat={chat} bots={bots} />
+            {details}
           </Sheet>
         )
       )}

@@ -1,5 +1,5 @@
 // Who a chat is with, as the lists and headers show it.
-import type { Person } from '@marn/contract';
+import type { Person, TextPair } from '@marn/contract';
 import { botById, personById } from '../core/selectors';
 import type { State } from '../core/store';
 import type { Bot, Chat } from '../core/types';
@@ -19,3 +19,9 @@ export function memberBots(bots: Bot[], chat: Chat): Bot[] {
 
 /** True while a bot among the members is on a call. */
 export const hasLiveBot = (s: State, chat: Chat) => chat.members.some((id) => botById(s, id)?.status === 'live');
+
+/** A bot's role and status words joined by " · ", empty parts left out. */
+export function roleAndStatus(bot: Bot): TextPair {
+  const join = (...parts: string[]) => parts.filter(Boolean).join(' · ');
+  return { de: join(bot.role.de, bot.statusText.de), en: join(bot.role.en, bot.statusText.en) };
+}

@@ -103,7 +103,11 @@ export function upsertComputer(computer: State['computers'][number]): void {
 
 export function removeChat(chatId: string): void {
   update((s) => {
-    return { chats: s.chats.filter((c) => c.id !== chatId), messages: s.messages.with(chatId, undefined) };
+    return {
+      chats: s.chats.filter((c) => c.id !== chatId),
+      messages: s.messages.with(chatId, undefined),
+      routines: s.routines.filter((r) => r.chatId !== chatId),
+    };
   });
 }
 

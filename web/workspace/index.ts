@@ -5,3 +5,6 @@ export const loadMorePage = () => import('./more/more-page').then((m) => m.MoreP
 export const loadRoutinesPage = () => import('./routines/routines-page').then((m) => m.RoutinesPage);
 export const loadVaultPage = () => import('./vault/vault-page').then((m) => m.VaultPage);
 export const loadIntegrationsPage = () => import('./integrations/integrations-page').then((m) => m.IntegrationsPage);
+export { runRoutine, toggleRoutine } from './routines/routine-actions';
+export { scheduleText } from './routines/routine-texts';
+export { Switch } from './switch';

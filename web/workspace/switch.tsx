@@ -1,4 +1,6 @@
 // An on/off switch with its own accessible name.
+import './switch.css';
+
 export function Switch(props: { label: string; checked: boolean; disabled?: boolean; onChange: (on: boolean) => void; describedBy?: string }) {
   const { label, checked, disabled, onChange, describedBy } = props;
   return (

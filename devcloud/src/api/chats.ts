@@ -1,16 +1,16 @@
 import { ById, CreateGroup, EditGroup, OlderMessages, OpenBotChat, SendMessage } from '../../../contract/index.ts';
 import type { App } from '../app.ts';
-import { memberOf, type Member } from '../auth/member.ts';
+import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { postMessage, publishToChat } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
 import { botsOfWorkspace, getBot } from '../data/bots.ts';
-import { chatRecord, deleteChat, directChat, insertChat, updateChat, visibleChat, type Chat } from '../data/chats.ts';
+import { chatRecord, deleteChat, directChat, groupStarter, insertChat, updateChat, visibleChat, type Chat } from '../data/chats.ts';
 import { pageOfMessages } from '../data/messages.ts';
 import { pair } from '../data/text.ts';
 import type { Db } from '../db.ts';
 import { botsToAnswer, type DemoBots } from '../demo/bots.ts';
-import { invalidInput, notFound } from '../http/errors.ts';
+import { forbidden, invalidInput, notFound } from '../http/errors.ts';
 
 export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
   const { db } = cloud;
@@ -25,6 +25,7 @@ export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
       title: pair(title.trim()),
       ...(topic?.trim() ? { topic: pair(topic.trim()) } : {}),
       personId: null,
+      createdBy: member.person.id,
       botIds: checkBots(db, member, bots),
     };
     db.transaction(() => insertChat(db, chat, cloud.clock.now()))();
@@ -50,7 +51,11 @@ export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
   });
 
   app.delete('/api/chats/:id', { schema: { params: ById } }, async (request, reply) => {
-    const chat = groupOf(db, memberOf(request), request.params.id);
+    const member = memberOf(request);
+    const chat = groupOf(db, member, request.params.id);
+    if (!isAdmin(member) && groupStarter(db, chat) !== member.person.id) {
+      throw forbidden('Only the person who started the group, an owner or an admin may delete it.');
+    }
     deleteChat(db, chat.id);
     publishToChat(cloud, chat, { type: 'chat.deleted', chatId: chat.id });
     return reply.code(204).send();

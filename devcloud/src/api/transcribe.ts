@@ -1,13 +1,15 @@
 // Dictation: a recording in, its text out. The cloud hands the recording to the
-// workspace's speech provider (an OpenAI-compatible transcription endpoint) and
-// turns the provider's failures into reasons the app can explain.
+// workspace's speech provider (an OpenAI-compatible transcription endpoint) with
+// the workspace's own key, and turns the provider's failures into reasons the app
+// can explain.
 import type { FastifyRequest } from 'fastify';
 import Type from 'typebox';
 import { Lang, Transcribe } from '../../../contract/index.ts';
 import type { App } from '../app.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud, SpeechSettings } from '../cloud.ts';
-import { keysOfWorkspace } from '../data/models.ts';
+import { sealedKeyOf } from '../data/ai-keys.ts';
+import { sealerOf } from '../data/vault.ts';
 import { ApiFailure, invalidInput } from '../http/errors.ts';
 
 /** The providers whose key serves for dictation, in the order they are preferred. */
@@ -26,10 +28,9 @@ export const DICTATIONS_PER_WINDOW = 20;
 export const DICTATION_WINDOW_MS = 60_000;
 const PROVIDER_TIMEOUT_MS = 60_000;
 
-/** The speech settings from the environment: MARN_SPEECH_KEY, MARN_SPEECH_URL, MARN_SPEECH_MODEL. */
+/** The speech settings from the environment: MARN_SPEECH_URL, MARN_SPEECH_MODEL. */
 export function speechFromEnv(env: NodeJS.ProcessEnv = process.env): SpeechSettings {
   const settings: SpeechSettings = {};
-  if (env.MARN_SPEECH_KEY) settings.key = env.MARN_SPEECH_KEY;
   if (env.MARN_SPEECH_URL) settings.url = env.MARN_SPEECH_URL.replace(/\/+$/, '');
   if (env.MARN_SPEECH_MODEL) settings.model = env.MARN_SPEECH_MODEL;
   return settings;
@@ -94,35 +95,43 @@ export function transcribeRoutes(app: App, cloud: Cloud): void {
     if (!AUDIO_TYPE.test(mediaType(request))) throw notAudio();
     const recording = request.body;
     if (!Buffer.isBuffer(recording) || recording.length === 0) throw invalidInput('body', 'The recording is empty.');
-    const provider = speechProviderOf(cloud, member.workspaceId);
-    if (!provider) throw new ApiFailure(400, 'no_transcription_key', 'The workspace has no OpenAI or Groq key for dictation.');
+    const key = speechKeyOf(cloud, member.workspaceId);
+    if (!key) throw new ApiFailure(400, 'no_transcription_key', 'The workspace has no OpenAI or Groq key for dictation.');
     if (!limit.take(member.person.id)) throw new ApiFailure(429, 'too_many', 'Too many dictations in a short time.');
-    const text = await transcribe(provider, cloud.speech, recording, mediaType(request), request.query.lang);
+    const text = await transcribe(key, cloud.speech, recording, mediaType(request), request.query.lang);
     return { text };
   });
 }
 
-function speechProviderOf(cloud: Cloud, workspaceId: string): SpeechProvider | undefined {
-  const held = new Set(keysOfWorkspace(cloud.db, workspaceId).map((key) => key.provider));
-  return SPEECH_PROVIDERS.find((provider) => held.has(provider));
+/** The first speech provider whose key the workspace keeps, with that key unsealed for this one request. */
+function speechKeyOf(cloud: Cloud, workspaceId: string): { provider: SpeechProvider; secret: string } | undefined {
+  for (const provider of SPEECH_PROVIDERS) {
+    const sealed = sealedKeyOf(cloud.db, workspaceId, provider);
+    if (sealed) return { provider, secret: sealerOf(cloud.db).unseal(sealed) };
+  }
+  return undefined;
 }
 
 /** Sends the recording to the provider's transcription endpoint and answers its text. */
-async function transcribe(provider: SpeechProvider, speech: SpeechSettings, recording: Buffer, type: string, lang: Lang): Promise<string> {
+async function transcribe(
+  { provider, secret }: { provider: SpeechProvider; secret: string },
+  speech: SpeechSettings,
+  recording: Buffer,
+  type: string,
+  lang: Lang,
+): Promise<string> {
   const { url, model } = PROVIDER_ADDRESS[provider];
   const form = new FormData();
   form.append('file', new Blob([new Uint8Array(recording)], { type }), `dictation.${type.split('/')[1].split('+')[0]}`);
   form.append('model', speech.model ?? model);
   form.append('language', lang);
   form.append('response_format', 'json');
-  const headers: Record<string, string> = {};
-  if (speech.key) headers.authorization = `Bearer ${speech.key}`;
   let response: Response;
   try {
     response = await fetch(`${speech.url ?? url}/audio/transcriptions`, {
       method: 'POST',
       body: form,
-      headers,
+      headers: { authorization: `Bearer ${secret}` },
       signal: AbortSignal.timeout(PROVIDER_TIMEOUT_MS),
     });
   } catch {

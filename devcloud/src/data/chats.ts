@@ -8,6 +8,7 @@ interface ChatRow {
   title: string;
   topic: string | null;
   person_id: string | null;
+  created_by: string | null;
 }
 
 export interface Chat {
@@ -18,6 +19,8 @@ export interface Chat {
   topic?: TextPair;
   /** The person of a direct chat; groups are seen by everyone in the workspace. */
   personId: string | null;
+  /** The person who started a group; absent for direct chats. */
+  createdBy?: string;
   botIds: string[];
 }
 
@@ -30,16 +33,25 @@ function chatFromRow(db: Db, row: ChatRow): Chat {
     title: parsePair(row.title),
     ...(row.topic ? { topic: parsePair(row.topic) } : {}),
     personId: row.person_id,
+    ...(row.created_by ? { createdBy: row.created_by } : {}),
     botIds,
   };
 }
 
+/** The people of a group: everyone in its workspace, the one who started it first, then by joining. */
+function peopleOfGroup(db: Db, chat: Chat): string[] {
+  return db
+    .prepare('SELECT person_id FROM memberships WHERE workspace_id = ? ORDER BY person_id IS ? DESC, joined_at, person_id')
+    .pluck()
+    .all(chat.workspaceId, chat.createdBy ?? null) as string[];
+}
+
+/** The first person of a group, who may delete it besides owners and admins: its starter while they belong to the workspace. */
+export const groupStarter = (db: Db, chat: Chat): string | undefined => peopleOfGroup(db, chat)[0];
+
 /** The chat as pages see it: members are its bots and people (all people of the workspace for a group). */
 export function chatRecord(db: Db, chat: Chat) {
-  const people =
-    chat.personId !== null
-      ? [chat.personId]
-      : (db.prepare('SELECT person_id FROM memberships WHERE workspace_id = ? ORDER BY joined_at, person_id').pluck().all(chat.workspaceId) as string[]);
+  const people = chat.personId !== null ? [chat.personId] : peopleOfGroup(db, chat);
   return {
     id: chat.id,
     kind: chat.kind,
@@ -86,9 +98,18 @@ export function directChatIdsOfBot(db: Db, botId: string): string[] {
 
 export function insertChat(db: Db, chat: Chat, createdAt: number): void {
   db.prepare(
-    `INSERT INTO chats (id, workspace_id, kind, title, topic, person_id, created_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?)`,
-  ).run(chat.id, chat.workspaceId, chat.kind, JSON.stringify(chat.title), chat.topic ? JSON.stringify(chat.topic) : null, chat.personId, createdAt);
+    `INSERT INTO chats (id, workspace_id, kind, title, topic, person_id, created_by, created_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+  ).run(
+    chat.id,
+    chat.workspaceId,
+    chat.kind,
+    JSON.stringify(chat.title),
+    chat.topic ? JSON.stringify(chat.topic) : null,
+    chat.personId,
+    chat.createdBy ?? null,
+    createdAt,
+  );
   setChatBots(db, chat.id, chat.botIds);
 }
 

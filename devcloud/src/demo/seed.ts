@@ -60,8 +60,6 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   saveKeyRecord(db, workspaceId, { provider: 'anthropic', last4: 'demo', models: [] });
   // The numbers of the person's Ulvarion account, which they can give to bots.
   seedNumbers(db, person.id);
-  // A cloud given a speech key lets every new workspace dictate with it.
-  if (cloud.speech.key) saveKeyRecord(db, workspaceId, { provider: 'openai', last4: cloud.speech.key.slice(-4), models: [] });
 
   const bots: NewBot[] = DEMO_BOTS.map((demo) => ({
     ...demo,
@@ -92,6 +90,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
     title: pair('Launch Frühjahr', 'Spring launch'),
     topic: pair('Die neue Version bis Ende März veröffentlichen', 'Ship the new version by the end of March'),
     personId: null,
+    createdBy: person.id,
     botIds: [nova.id, ada.id],
   };
   insertChat(db, group, now);

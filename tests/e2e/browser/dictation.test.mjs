@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { settled } from '../lib/settled.mjs';
 import { startSpeechProvider } from '../lib/speech-provider.mjs';
-import { signInInPage, startBrowserVersion } from './harness.mjs';
+import { callAsPage, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const SPOKEN = '  Bitte ruf   die Druckerei an ';
 let provider;
@@ -12,9 +12,8 @@ let app;
 
 before(async () => {
   provider = await startSpeechProvider(SPOKEN);
-  // The dev cloud child takes its speech settings from the environment.
+  // The dev cloud child takes the provider's address from the environment.
   process.env.MARN_SPEECH_URL = provider.url;
-  process.env.MARN_SPEECH_KEY = 'sk-e2e-speech-7788';
   app = await startBrowserVersion({ browserArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
   const { page } = app.browser;
   // A browser without its own recognizer: dictation records and the cloud transcribes.
@@ -24,6 +23,8 @@ before(async () => {
   });
   await page.setViewportSize({ width: 1280, height: 900 });
   await signInInPage(page, app.cloudUrl, 'ada.lovelace@example.org');
+  // The workspace's own key, stored as the AI keys settings store it.
+  await callAsPage(page, app.cloudUrl, 'PUT', '/api/keys/openai', { key: 'sk-test-e2e-speech-7788' });
 });
 
 after(async () => {
@@ -48,7 +49,7 @@ test('recording, then sending it: the transcript lands in the draft after what w
   await page.getByRole('button', { name: 'Diktieren' }).waitFor();
   assert.equal(provider.received.length, 1);
   const [sent] = provider.received;
-  assert.equal(sent.authorization, 'Bearer sk-e2e-speech-7788');
+  assert.equal(sent.authorization, 'Bearer sk-test-e2e-speech-7788');
   assert.equal(sent.language, 'de');
   assert.match(sent.type, /^audio\/webm$/);
   assert.ok(sent.size > 1000, `a recording of ${sent.size} bytes`);

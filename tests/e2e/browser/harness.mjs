@@ -146,6 +146,12 @@ async function call(cloudUrl, method, pathName, { token, workspace, body } = {})
   return { response, body: text ? JSON.parse(text) : null };
 }
 
+/** A call of the cloud as the person signed in on `page`, in the workspace shown there; answers the body. */
+export async function callAsPage(page, cloudUrl, method, pathName, body) {
+  const { token, workspace } = await page.evaluate(() => ({ token: localStorage.getItem('marn.session'), workspace: localStorage.getItem('marn.workspace') }));
+  return (await call(cloudUrl, method, pathName, { token, workspace: workspace ?? undefined, body })).body;
+}
+
 /** Another client of the same person: signs in without a browser and calls the cloud. */
 export async function otherClient(cloudUrl, email) {
   const secret = randomBytes(32).toString('base64url');
