@@ -96,9 +96,9 @@ test('narrower: the header opens the same pane in a side sheet, which closes on 
     [NARROW, 'narrow'],
   ]) {
     await page.setViewportSize(size);
-    for (const [theme, lang, open, title] of [
-      ['light', 'de', 'Details anzeigen', 'Launch Frühjahr'],
-      ['dark', 'en', 'Show details', 'Spring launch'],
+    for (const [theme, lang, open, title, edit] of [
+      ['light', 'de', 'Details anzeigen', 'Launch Frühjahr', 'Gruppe bearbeiten'],
+      ['dark', 'en', 'Show details', 'Spring launch', 'Edit group'],
     ]) {
       await page.goto(`${cloudUrl}/chats?theme=${theme}&lang=${lang}`);
       await page
@@ -112,8 +112,16 @@ test('narrower: the header opens the same pane in a side sheet, which closes on 
       assert.equal(await sheet.getByRole('radiogroup', { name: 'Details' }).count(), 1);
       assert.deepEqual(await axeFindings(page, SERIOUS), [], `sheet, ${name}, ${theme}`);
       await shot(`details-sheet-${name}-${theme}-${lang}`);
+      // The group dialog opens over the sheet; Escape closes only the one on top.
+      await sheet.getByRole('button', { name: edit }).click();
+      const dialog = page.getByRole('dialog', { name: edit });
+      await dialog.waitFor();
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await sheet.isVisible(), true);
       await page.keyboard.press('Escape');
       await sheet.waitFor({ state: 'detached' });
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), open);
     }
   }
 });
