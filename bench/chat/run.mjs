@@ -5,51 +5,22 @@
 // message.delta events into it while the view follows, then reads the page's
 // JavaScript heap after a garbage collection. Rounds alternate the sizes; each figure
 // is the median of its rounds.
-import { createReadStream } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const here = fileURLToPath(new URL('.', import.meta.url));
-const root = path.join(here, '../..');
-const load = (from, name) => import(pathToFileURL(createRequire(path.join(root, from, 'package.json')).resolve(name)).href);
-const vite = await load('web', 'vite');
-const { chromium } = createRequire(path.join(root, 'tests/e2e/package.json'))('playwright-core');
+import { fileURLToPath } from 'node:url';
+import { launchChromium, median, servePage } from '../lib/bench-page.mjs';
 
 const SIZES = [100, 2000];
 const DELTAS = 2000;
 const ROUNDS = 3;
 
-const out = await mkdtemp(path.join(tmpdir(), 'marn-bench-chat-'));
-await vite.build({
-  configFile: path.join(root, 'web/vite.config.ts'),
-  root: here,
-  logLevel: 'error',
-  resolve: { alias: { preact: path.join(root, 'web/node_modules/preact') } },
-  build: { outDir: out, emptyOutDir: true },
-});
+const site = await servePage(fileURLToPath(new URL('.', import.meta.url)), 'chat');
 
-const server = createServer((request, response) => {
-  const file = path.join(out, request.url === '/' ? 'index.html' : path.normalize(request.url));
-  const type = file.endsWith('.js') ? 'text/javascript' : file.endsWith('.css') ? 'text/css' : 'text/html';
-  createReadStream(file)
-    .on('error', () => response.writeHead(404).end())
-    .once('open', () => response.writeHead(200, { 'content-type': type }))
-    .pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
-
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const browser = await launchChromium();
 const results = new Map(SIZES.map((size) => [size, { openMs: [], deltaMs: [], heapMb: [] }]));
 try {
   for (let round = 0; round < ROUNDS; round++) {
     for (const size of SIZES) {
       const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-      await page.goto(url);
+      await page.goto(site.url);
       await page.waitForFunction(() => 'bench' in window);
       const cdp = await page.context().newCDPSession(page);
       const openMs = await page.evaluate((n) => window.bench.open(n), size);
@@ -65,11 +36,9 @@ try {
   }
 } finally {
   await browser.close();
-  server.close();
-  await rm(out, { recursive: true, force: true });
+  await site.close();
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 console.log(`chat view in Chromium: ${DELTAS} message.delta events streamed into a chat of each size; median of ${ROUNDS} rounds`);
 for (const [size, r] of results) {
   console.log(

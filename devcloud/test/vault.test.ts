@@ -1,12 +1,13 @@
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { nameProblem } from '../src/api/vault.ts';
-import { caller, joinAsMember, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { APPROVAL_TTL_MS } from '../src/demo/bots.ts';
+import { caller, joinAsMember, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 describe('vault names', () => {
   const cases: [string, string | undefined][] = [
@@ -29,10 +30,12 @@ let cloud: TestCloud;
 let owner: Session;
 let member: Session;
 let live: Awaited<ReturnType<typeof openEvents>>;
+const clock = shiftingClock();
 
 before(async () => {
-  // A runner that stops counts as offline soon, so nothing of it is left when the cloud closes.
-  cloud = await startCloud({ pace: { runnerGraceMs: 200 } });
+  // A runner that stops counts as offline soon, so nothing of it is left when the cloud closes;
+  // a busy machine's pause between two of its calls does not.
+  cloud = await startCloud({ clock, pace: { runnerGraceMs: 1500 } });
   owner = await signIn(cloud.url, 'olga@example.org');
   member = await joinAsMember(cloud.url, owner, 'bob@example.org');
   live = await openEvents(cloud.url, owner);
@@ -98,47 +101,121 @@ describe('vault entries', () => {
 });
 
 describe('vault values in commands', () => {
-  test('a command gets the value in its environment, and its output comes back blacked out everywhere', async () => {
-    const value = 'ghp_RunnerSecret42xyz';
-    const { computer, token } = (await as(owner)('POST', '/api/computers', { name: 'Tresor-PC' })).body;
-    const nova = owner.boot.bots.find((b: { name: string }) => b.name === 'Nova');
-    const chatId = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(nova.id)).id;
-    await as(owner)('PATCH', `/api/bots/${nova.id}`, { computerId: computer.id, askCommands: false });
-    // The workspace is full from the test before: one entry makes room.
-    const full = (await as(owner)('GET', '/api/vault')).body.entries;
-    assert.equal((await as(owner)('DELETE', `/api/vault/${full.at(-1).id}`)).status, 204);
-    assert.equal((await as(owner)('POST', '/api/vault', entry({ name: 'RUN_TOKEN', value, ask: false, botIds: [nova.id] }))).status, 200);
+  const value = 'ghp_RunnerSecret42xyz';
+  const asked = 'ghp_AskFirstSecret77abc';
+  let computerId: string;
+  let nova: { id: string; name: string };
+  let directChat: string;
+  let groupChat: string;
+  let runner: ChildProcess;
+  let dataHome: string;
 
-    const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-vault-runner-'));
-    const runner = spawn(process.execPath, [fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url))], {
+  before(async () => {
+    const { computer, token } = (await as(owner)('POST', '/api/computers', { name: 'Tresor-PC' })).body;
+    computerId = computer.id;
+    nova = owner.boot.bots.find((b: { name: string }) => b.name === 'Nova');
+    directChat = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(nova.id)).id;
+    groupChat = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'group' && c.members.includes(nova.id)).id;
+    await as(owner)('PATCH', `/api/bots/${nova.id}`, { computerId, askCommands: false });
+    // The workspace is full from the tests before: two entries make room.
+    const full = (await as(owner)('GET', '/api/vault')).body.entries;
+    for (const old of full.slice(-2)) assert.equal((await as(owner)('DELETE', `/api/vault/${old.id}`)).status, 204);
+    assert.equal((await as(owner)('POST', '/api/vault', entry({ name: 'RUN_TOKEN', value, ask: false, botIds: [nova.id] }))).status, 200);
+    assert.equal((await as(member)('POST', '/api/vault', entry({ name: 'ASK_TOKEN', value: asked, ask: true, botIds: [nova.id] }))).status, 200);
+
+    dataHome = mkdtempSync(path.join(tmpdir(), 'marn-vault-runner-'));
+    const from = live.events.length;
+    runner = spawn(process.execPath, [fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url))], {
       env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token },
       stdio: 'ignore',
     });
-    try {
-      const from = live.events.length;
-      await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
-      await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: `$ echo "token=$RUN_TOKEN"; echo \${RUN_TOKEN} >&2; echo \${#RUN_TOKEN}` });
-      const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, from, 15_000);
-      const output = live.events.slice(from).filter((e) => e.type === 'computer.output' && e.computerId === computer.id);
-      // Standard output and errors arrive in either order.
-      assert.deepEqual(
-        output
-          .filter((e) => e.stream !== 'cmd')
-          .map((e) => e.data)
-          .sort(),
-        [String(value.length), '[TRESOR:RUN_TOKEN]', 'token=[TRESOR:RUN_TOKEN]'].sort(),
-      );
-      assert.ok(note.message.detail.includes('[TRESOR:RUN_TOKEN]'));
-      const stored = JSON.stringify(cloud.db.prepare('SELECT body FROM messages').all());
-      for (const where of [JSON.stringify(live.events), stored]) assert.ok(!where.includes(value), 'the value is in no event and no stored message');
-      const used = (await as(owner)('GET', '/api/vault')).body.entries.find((e: { name: string }) => e.name === 'RUN_TOKEN');
-      assert.equal(used.lastUsedBy, nova.id);
-    } finally {
-      const from = live.events.length;
-      runner.kill('SIGTERM');
-      await new Promise((resolve) => runner.once('exit', resolve));
-      await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'offline', from);
-      rmSync(dataHome, { recursive: true });
-    }
+    await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computerId && e.computer.status === 'online', from);
+  });
+  after(async () => {
+    const from = live.events.length;
+    runner.kill('SIGTERM');
+    await new Promise((resolve) => runner.once('exit', resolve));
+    await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computerId && e.computer.status === 'offline', from);
+    rmSync(dataHome, { recursive: true });
+  });
+
+  /** The output lines of this computer's commands since `from`, without the commands themselves, sorted. */
+  const outputSince = (from: number) =>
+    live.events
+      .slice(from)
+      .filter((e) => e.type === 'computer.output' && e.computerId === computerId && e.stream !== 'cmd')
+      .map((e) => e.data)
+      .sort();
+  const noteIn = (chatId: string, from: number) =>
+    live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, from, 15_000);
+  const approvalIn = (chatId: string, from: number) =>
+    live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'approval' && e.message.chatId === chatId, from);
+  const botSays = (chatId: string, from: number, words: string) =>
+    live.waitFor((e) => e.type === 'message.done' && e.text.includes(words), from).then(() => chatId);
+  const commandIn = (chatId: string, command: string) =>
+    as(owner)('POST', `/api/chats/${chatId}/messages`, { text: chatId === groupChat ? `@Nova\n$ ${command}` : `$ ${command}` });
+
+  test('a command gets the value in its environment, and its output comes back blacked out everywhere', async () => {
+    const from = live.events.length;
+    await commandIn(directChat, `echo "token=$RUN_TOKEN"; echo \${RUN_TOKEN} >&2; echo \${#RUN_TOKEN}`);
+    const note = await noteIn(directChat, from);
+    // Standard output and errors arrive in either order.
+    assert.deepEqual(outputSince(from), [String(value.length), '[TRESOR:RUN_TOKEN]', 'token=[TRESOR:RUN_TOKEN]'].sort());
+    assert.ok(note.message.detail.includes('[TRESOR:RUN_TOKEN]'));
+    const stored = JSON.stringify(cloud.db.prepare('SELECT body FROM messages').all());
+    for (const where of [JSON.stringify(live.events), stored]) assert.ok(!where.includes(value), 'the value is in no event and no stored message');
+    const used = (await as(owner)('GET', '/api/vault')).body.entries.find((e: { name: string }) => e.name === 'RUN_TOKEN');
+    assert.equal(used.lastUsedBy, nova.id);
+  });
+
+  test('an entry that asks first is given to one command once its owner approves, and only to that one', async () => {
+    const from = live.events.length;
+    const command = `echo "ask=\${#ASK_TOKEN} $ASK_TOKEN"`;
+    await commandIn(groupChat, command);
+    const { message } = await approvalIn(groupChat, from);
+    assert.deepEqual([message.action, message.decider, message.preview], ['command', member.me, command]);
+    assert.deepEqual(outputSince(from), [], 'nothing runs while the owner has not decided');
+    const byOther = await as(owner)('POST', `/api/approvals/${message.approvalId}`, { decision: 'approve' });
+    assert.deepEqual([byOther.status, byOther.body.error], [403, 'forbidden'], "only the entry's owner decides");
+    assert.equal((await as(member)('POST', `/api/approvals/${message.approvalId}`, { decision: 'approve' })).status, 204);
+    await noteIn(groupChat, from);
+    assert.deepEqual(outputSince(from), [`ask=${asked.length} [TRESOR:ASK_TOKEN]`]);
+    assert.ok(!JSON.stringify(live.events).includes(asked), 'the value is in no event');
+
+    const again = live.events.length;
+    await commandIn(groupChat, `echo "again=\${#ASK_TOKEN}"`);
+    const next = await approvalIn(groupChat, again);
+    assert.equal(next.message.state, 'pending', 'the next command asks again');
+    assert.equal((await as(member)('POST', `/api/approvals/${next.message.approvalId}`, { decision: 'decline' })).status, 204);
+    await botSays(groupChat, again, 'Ohne ASK_TOKEN');
+  });
+
+  test('a declined, expired or unaskable entry leaves the command unrun', async () => {
+    const declined = live.events.length;
+    await commandIn(groupChat, 'echo declined $ASK_TOKEN');
+    const decline = await approvalIn(groupChat, declined);
+    await as(member)('POST', `/api/approvals/${decline.message.approvalId}`, { decision: 'decline' });
+    await botSays(groupChat, declined, 'Ohne ASK_TOKEN');
+
+    const expired = live.events.length;
+    await commandIn(groupChat, 'echo expired $ASK_TOKEN');
+    const late = await approvalIn(groupChat, expired);
+    clock.advance(APPROVAL_TTL_MS + 1000);
+    const answer = await as(member)('POST', `/api/approvals/${late.message.approvalId}`, { decision: 'approve' });
+    assert.deepEqual([answer.status, answer.body.error], [409, 'expired']);
+
+    // The entry's owner cannot see the other person's own chat with the bot, so nobody may allow it there.
+    const unseen = live.events.length;
+    await commandIn(directChat, 'echo unseen $ASK_TOKEN');
+    await botSays(directChat, unseen, 'ASK_TOKEN gibt nur die Person frei');
+    assert.equal(live.events.slice(unseen).filter((e) => e.type === 'message.created' && e.message.kind === 'approval').length, 0);
+
+    // A command that does run afterwards shows that none of the three reached the computer.
+    const check = live.events.length;
+    await commandIn(directChat, 'echo done');
+    await noteIn(directChat, check);
+    assert.deepEqual(outputSince(declined), ['done']);
+    const jobs = cloud.db.prepare("SELECT command FROM jobs WHERE command LIKE '%ASK_TOKEN%'").pluck().all();
+    assert.deepEqual(jobs, [`echo "ask=\${#ASK_TOKEN} $ASK_TOKEN"`]);
   });
 });

@@ -8,7 +8,7 @@ import { isAdmin, personById } from '../core/selectors';
 import { useFields } from '../core/store';
 import type { Bot } from '../core/types';
 import { updateBot } from './actions';
-import { Switch } from './switch';
+import { Switch } from '../ui/switch';
 
 export const RULES_MAX = 20;
 const RULE_MAX = 200;

@@ -71,7 +71,7 @@ const BotRow = memo(function BotRow({ bot, computer, routines, done, creator, la
       <th scope="row">
         <Link href={`/bots/${encodeURIComponent(bot.id)}`} class="bot-row-name">
           <BotAvatar bot={bot} size={28} />
-          <span>{bot.name}</span>
+          <span class="bot-row-label">{bot.name}</span>
           {bot.pinned && (
             <span class="bot-pin" title={t({ de: 'angepinnt', en: 'pinned' })}>
               <Pin size={14} aria-hidden="true" />

@@ -9,7 +9,7 @@ import { useFields } from '../core/store';
 import type { Bot } from '../core/types';
 import { Link } from '../ui/link';
 import { updateBot } from './actions';
-import { Switch } from './switch';
+import { Switch } from '../ui/switch';
 
 function askText(bot: Bot): TextPair {
   if (!bot.askCommands) {

@@ -12,8 +12,8 @@ import { updateBot } from './actions';
 import { FollowupsSection } from './followups-section';
 import type { Tab } from './tabs';
 import { modelLabelPair, parseModelId, providerName } from '../core/models';
-import { scheduleText } from './schedule';
-import { Switch } from './switch';
+import { scheduleText } from '../workspace';
+import { Switch } from '../ui/switch';
 
 /** What the thinking row says about the bot's model in this workspace. */
 export function thinkingRow(model: string, keys: ProviderKey[], ai: UlvarionAi | null) {
@@ -192,7 +192,7 @@ function Recent({ bot }: { bot: Bot }) {
 }
 
 function Routines({ bot }: { bot: Bot }) {
-  const { t, lang } = useTranslate();
+  const { t } = useTranslate();
   const all = useStore((s) => s.routines);
   const routines = all.filter((r) => r.botId === bot.id);
   return (
@@ -213,7 +213,7 @@ function Routines({ bot }: { bot: Bot }) {
           {routines.map((r) => (
             <li key={r.id} class="bot-list-row">
               <span class={r.enabled ? 'bot-list-main' : 'bot-list-main dim'}>{t(r.title)}</span>
-              <span class="bot-list-aside">{r.enabled ? scheduleText(r, lang) : t({ de: 'pausiert', en: 'paused' })}</span>
+              <span class="bot-list-aside">{r.enabled ? t(scheduleText(r)) : t({ de: 'pausiert', en: 'paused' })}</span>
             </li>
           ))}
         </ul>

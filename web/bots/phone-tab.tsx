@@ -14,7 +14,7 @@ import { Choices } from '../ui/choices';
 import { ConfirmDialog } from '../ui/confirm-dialog';
 import { updateBot } from './actions';
 import { changeNumber, giveNumber, loadNumbers, removeNumber } from './keep-actions';
-import { Switch } from './switch';
+import { Switch } from '../ui/switch';
 
 type Change = 'give' | 'inbound' | 'switch' | 'remove';
 

@@ -294,6 +294,27 @@ describe('chat view', () => {
     expect(document.activeElement).toBe(box());
   });
 
+  it.each([
+    ['from 80rem the details stand beside the chat, without a button', true],
+    ['below it the header opens them in a sheet, which reopens on the pane chosen before', false],
+  ])('%s', (_, wide) => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: wide && query === '(min-width: 80rem)', addEventListener() {}, removeEventListener() {} }));
+    setUp('bot');
+    const button = screen.queryByRole('button', { name: 'Details anzeigen' });
+    if (wide) {
+      expect(button).toBeNull();
+      expect(screen.getByRole('complementary', { name: 'Details' }).querySelector('[role=radiogroup]')).toBeTruthy();
+      return;
+    }
+    expect(screen.queryByRole('complementary', { name: 'Details' })).toBeNull();
+    fireEvent.click(button!);
+    fireEvent.click(screen.getByRole('dialog', { name: 'Plan' }).querySelector('[role=radio]:last-child')!);
+    fireEvent.click(screen.getByRole('button', { name: 'Schließen' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(button!);
+    expect(screen.getByRole('radio', { name: 'Anrufe' }).getAttribute('aria-checked')).toBe('true');
+  });
+
   it('an unknown chat says it no longer exists', () => {
     resetState({ phase: 'ready' });
     render(<ChatView chatId="gone" />);

@@ -102,14 +102,14 @@ describe('the terminal', () => {
     { jobId: 'j2', stream: 'cmd', data: 'ls' },
   ];
 
-  it('shows commands after "$ " with an empty line between jobs, markers as chips, and clears', () => {
+  it('shows each line on its own, commands after "$ " with an empty line before a later one, markers as chips, and clears', () => {
     cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith()));
     update(() => ({ terminal: { pc1: lines } }));
     render(<LiveComputerView computerId="pc1" />);
     const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
-    expect(box.textContent).toBe('$ echo hi\nhi API_KEYwarn\n$ ls\n');
+    expect(box.textContent).toBe('$ echo hi\nhi API_KEY\nwarn\n\n$ ls\n');
     expect(box.querySelector('.marker-chip')?.textContent).toBe('API_KEY');
-    expect(box.querySelector('.term-err')?.textContent).toBe('warn');
+    expect(box.querySelector('.term-err')?.textContent).toBe('warn\n');
     expect(screen.getByText('office · Debian 12')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Clear output' }));
     expect(getState().terminal.pc1).toEqual([]);

@@ -39,9 +39,15 @@ function WithMarkers({ data }: { data: string }) {
   );
 }
 
+/** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
 function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
   if (line.stream === 'cmd') return <span class="term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
-  const text = <WithMarkers data={line.data} />;
+  const text = (
+    <>
+      <WithMarkers data={line.data} />
+      {'\n'}
+    </>
+  );
   return line.stream === 'err' ? <span class="term-err">{text}</span> : text;
 }
 

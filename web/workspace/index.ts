@@ -7,4 +7,3 @@ export const loadVaultPage = () => import('./vault/vault-page').then((m) => m.Va
 export const loadIntegrationsPage = () => import('./integrations/integrations-page').then((m) => m.IntegrationsPage);
 export { runRoutine, toggleRoutine } from './routines/routine-actions';
 export { scheduleText } from './routines/routine-texts';
-export { Switch } from './switch';

@@ -7,22 +7,25 @@ export interface Job {
   command: string;
   timeoutMs: number;
   messageId: string | null;
+  /** Entries that ask before every use, allowed by their owners for this job only. */
+  vaultGrants: string[];
 }
 
 export function insertJob(db: Db, job: Job, at: number): void {
   db.prepare(
-    `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, created_at)
-     VALUES (?, ?, ?, ?, 'queued', ?, ?)`,
-  ).run(job.id, job.computerId, job.command, job.timeoutMs, job.messageId, at);
+    `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, vault_grants, created_at)
+     VALUES (?, ?, ?, ?, 'queued', ?, ?, ?)`,
+  ).run(job.id, job.computerId, job.command, job.timeoutMs, job.messageId, JSON.stringify(job.vaultGrants), at);
 }
 
 export function jobsOf(db: Db, computerId: string, state: 'queued' | 'running'): Job[] {
-  return db
+  const rows = db
     .prepare(
-      `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId
+      `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId, vault_grants AS vaultGrants
        FROM jobs WHERE computer_id = ? AND state = ? ORDER BY created_at, rowid`,
     )
-    .all(computerId, state) as Job[];
+    .all(computerId, state) as (Omit<Job, 'vaultGrants'> & { vaultGrants: string })[];
+  return rows.map((row) => ({ ...row, vaultGrants: JSON.parse(row.vaultGrants) as string[] }));
 }
 
 /** Hands the queued jobs to the runner, marked as running. */

@@ -2,6 +2,7 @@ import { createCipheriv, createDecipheriv, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Db } from '../db.ts';
+import type { Job } from './jobs.ts';
 
 const KEY_BYTES = 32;
 const IV_BYTES = 12;
@@ -129,28 +130,61 @@ export interface Secret {
 }
 
 /**
- * The entries a job's command names (`$NAME` or `${NAME}`) that its bot may use without
- * asking, with their values; each use is recorded. A job without a bot gets none.
+ * Whether a command uses the variable: `$NAME`, or `${NAME…}` with any expansion such as
+ * `${#NAME}` or `${NAME:-…}` (names hold only A-Z, 0-9 and `_`, so they are safe in a pattern).
  */
-export function secretsForJob(db: Db, job: { command: string; messageId: string | null }, now: number): Secret[] {
+function usesName(command: string, name: string): boolean {
+  return new RegExp(`\\$(\\{[#!]?)?${name}\\b`).test(command);
+}
+
+interface UsableRow {
+  id: string;
+  name: string;
+  value_sealed: string;
+  ask: number;
+  created_by: string;
+}
+
+/** The workspace's entries a bot may use that a command names. */
+function namedEntries(db: Db, workspaceId: string, botId: string, command: string): UsableRow[] {
+  const rows = db
+    .prepare('SELECT id, name, value_sealed, ask, created_by, bot_ids FROM vault_entries WHERE workspace_id = ? ORDER BY name')
+    .all(workspaceId) as (UsableRow & {
+    bot_ids: string;
+  })[];
+  return rows.filter((row) => (JSON.parse(row.bot_ids) as string[]).includes(botId) && usesName(command, row.name));
+}
+
+/** An entry whose owner approves every use. */
+export interface AskingEntry {
+  id: string;
+  name: string;
+  createdBy: string;
+}
+
+/** The entries a bot's command names that ask their owner first and are not yet allowed for it. */
+export function entriesToAsk(db: Db, workspaceId: string, botId: string, command: string, granted: string[]): AskingEntry[] {
+  return namedEntries(db, workspaceId, botId, command)
+    .filter((row) => row.ask === 1 && !granted.includes(row.id))
+    .map((row) => ({ id: row.id, name: row.name, createdBy: row.created_by }));
+}
+
+/**
+ * The entries a job's command names that its bot may use, with their values: those that
+ * never ask, and those that ask whose owners allowed them for this job. Each use is
+ * recorded. A job without a bot gets none.
+ */
+export function secretsForJob(db: Db, job: Pick<Job, 'command' | 'messageId' | 'vaultGrants'>, now: number): Secret[] {
   if (!job.messageId) return [];
   const bot = db.prepare('SELECT b.id, b.workspace_id AS workspaceId FROM messages m JOIN bots b ON b.id = m.author WHERE m.id = ?').get(job.messageId) as
     | { id: string; workspaceId: string }
     | undefined;
   if (!bot) return [];
-  const rows = db.prepare('SELECT id, name, value_sealed, bot_ids FROM vault_entries WHERE workspace_id = ? AND ask = 0').all(bot.workspaceId) as {
-    id: string;
-    name: string;
-    value_sealed: string;
-    bot_ids: string;
-  }[];
-  const named = rows.filter(
-    (row) => (JSON.parse(row.bot_ids) as string[]).includes(bot.id) && new RegExp(`\\$(${row.name}\\b|\\{${row.name}\\})`).test(job.command),
-  );
+  const usable = namedEntries(db, bot.workspaceId, bot.id, job.command).filter((row) => row.ask === 0 || job.vaultGrants.includes(row.id));
   const used = db.prepare('UPDATE vault_entries SET last_used_at = ?, last_used_by = ? WHERE id = ?');
-  for (const row of named) used.run(now, bot.id, row.id);
+  for (const row of usable) used.run(now, bot.id, row.id);
   const sealer = sealerOf(db);
-  return named.map((row) => ({ name: row.name, value: sealer.unseal(row.value_sealed) }));
+  return usable.map((row) => ({ name: row.name, value: sealer.unseal(row.value_sealed) }));
 }
 
 /** Output with every value a command was given replaced by its redaction marker, longest first. */

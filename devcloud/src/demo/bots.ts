@@ -4,7 +4,8 @@
  * against the person's message:
  *
  * 1. A line that starts with `$ ` is a shell command. The bot runs it on its
- *    computer (after an approval when the bot asks before commands).
+ *    computer (after an approval when the bot asks before commands, and after
+ *    one by its owner for each vault entry it names that asks before every use).
  * 2. Asking to browse or open a web address ("browse", "open", "öffne",
  *    "surf") opens it in the browser of the bot's computer.
  * 3. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
@@ -35,13 +36,14 @@ import { MEMORIES_MAX, MEMORY_TEXT_MAX } from '../../../contract/index.ts';
 import { insertApproval } from '../data/approvals.ts';
 import { getBot, setBotStatus, type Bot, type BotStatus } from '../data/bots.ts';
 import { saveCall, type Call } from '../data/calls.ts';
-import { chatById, type Chat } from '../data/chats.ts';
+import { chatById, visibleChat, type Chat } from '../data/chats.ts';
 import { insertFollowup } from '../data/followups.ts';
 import { countMemories, insertMemory } from '../data/memories.ts';
 import { getComputer } from '../data/computers.ts';
 import type { Job } from '../data/jobs.ts';
 import { getMessage, saveMessage, type Message } from '../data/messages.ts';
 import { pair, type TextPair } from '../data/text.ts';
+import { entriesToAsk, type AskingEntry } from '../data/vault.ts';
 import type { BrowserHub } from '../runner/browser.ts';
 import type { JobResult, RunnerHub } from '../runner/hub.ts';
 import { Cancelled } from '../tasks.ts';
@@ -50,7 +52,12 @@ import { Cancelled } from '../tasks.ts';
 export const APPROVAL_TTL_MS = 30 * 60_000;
 
 /** What a bot does once its approval is approved. */
-export type Task = { kind: 'write'; what: string } | ({ kind: 'call' } & Partial<CallRequest>) | { kind: 'command'; command: string };
+export type Task =
+  | { kind: 'write'; what: string }
+  | ({ kind: 'call' } & Partial<CallRequest>)
+  | { kind: 'command'; command: string }
+  /** A command waiting for the owner of a vault entry that asks before every use; `granted` are the entries allowed before. */
+  | { kind: 'vault'; command: string; entryId: string; entryName: string; granted: string[] };
 
 /** Whom a person asked a bot to call, at which number, and what for. */
 export interface CallRequest {
@@ -124,7 +131,7 @@ export class DemoBots {
         );
         return;
       }
-      await this.runCommand(chat, bot, command);
+      await this.runCommand(chat, bot, command, []);
       return;
     }
     const address = /\b(browse|open|öffne|surf)/.test(lower) ? /https?:\/\/[^\s<>"]+/i.exec(text)?.[0] : undefined;
@@ -289,7 +296,7 @@ export class DemoBots {
     bot: Bot,
     action: string,
     task: Task,
-    card: { title: TextPair; body: TextPair; preview?: string; approveLabel: TextPair; destructive: boolean },
+    card: { title: TextPair; body: TextPair; preview?: string; approveLabel: TextPair; destructive: boolean; decider?: string },
   ): void {
     const approvalId = randomId('a_');
     const message = postMessage(this.cloud, chat, bot.id, 'approval', {
@@ -317,11 +324,18 @@ export class DemoBots {
       const say = sayFor(bot);
       if (!approved) {
         this.setStatus(chat, bot, 'working');
-        await this.write(chat, bot, say('In Ordnung, ich lasse es.', 'All right, I will leave it.'));
+        await this.write(
+          chat,
+          bot,
+          task.kind === 'vault'
+            ? say(`Ohne ${task.entryName} führe ich den Befehl nicht aus.`, `Without ${task.entryName} I will not run the command.`)
+            : say('In Ordnung, ich lasse es.', 'All right, I will leave it.'),
+        );
         this.setStatus(chat, bot, 'idle');
         return;
       }
-      if (task.kind === 'command') return this.runCommand(chat, bot, task.command);
+      if (task.kind === 'command') return this.runCommand(chat, bot, task.command, []);
+      if (task.kind === 'vault') return this.runCommand(chat, bot, task.command, [...task.granted, task.entryId]);
       if (task.kind === 'call') return this.placeCall(chat, bot, task, personId);
       this.setStatus(chat, bot, 'working');
       await this.write(chat, bot, say(`Erledigt: ${task.what}`, `Done: ${task.what}`));
@@ -489,7 +503,12 @@ export class DemoBots {
     return outcome;
   }
 
-  private async runCommand(chat: Chat, bot: Bot, command: string): Promise<void> {
+  /**
+   * Runs a command on the bot's computer. Each vault entry it names that asks before every
+   * use is first put to its owner, one at a time; `granted` are the entries allowed so far,
+   * for this command only.
+   */
+  private async runCommand(chat: Chat, bot: Bot, command: string, granted: string[]): Promise<void> {
     const say = sayFor(bot);
     const computer = bot.computerId ? getComputer(this.cloud.db, bot.computerId) : undefined;
     if (computer?.status !== 'online') {
@@ -504,12 +523,52 @@ export class DemoBots {
       this.setStatus(chat, bot, 'idle');
       return;
     }
+    const [asking] = entriesToAsk(this.cloud.db, chat.workspaceId, bot.id, command, granted);
+    if (asking) {
+      await this.askForEntry(chat, bot, command, asking, granted);
+      return;
+    }
     this.setStatus(chat, bot, 'working');
     const message = postMessage(this.cloud, chat, bot.id, 'steps', {
       text: pair(`Auf ${computer.name}`, `On ${computer.name}`),
       steps: [{ label: pair(`$ ${command}`), state: 'running', tool: 'terminal', sub: false }],
     });
-    this.runners.enqueue(computer.id, command, message.id);
+    this.runners.enqueue(computer.id, command, message.id, granted);
+  }
+
+  /**
+   * Asks the owner of a vault entry to allow it for this one command. The owner decides
+   * in this chat, so a chat the owner cannot see (someone else's own chat with the bot)
+   * leaves the command unrun.
+   */
+  private async askForEntry(chat: Chat, bot: Bot, command: string, entry: AskingEntry, granted: string[]): Promise<void> {
+    if (!visibleChat(this.cloud.db, chat.workspaceId, entry.createdBy, chat.id)) {
+      this.setStatus(chat, bot, 'working');
+      await this.write(
+        chat,
+        bot,
+        sayFor(bot)(
+          `${entry.name} gibt nur die Person frei, der der Eintrag gehört, und sie sieht diesen Chat nicht. Ich führe den Befehl deshalb nicht aus.`,
+          `Only the owner of ${entry.name} can allow it, and they cannot see this chat. So I will not run the command.`,
+        ),
+      );
+      this.setStatus(chat, bot, 'idle');
+      return;
+    }
+    this.askApproval(
+      chat,
+      bot,
+      'command',
+      { kind: 'vault', command, entryId: entry.id, entryName: entry.name, granted },
+      {
+        title: pair(`${entry.name} aus dem Tresor nutzen`, `Use ${entry.name} from the vault`),
+        body: pair(`${bot.name} möchte ${entry.name} für diesen einen Befehl nutzen.`, `${bot.name} wants to use ${entry.name} for this one command.`),
+        preview: command,
+        approveLabel: pair('Freigeben', 'Allow'),
+        destructive: false,
+        decider: entry.createdBy,
+      },
+    );
   }
 
   private async browse(chat: Chat, bot: Bot, address: string): Promise<void> {

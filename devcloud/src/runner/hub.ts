@@ -76,8 +76,9 @@ export class RunnerHub {
     }
   }
 
-  enqueue(computerId: string, command: string, messageId: string | null): Job {
-    const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId };
+  /** `vaultGrants`: the asking vault entries whose owners allowed them for this command. */
+  enqueue(computerId: string, command: string, messageId: string | null, vaultGrants: string[]): Job {
+    const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId, vaultGrants };
     insertJob(this.cloud.db, job, this.cloud.clock.now());
     this.wake(computerId);
     return job;

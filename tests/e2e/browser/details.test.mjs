@@ -16,16 +16,19 @@ const EMAIL = 'ada.lovelace@example.org';
 let app;
 let cloudUrl;
 let page;
+let other;
+let ws;
+let nova;
 
 before(async () => {
   app = await startBrowserVersion();
   ({ cloudUrl } = app);
   ({ page } = app.browser);
   // Nova gets a number and a routine before the page loads, so its pane has something to show.
-  const other = await otherClient(cloudUrl, EMAIL);
+  other = await otherClient(cloudUrl, EMAIL);
   const boot = await other.bootstrap();
-  const ws = boot.workspace.id;
-  const nova = boot.bots.find((b) => b.name === 'Nova');
+  ws = boot.workspace.id;
+  nova = boot.bots.find((b) => b.name === 'Nova');
   const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
   await other.request('POST', `/api/bots/${nova.id}/phone`, ws, { numberId: number.id });
   await other.request('POST', '/api/routines', ws, {
@@ -93,9 +96,9 @@ test('narrower: the header opens the same pane in a side sheet, which closes on 
     [NARROW, 'narrow'],
   ]) {
     await page.setViewportSize(size);
-    for (const [theme, lang, open, title] of [
-      ['light', 'de', 'Details anzeigen', 'Launch Frühjahr'],
-      ['dark', 'en', 'Show details', 'Spring launch'],
+    for (const [theme, lang, open, title, edit] of [
+      ['light', 'de', 'Details anzeigen', 'Launch Frühjahr', 'Gruppe bearbeiten'],
+      ['dark', 'en', 'Show details', 'Spring launch', 'Edit group'],
     ]) {
       await page.goto(`${cloudUrl}/chats?theme=${theme}&lang=${lang}`);
       await page
@@ -109,8 +112,16 @@ test('narrower: the header opens the same pane in a side sheet, which closes on 
       assert.equal(await sheet.getByRole('radiogroup', { name: 'Details' }).count(), 1);
       assert.deepEqual(await axeFindings(page, SERIOUS), [], `sheet, ${name}, ${theme}`);
       await shot(`details-sheet-${name}-${theme}-${lang}`);
+      // The group dialog opens over the sheet; Escape closes only the one on top.
+      await sheet.getByRole('button', { name: edit }).click();
+      const dialog = page.getByRole('dialog', { name: edit });
+      await dialog.waitFor();
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await sheet.isVisible(), true);
       await page.keyboard.press('Escape');
       await sheet.waitFor({ state: 'detached' });
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), open);
     }
   }
 });
@@ -148,4 +159,37 @@ test('a group edited from the pane shows its new name and bots, and deleting it 
   await page.waitForURL((url) => url.pathname === '/');
   await page.getByText('Gruppe gelöscht.').waitFor();
   assert.equal(await sidebar().getByRole('link', { name: /Umzug/ }).count(), 0);
+});
+
+test("a bot's computer and calls: the live view of its computer, and a call that opens its details", async () => {
+  const chatId = other.chats.find((c) => c.kind === 'bot' && c.members.includes(nova.id)).id;
+  const { computer } = await other.request('POST', '/api/computers', ws, { name: 'Werkbank' });
+  await other.request('PATCH', `/api/bots/${nova.id}`, ws, { computerId: computer.id, alwaysOn: true });
+  await other.send(chatId, 'Melde dich morgen dazu');
+  await other.send(chatId, 'Bitte ruf Praxis Weber unter +4930123456 an. Auftrag: Einen Termin ausmachen');
+
+  await page.setViewportSize(WIDE);
+  await openChat('Nova');
+  const approve = page.getByRole('button', { name: 'Anrufen', exact: true });
+  await approve.waitFor();
+  await approve.click();
+  await column().getByText('Dauerbetrieb').waitFor();
+  await column().getByText('Werkbank').waitFor();
+  await column().getByRole('heading', { name: 'Wiedervorlagen' }).waitFor();
+  await shot('details-bot-abilities-light-de');
+
+  await column().getByRole('radio', { name: 'Rechner' }).click();
+  await column().getByRole('radiogroup', { name: 'Ansicht des Rechners' }).waitFor();
+  await shot('details-computer-light-de');
+
+  await column().getByRole('radio', { name: 'Anrufe' }).click();
+  const call = column().getByRole('button', { name: /Praxis Weber/ });
+  await call.waitFor();
+  assert.deepEqual(await axeFindings(page, SERIOUS), [], 'calls pane');
+  await shot('details-calls-light-de');
+  await call.click();
+  const dialog = page.getByRole('dialog', { name: 'Nova: Anruf' });
+  await dialog.getByText('Einen Termin ausmachen', { exact: true }).waitFor();
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
 });

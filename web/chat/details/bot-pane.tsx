@@ -12,7 +12,8 @@ import type { Bot } from '../../core/types';
 import { BotAvatar } from '../../ui/avatar/avatar';
 import { BotStatus } from '../../ui/bot-status';
 import { Link } from '../../ui/link';
-import { runRoutine, scheduleText, Switch, toggleRoutine } from '../../workspace';
+import { Switch } from '../../ui/switch';
+import { runRoutine, scheduleText, toggleRoutine } from '../../workspace';
 import { phoneNote } from './panes';
 
 const SHOWN_FOLLOWUPS = 3;

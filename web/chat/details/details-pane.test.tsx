@@ -20,10 +20,10 @@ const people = [person('p1', 'Ada Lovelace', { email: 'ada@example.org', initial
 
 function Pane({ of }: { of: Chat }) {
   const [choice, setChoice] = useState(NO_CHOICE);
-  const chats = getState();
-  const bots = of.members.map((id) => chats.bots.find((b) => b.id === id)).filter((b): b is Bot => !!b);
-  const shown = of.kind === 'group' ? chats.people : chats.people.filter((p) => of.members.includes(p.id));
-  return <DetailsPane chat={of} bots={bots} people={shown} calls={chats.calls.filter((c) => c.chatId === of.id)} choice={choice} onChoice={setChoice} />;
+  const s = getState();
+  const bots = of.members.map((id) => s.bots.find((b) => b.id === id)).filter((b): b is Bot => !!b);
+  const shown = of.kind === 'group' ? s.people : s.people.filter((p) => of.members.includes(p.id));
+  return <DetailsPane chat={of} bots={bots} people={shown} calls={s.calls.filter((c) => c.chatId === of.id)} choice={choice} onChoice={setChoice} />;
 }
 
 function show(of: Chat, fields: Parameters<typeof resetState>[0] = {}, role: Role = 'member') {

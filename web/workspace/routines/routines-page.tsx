@@ -10,7 +10,7 @@ import { BotAvatar } from '../../ui/avatar/avatar';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { Link } from '../../ui/link';
 import { Menu, MenuItem } from '../../ui/menu';
-import { Switch } from '../switch';
+import { Switch } from '../../ui/switch';
 import { deleteRoutine, runRoutine, toggleRoutine } from './routine-actions';
 import { RoutineEditor } from './routine-editor';
 import { lastRunText, nextRunText, scheduleText } from './routine-texts';

@@ -12,7 +12,7 @@ import { showToast } from '../../core/toast';
 import { Choices } from '../../ui/choices';
 import { allowBots, updateWorkspace } from '../actions';
 import { AiSections } from './ai-sections';
-import { Switch } from '../switch';
+import { Switch } from '../../ui/switch';
 import { timeZoneOptions, workspaceZone, zoneLabel } from './time-zones';
 import '../workspace.css';
 import './settings.css';

@@ -7,7 +7,7 @@ import { useTranslate } from '../../core/i18n';
 import { useStore } from '../../core/store';
 import { BotAvatar } from '../../ui/avatar/avatar';
 import { Sheet } from '../../ui/sheet';
-import { Switch } from '../switch';
+import { Switch } from '../../ui/switch';
 import { createEntry, updateEntry } from './vault-actions';
 import { NAME_RULE, nameError, normalizeName, valueError } from './vault-texts';
 

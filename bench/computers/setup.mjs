@@ -1,0 +1,78 @@
+// The live computer view as a person sees it, for the computers benchmarks: the browser version
+// on its own dev cloud in Debian's Chromium, a signed-in person, a computer with a real runner on
+// this machine, a demo bot that runs commands on it without asking, and the live view open.
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { removeDir, signInInPage, startBrowserVersion, tempDir } from '../../tests/e2e/browser/harness.mjs';
+
+const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+
+/** `browser` is the runner's: a Chromium path, or 'none'. */
+export async function openLiveView({ browser }) {
+  const app = await startBrowserVersion();
+  const { page } = app.browser;
+  const dataHome = await tempDir('bench-runner');
+  let runner;
+  const close = async () => {
+    runner?.kill('SIGTERM');
+    await app.close();
+    await removeDir(dataHome);
+  };
+  try {
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await signInInPage(page, app.cloudUrl, 'ada.lovelace@example.org');
+    const call = (method, pathName, body) =>
+      page.evaluate(
+        async ([url, method, body]) => {
+          const workspace = localStorage.getItem('marn.workspace');
+          const response = await fetch(url, {
+            method,
+            headers: {
+              authorization: `Bearer ${localStorage.getItem('marn.session')}`,
+              ...(workspace ? { 'x-marn-workspace': workspace } : {}),
+              'content-type': 'application/json',
+            },
+            body: body === undefined ? undefined : JSON.stringify(body),
+          });
+          if (!response.ok) throw new Error(`${method} ${url} answered ${response.status}`);
+          return response.json();
+        },
+        [app.cloudUrl + pathName, method, body],
+      );
+
+    const { computer, token } = await call('POST', '/api/computers', { name: 'Bench-PC' });
+    runner = spawn(process.execPath, [RUNNER, `--browser=${browser}`], {
+      env: { PATH: process.env.PATH, XDG_DATA_HOME: dataHome, MARN_URL: app.cloudUrl, MARN_RUNNER_TOKEN: token },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const { bots, chats } = await call('GET', '/api/bootstrap');
+    const bot = bots[0];
+    await call('PATCH', `/api/bots/${bot.id}`, { computerId: computer.id, askCommands: false });
+    const chat = chats.find((c) => c.kind === 'bot' && c.members.includes(bot.id));
+    // A browser starts more slowly than its runner connects.
+    const waitUntil = Date.now() + 60_000;
+    while (browser !== 'none' && !(await call('GET', `/api/computers/${computer.id}/browser`)).available) {
+      if (Date.now() > waitUntil) throw new Error("the runner's browser did not start");
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+
+    await page.goto(`${app.cloudUrl}/computers`);
+    const card = page.locator('.computer-card', { hasText: 'Bench-PC' });
+    await card.getByText('verbunden', { exact: true }).waitFor({ timeout: 30_000 });
+    await card.getByRole('button', { name: 'Live ansehen' }).click();
+    const view = page.getByRole('dialog', { name: 'Live: Bench-PC' });
+    await view.waitFor();
+    return {
+      page,
+      view,
+      computer,
+      call,
+      /** Has the bot run `command` on the computer, as a person asks it in the bot's chat. */
+      run: (command) => call('POST', `/api/chats/${chat.id}/messages`, { text: `$ ${command}` }),
+      close,
+    };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}

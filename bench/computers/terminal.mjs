@@ -1,0 +1,81 @@
+// The live terminal: a bot has the computer's real runner run a command that prints 10,000 and
+// then 100,000 lines, while the live view is open in Chromium. Prints the lines per second that
+// reach the page's terminal (from the command's line showing there to its last output line
+// showing there), beside `cat` taking the same command's lines to /dev/null, and the page's
+// JavaScript heap after a garbage collection once each command is shown: the view keeps the
+// last 400 lines, so the heap stays flat.
+import { spawnSync } from 'node:child_process';
+import { openLiveView } from './setup.mjs';
+
+const SIZES = [10_000, 100_000];
+const LIMIT_MS = 15 * 60_000;
+
+/** A command printing `lines` lines shaped like a build's or a test run's, each tagged with `tag`. */
+const printing = (lines, tag) =>
+  `awk 'BEGIN { for (i = 1; i <= ${lines}; i++) printf "${tag} line %d of the output, as a build or a test run prints it\\n", i }'`;
+
+function catRate(command, lines) {
+  const start = performance.now();
+  const { status } = spawnSync('sh', ['-c', `${command} | cat >/dev/null`]);
+  if (status !== 0) throw new Error(`the command failed under cat: ${command}`);
+  return lines / ((performance.now() - start) / 1000);
+}
+
+/** In the page: resolves with the ms from `commandText` showing in the terminal to `lastText` showing there. */
+function watchTerminal([commandText, lastText, limitMs]) {
+  return new Promise((resolve, reject) => {
+    const box = document.querySelector('.terminal-box');
+    let started = null;
+    const timer = setTimeout(() => {
+      observer.disconnect();
+      reject(new Error(`the terminal did not show "${lastText}" in time`));
+    }, limitMs);
+    const observer = new MutationObserver(() => {
+      const text = box.textContent;
+      if (started === null && text.includes(commandText)) started = performance.now();
+      if (started !== null && text.includes(lastText)) {
+        clearTimeout(timer);
+        observer.disconnect();
+        resolve(performance.now() - started);
+      }
+    });
+    observer.observe(box, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+const live = await openLiveView({ browser: 'none' });
+const rows = [];
+try {
+  await live.view.getByRole('log').waitFor();
+  const cdp = await live.page.context().newCDPSession(live.page);
+  for (const lines of SIZES) {
+    const tag = `run${lines}`;
+    const command = printing(lines, tag);
+    const cat = catRate(command, lines);
+    const shown = live.page.evaluate(watchTerminal, [`$ ${command}`, `${tag} line ${lines} of`, LIMIT_MS]);
+    await live.run(command);
+    const ms = await shown;
+    await cdp.send('HeapProfiler.collectGarbage');
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+    rows.push({
+      lines,
+      page: lines / (ms / 1000),
+      cat,
+      heapMb: usedSize / 1e6,
+      kept: await live.view.locator('.terminal-box').evaluate((box) => box.textContent.split(' line ').length - 1),
+    });
+  }
+} finally {
+  await live.close();
+}
+
+const rate = (perSecond) => Math.round(perSecond).toLocaleString('en').padStart(10);
+console.log('live terminal in Chromium: a real runner streams a command printing each number of lines');
+for (const r of rows) {
+  console.log(
+    `${r.lines.toLocaleString('en').padStart(7)} lines   terminal ${rate(r.page)} lines/s   cat ${rate(r.cat)} lines/s   terminal/cat ${(r.page / r.cat).toFixed(4)}   heap ${r.heapMb.toFixed(1)} MB (${r.kept} lines kept)`,
+  );
+}
+console.log(
+  `heap at ${SIZES[1].toLocaleString('en')} against ${SIZES[0].toLocaleString('en')} lines: ${(rows[1].heapMb / rows[0].heapMb).toFixed(2)}x (goal: flat)`,
+);
