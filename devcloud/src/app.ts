@@ -12,6 +12,7 @@ import { callRoutes, inboundCallRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
 import { integrationRoutes } from './api/integrations.ts';
+import type { HubSettings } from './api/hub-relay.ts';
 import { memoryRoutes } from './api/memories.ts';
 import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
@@ -48,6 +49,8 @@ interface AppOptions {
   speech?: SpeechSettings;
   /** The folder of releases the update server offers; none: no update is ever offered. */
   releasesDir?: string;
+  /** The maker's integrations hub; none: the dev cloud plays it with demo integrations. */
+  hub?: HubSettings;
   /** The test switch: routes that only tests use, such as ringing a bot's number. Off unless set. */
   testRoutes?: boolean;
 }
@@ -72,6 +75,7 @@ export function buildApp({
   pace,
   speech = {},
   releasesDir,
+  hub,
   testRoutes = false,
 }: AppOptions): App {
   const events = new EventHub();
@@ -136,7 +140,7 @@ export function buildApp({
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
-    integrationRoutes(api, cloud);
+    integrationRoutes(api, cloud, hub);
     // Its raw-body parser stays inside its own scope.
     api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });

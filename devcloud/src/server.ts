@@ -2,6 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { homedir } from 'node:os';
 import path from 'node:path';
 import { buildApp } from './app.ts';
+import { hubFromEnv, type HubSettings } from './api/hub-relay.ts';
 import { speechFromEnv } from './api/transcribe.ts';
 import { openDatabase } from './db.ts';
 
@@ -24,12 +25,20 @@ if (!Number.isInteger(port) || port < 1 || port > 65535) {
   process.exit(2);
 }
 
+let hub: HubSettings | undefined;
+try {
+  hub = hubFromEnv();
+} catch (error) {
+  console.error((error as Error).message);
+  process.exit(2);
+}
+
 const location = databaseLocation();
 const db = openDatabase(location);
 // The update server's releases, as `make update-release` writes them.
 const releasesDir = process.env.MARN_RELEASES_DIR || path.join(dataDir(), 'releases');
 // MARN_CLOUD_TEST=1 turns on the routes only tests use.
-const app = buildApp({ db, releasesDir, speech: speechFromEnv(), testRoutes: process.env.MARN_CLOUD_TEST === '1' });
+const app = buildApp({ db, releasesDir, speech: speechFromEnv(), hub, testRoutes: process.env.MARN_CLOUD_TEST === '1' });
 
 try {
   await app.listen({ port, host: '127.0.0.1' });

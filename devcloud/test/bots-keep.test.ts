@@ -98,6 +98,53 @@ describe('memories', () => {
     }
   });
 
+  test('a demo bot that asks before keeping a memory keeps it only once approved: a private one by its person, one for the team by anyone in the group', async () => {
+    const bot = owner.boot.bots.find((b: { name: string }) => b.name === 'Nova');
+    const direct = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(bot.id));
+    const group = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'group' && c.members.includes(bot.id));
+    assert.equal((await as(owner)('PATCH', `/api/bots/${bot.id}`, { askMemory: true })).status, 200);
+    const kept = async () =>
+      (await as(owner)('GET', `/api/bots/${bot.id}/memories`)).body.memories
+        .filter((m: { addedBy: { kind: string } }) => m.addedBy.kind === 'bot')
+        .map((m: any) => [m.text, m.private]);
+    const before = await kept();
+    const live = await openEvents(cloud.url, owner);
+    try {
+      const approvalFor = async (chatId: string, text: string) => {
+        const from = live.events.length;
+        await as(owner)('POST', `/api/chats/${chatId}/messages`, { text });
+        const created = await live.waitFor((e) => e.type === 'message.created' && e.message.chatId === chatId && e.message.kind === 'approval', from);
+        return { message: (created as any).message, from: live.events.length };
+      };
+      const decide = (session: Session, approvalId: string, decision: string) => as(session)('POST', `/api/approvals/${approvalId}`, { decision });
+
+      const declined = await approvalFor(direct.id, 'Merk dir: Rechnungen nur als PDF.');
+      assert.deepEqual(
+        [declined.message.action, declined.message.decider, declined.message.preview, declined.message.title.en],
+        ['memory', owner.me, 'Rechnungen nur als PDF.', 'Keep for you'],
+      );
+      assert.deepEqual(await kept(), before, 'nothing kept while the approval waits');
+      assert.equal((await decide(member, declined.message.approvalId, 'approve')).status, 404, "another person's direct chat");
+      assert.equal((await decide(owner, declined.message.approvalId, 'decline')).status, 204);
+      await live.waitFor((e) => e.type === 'message.done', declined.from);
+      assert.deepEqual(await kept(), before, 'nothing kept when declined');
+
+      const approved = await approvalFor(direct.id, 'Merk dir: Rechnungen nur als PDF.');
+      assert.equal((await decide(owner, approved.message.approvalId, 'approve')).status, 204);
+      await live.waitFor((e) => e.type === 'memory.changed' && e.botId === bot.id, approved.from);
+      assert.deepEqual(await kept(), [['Rechnungen nur als PDF.', true], ...before], 'newest first');
+
+      const forTeam = await approvalFor(group.id, '@Nova merk dir: Release immer dienstags.');
+      assert.deepEqual([forTeam.message.decider, forTeam.message.title.en], ['', 'Keep for the team']);
+      assert.equal((await decide(member, forTeam.message.approvalId, 'approve')).status, 204);
+      await live.waitFor((e) => e.type === 'memory.changed' && e.botId === bot.id, forTeam.from);
+      assert.deepEqual(await kept(), [['Release immer dienstags.', false], ['Rechnungen nur als PDF.', true], ...before]);
+    } finally {
+      live.close();
+      await as(owner)('PATCH', `/api/bots/${bot.id}`, { askMemory: false });
+    }
+  });
+
   test("a demo bot's next reply uses its name, job and instructions as set now", async () => {
     const bot = owner.boot.bots[2];
     const direct = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(bot.id));

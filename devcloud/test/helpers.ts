@@ -2,6 +2,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import type { AddressInfo } from 'node:net';
 import { Compile } from 'typebox/compile';
 import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
+import type { HubSettings } from '../src/api/hub-relay.ts';
 import { buildApp, type App } from '../src/app.ts';
 import type { Clock, Pace, SpeechSettings } from '../src/cloud.ts';
 import { openDatabase, type Db } from '../src/db.ts';
@@ -21,7 +22,15 @@ export function shiftingClock(): Clock & { advance(ms: number): void } {
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */
 export async function startCloud(
-  options: { clock?: Clock; pace?: Partial<Pace>; webRoot?: string; releasesDir?: string; speech?: SpeechSettings; testRoutes?: boolean } = {},
+  options: {
+    clock?: Clock;
+    pace?: Partial<Pace>;
+    webRoot?: string;
+    releasesDir?: string;
+    speech?: SpeechSettings;
+    testRoutes?: boolean;
+    hub?: HubSettings;
+  } = {},
 ): Promise<TestCloud> {
   const db = openDatabase(':memory:');
   const app = buildApp({
@@ -32,6 +41,7 @@ export async function startCloud(
     releasesDir: options.releasesDir,
     speech: options.speech,
     testRoutes: options.testRoutes,
+    hub: options.hub,
   });
   await app.listen({ port: 0, host: '127.0.0.1' });
   const { port } = app.server.address() as AddressInfo;

@@ -1,5 +1,8 @@
 import assert from 'node:assert/strict';
+import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { after, before, describe, test } from 'node:test';
+import { hubFromEnv } from '../src/api/hub-relay.ts';
 import { setHub } from '../src/api/integrations.ts';
 import { caller, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
@@ -69,4 +72,110 @@ describe('integrations through the hub', () => {
     setHub(cloud.app.cloud, { write: true });
     assert.equal((await as(ada)('GET', `/api/integrations/${calendar.id}/permissions`)).body.permissions.preset, 'read_write');
   });
+});
+
+describe('integrations relayed to a hub over HTTP', () => {
+  const SECRET = 'hub-secret-for-tests';
+  /** What the stand-in hub answers next, by path; every request is kept. */
+  let answer: (path: string) => { status: number; body?: unknown; delayMs?: number };
+  const requests: { method: string; path: string; headers: IncomingHttpHeaders; body: string }[] = [];
+  let hub: Server;
+  let relayed: TestCloud;
+  let person: Session;
+
+  before(async () => {
+    hub = createServer((req, res) => {
+      let body = '';
+      req.on('data', (chunk) => (body += chunk));
+      req.on('end', () => {
+        requests.push({ method: req.method ?? '', path: req.url ?? '', headers: req.headers, body });
+        const next = answer(req.url ?? '');
+        setTimeout(() => {
+          res.writeHead(next.status, { 'content-type': 'application/json' });
+          res.end(next.body === undefined ? '' : typeof next.body === 'string' ? next.body : JSON.stringify(next.body));
+        }, next.delayMs ?? 0);
+      });
+    });
+    await new Promise<void>((resolve) => hub.listen(0, '127.0.0.1', resolve));
+    const { port } = hub.address() as AddressInfo;
+    relayed = await startCloud({ hub: { url: `http://127.0.0.1:${port}`, secret: SECRET, timeoutMs: 500 } });
+    person = await signIn(relayed.url, 'cleo@example.org');
+  });
+  after(async () => {
+    await relayed.close();
+    hub.closeAllConnections();
+    await new Promise((resolve) => hub.close(resolve));
+  });
+
+  const calendar = { id: 'cal_1', name: 'Kalender', typeName: 'Google Calendar', isActive: true };
+
+  test("the hub's answers reach the page, with the cloud's secret and never the person's session", async () => {
+    answer = (path) =>
+      path === '/integrations'
+        ? { status: 200, body: { integrations: [calendar], write: false } }
+        : { status: 200, body: { permissions: { preset: 'read', presets: {}, invalid: false, allowed: 1, total: 2 } } };
+    const from = requests.length;
+    const list = await caller(relayed.url, person)('GET', '/api/integrations');
+    assert.deepEqual(list.body, { integrations: [calendar], write: false });
+    const set = await caller(relayed.url, person)('PUT', '/api/integrations/cal_1/permissions', { preset: 'read' });
+    assert.equal(set.status, 200, JSON.stringify(set.body));
+    const [listed, changed] = requests.slice(from);
+    assert.deepEqual(
+      [listed.method, listed.path, changed.method, changed.path, changed.body],
+      ['GET', '/integrations', 'PUT', '/integrations/cal_1/permissions', '{"preset":"read"}'],
+    );
+    for (const { headers } of [listed, changed]) {
+      assert.deepEqual([headers.authorization, headers['x-marn-person']], [`Bearer ${SECRET}`, person.me]);
+      assert.ok(!JSON.stringify(headers).includes(person.token), 'the session token stays in the cloud');
+    }
+  });
+
+  test('hub failures become the codes the page knows', async () => {
+    const cases: [string, { status: number; body?: unknown; delayMs?: number }, number, string][] = [
+      ['down', { status: 503, body: 'Service Unavailable' }, 502, 'hub_unreachable'],
+      ['too slow', { status: 200, body: { integrations: [], write: true }, delayMs: 1500 }, 502, 'hub_unreachable'],
+      ['secret refused', { status: 401, body: { error: 'unauthorized' } }, 401, 'hub_unauthorized'],
+      ['route unknown', { status: 404, body: 'Not Found' }, 501, 'hub_outdated'],
+      ['not implemented', { status: 501 }, 501, 'hub_outdated'],
+      ['answer of another shape', { status: 200, body: { items: [] } }, 501, 'hub_outdated'],
+      ['read-only connection', { status: 403, body: { error: 'forbidden' } }, 403, 'forbidden'],
+      ['unknown integration', { status: 404, body: { error: 'not_found' } }, 404, 'not_found'],
+    ];
+    for (const [what, hubAnswer, status, code] of cases) {
+      answer = () => hubAnswer;
+      const got = await caller(relayed.url, person)('GET', '/api/integrations/cal_1/actions');
+      assert.deepEqual([got.status, got.body.error], [status, code], what);
+    }
+  });
+
+  test('an unreachable hub address gives hub_unreachable', async () => {
+    const closed = createServer();
+    await new Promise<void>((resolve) => closed.listen(0, '127.0.0.1', resolve));
+    const { port } = closed.address() as AddressInfo;
+    await new Promise((resolve) => closed.close(resolve));
+    const nowhere = await startCloud({ hub: { url: `http://127.0.0.1:${port}`, secret: SECRET } });
+    try {
+      const someone = await signIn(nowhere.url, 'dora@example.org');
+      const got = await caller(nowhere.url, someone)('DELETE', '/api/integrations/cal_1');
+      assert.deepEqual([got.status, got.body.error], [502, 'hub_unreachable']);
+    } finally {
+      await nowhere.close();
+    }
+  });
+});
+
+describe('hub settings', () => {
+  const cases: [Record<string, string>, string | undefined][] = [
+    [{}, undefined],
+    [{ MARN_HUB_URL: 'https://hub.example.org/', MARN_HUB_SECRET: 's' }, 'https://hub.example.org'],
+    [{ MARN_HUB_URL: 'https://hub.example.org' }, 'MARN_HUB_SECRET'],
+    [{ MARN_HUB_URL: 'ftp://hub.example.org', MARN_HUB_SECRET: 's' }, 'http or https'],
+    [{ MARN_HUB_URL: 'https://me:pw@hub.example.org', MARN_HUB_SECRET: 's' }, 'user name'],
+  ];
+  for (const [env, expected] of cases)
+    test(`${JSON.stringify(env)}: ${expected ?? 'the demo hub'}`, () => {
+      if (expected?.startsWith('https://')) assert.equal(hubFromEnv(env)?.url, expected);
+      else if (expected) assert.throws(() => hubFromEnv(env), new RegExp(expected));
+      else assert.equal(hubFromEnv(env), undefined);
+    });
 });

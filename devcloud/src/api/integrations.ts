@@ -1,30 +1,26 @@
 import Type from 'typebox';
 import { GetIntegrationPermissions, ListIntegrationActions, ListIntegrations, SetIntegrationPermissions, TestIntegration } from '../../../contract/index.ts';
+import type { FastifyRequest } from 'fastify';
 import type { App } from '../app.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { deleteIntegration, getIntegration, hasIntegrations, insertIntegration, integrationsOf, setPreset, type HubIntegration } from '../data/integrations.ts';
 import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
+import { HUB_FAILURES, relayHub, type Hub, type HubFault, type HubSettings } from './hub-relay.ts';
 
 /**
- * The dev cloud plays the maker's integrations hub: every person finds a few demo
- * integrations there. Tests make the hub fail, or its connection read-only, with `setHub`.
+ * Without a hub address the dev cloud plays the maker's integrations hub: every person
+ * finds a few demo integrations there. Tests make it fail, or its connection read-only,
+ * with `setHub`.
  */
-export type HubFault = 'hub_unreachable' | 'hub_outdated' | 'hub_unauthorized' | null;
 interface HubState {
-  fault: HubFault;
+  fault: HubFault | null;
   /** The connection may make changes. */
   write: boolean;
 }
 const states = new WeakMap<Cloud, HubState>();
 const stateOf = (cloud: Cloud): HubState => states.get(cloud) ?? { fault: null, write: true };
 export const setHub = (cloud: Cloud, state: Partial<HubState>) => states.set(cloud, { ...stateOf(cloud), ...state });
-
-const HUB_FAILURES: Record<Exclude<HubFault, null>, ApiFailure> = {
-  hub_unreachable: new ApiFailure(502, 'hub_unreachable', 'Ulvarion did not answer.'),
-  hub_outdated: new ApiFailure(501, 'hub_outdated', 'This Ulvarion version cannot do that yet.'),
-  hub_unauthorized: new ApiFailure(401, 'hub_unauthorized', 'The Ulvarion connection has expired.'),
-};
 
 type Access = 'read' | 'write' | 'delete' | 'admin';
 const action = (name: string, title: string, access: Access, description = '') => ({ name, title, description, access });
@@ -85,13 +81,13 @@ const DEMO: (HubIntegration & { usedHoursAgo: number | null })[] = [
 
 const IntegrationId = Type.Object({ id: Type.String({ pattern: '^[A-Za-z0-9_-]{1,64}$' }) });
 
-export function integrationRoutes(app: App, cloud: Cloud): void {
+function demoHub(cloud: Cloud): Hub {
   const { db } = cloud;
-  const hub = () => {
+  const reachable = () => {
     const { fault } = stateOf(cloud);
     if (fault) throw HUB_FAILURES[fault];
   };
-  /** The person's integrations at the hub, the demo ones on first sight. */
+  /** The person's integrations, the demo ones on first sight. */
   const listOf = (personId: string) => {
     if (!hasIntegrations(db, personId)) {
       const now = cloud.clock.now();
@@ -103,58 +99,75 @@ export function integrationRoutes(app: App, cloud: Cloud): void {
     return integrationsOf(db, personId);
   };
   const integrationOf = (personId: string, id: string) => {
+    reachable();
     listOf(personId);
     const integration = getIntegration(db, personId, id);
     if (!integration) throw notFound('integration');
     return integration;
   };
-  const requireWrite = () => {
+  /** An integration that may be changed: the connection may write. */
+  const writableOf = (personId: string, id: string) => {
+    const integration = integrationOf(personId, id);
     if (!stateOf(cloud).write) throw forbidden('Your Ulvarion connection may only read.');
+    return integration;
   };
+  return {
+    async list(personId) {
+      reachable();
+      const integrations = listOf(personId).map(({ preset: _preset, ...record }) => record);
+      return { integrations, write: stateOf(cloud).write };
+    },
+    async actions(personId, id) {
+      const actions = actionsOf(integrationOf(personId, id));
+      return { actions, unavailable: actions.length === 0 };
+    },
+    async permissions(personId, id) {
+      return { permissions: permissionsOf(integrationOf(personId, id)) };
+    },
+    async setPreset(personId, id, preset) {
+      const integration = writableOf(personId, id);
+      if (integration.preset === null) throw new ApiFailure(409, 'no_permissions', 'This kind of integration sets no separate permissions.');
+      if (permissionsOf(integration)?.presets[preset].disabled) throw new ApiFailure(409, 'preset_disabled', 'This level is not offered here.');
+      setPreset(db, integration.id, preset);
+      return { permissions: permissionsOf({ ...integration, preset }) };
+    },
+    async test(personId, id) {
+      const integration = writableOf(personId, id);
+      return integration.isActive ? { ok: true, message: '' } : { ok: false, message: 'Die Integration ist in Ulvarion pausiert.' };
+    },
+    async remove(personId, id) {
+      deleteIntegration(db, writableOf(personId, id).id);
+    },
+  };
+}
 
-  app.get('/api/integrations', { schema: { response: { 200: ListIntegrations.answer } } }, async (request) => {
-    hub();
-    const integrations = listOf(memberOf(request).person.id).map(({ preset: _preset, ...record }) => record);
-    return { integrations, write: stateOf(cloud).write };
-  });
+/** The integrations routes relay to the hub at `settings`, or to the demo hub without them. */
+export function integrationRoutes(app: App, cloud: Cloud, settings: HubSettings | undefined): void {
+  const hub = settings ? relayHub(settings) : demoHub(cloud);
+  const personOf = (request: FastifyRequest) => memberOf(request).person.id;
 
-  app.get('/api/integrations/:id/actions', { schema: { params: IntegrationId, response: { 200: ListIntegrationActions.answer } } }, async (request) => {
-    hub();
-    const integration = integrationOf(memberOf(request).person.id, request.params.id);
-    const actions = actionsOf(integration);
-    return { actions, unavailable: actions.length === 0 };
-  });
+  app.get('/api/integrations', { schema: { response: { 200: ListIntegrations.answer } } }, async (request) => hub.list(personOf(request)));
 
-  app.get('/api/integrations/:id/permissions', { schema: { params: IntegrationId, response: { 200: GetIntegrationPermissions.answer } } }, async (request) => {
-    hub();
-    return { permissions: permissionsOf(integrationOf(memberOf(request).person.id, request.params.id)) };
-  });
+  app.get('/api/integrations/:id/actions', { schema: { params: IntegrationId, response: { 200: ListIntegrationActions.answer } } }, async (request) =>
+    hub.actions(personOf(request), request.params.id),
+  );
+
+  app.get('/api/integrations/:id/permissions', { schema: { params: IntegrationId, response: { 200: GetIntegrationPermissions.answer } } }, async (request) =>
+    hub.permissions(personOf(request), request.params.id),
+  );
 
   app.put(
     '/api/integrations/:id/permissions',
     { schema: { params: IntegrationId, body: SetIntegrationPermissions.body, response: { 200: SetIntegrationPermissions.answer } } },
-    async (request) => {
-      hub();
-      requireWrite();
-      const integration = integrationOf(memberOf(request).person.id, request.params.id);
-      if (integration.preset === null) throw new ApiFailure(409, 'no_permissions', 'This kind of integration sets no separate permissions.');
-      if (permissionsOf(integration)?.presets[request.body.preset].disabled) throw new ApiFailure(409, 'preset_disabled', 'This level is not offered here.');
-      setPreset(db, integration.id, request.body.preset);
-      return { permissions: permissionsOf({ ...integration, preset: request.body.preset }) };
-    },
+    async (request) => hub.setPreset(personOf(request), request.params.id, request.body.preset),
   );
 
-  app.post('/api/integrations/:id/test', { schema: { params: IntegrationId, response: { 200: TestIntegration.answer } } }, async (request) => {
-    hub();
-    requireWrite();
-    const integration = integrationOf(memberOf(request).person.id, request.params.id);
-    return integration.isActive ? { ok: true, message: '' } : { ok: false, message: 'Die Integration ist in Ulvarion pausiert.' };
-  });
+  app.post('/api/integrations/:id/test', { schema: { params: IntegrationId, response: { 200: TestIntegration.answer } } }, async (request) =>
+    hub.test(personOf(request), request.params.id),
+  );
 
   app.delete('/api/integrations/:id', { schema: { params: IntegrationId } }, async (request, reply) => {
-    hub();
-    requireWrite();
-    deleteIntegration(db, integrationOf(memberOf(request).person.id, request.params.id).id);
+    await hub.remove(personOf(request), request.params.id);
     return reply.code(204).send();
   });
 }

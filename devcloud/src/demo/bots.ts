@@ -14,7 +14,8 @@
  * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
  * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
- *    the team in a group); "melde dich" or "get back to me" sets a follow-up for
+ *    the team in a group; after an approval when the bot asks before keeping one:
+ *    in a direct chat only its person decides, in a group anyone in it); "melde dich" or "get back to me" sets a follow-up for
  *    tomorrow; "wer bist du" or "who are you" answers with the bot's name, job
  *    and instructions as they are set now.
  * 6. Asking for a plan or research ("plan", "steps", "research", "schritt",
@@ -56,6 +57,7 @@ export type Task =
   | { kind: 'write'; what: string }
   | ({ kind: 'call' } & Partial<CallRequest>)
   | { kind: 'command'; command: string }
+  | { kind: 'memory'; note: string }
   /** A command waiting for the owner of a vault entry that asks before every use; `granted` are the entries allowed before. */
   | { kind: 'vault'; command: string; entryId: string; entryName: string; granted: string[] };
 
@@ -176,7 +178,8 @@ export class DemoBots {
     }
     const keep = /(?:merk dir|remember)\s*:?\s*(.+)/i.exec(text)?.[1].trim();
     if (keep) {
-      this.keepMemory(chat, bot, keep);
+      if (bot.askMemory) this.askToKeep(chat, bot, keep.slice(0, MEMORY_TEXT_MAX));
+      else this.keepMemory(chat, bot, keep);
       return;
     }
     if (/melde dich|get back to me/.test(lower)) {
@@ -207,6 +210,25 @@ export class DemoBots {
       ),
     );
     this.setStatus(chat, bot, 'idle');
+  }
+
+  /** Asks before keeping a memory: a private one only its person may allow, one for the team anyone in the group. */
+  private askToKeep(chat: Chat, bot: Bot, note: string): void {
+    const forTeam = chat.personId === null;
+    this.askApproval(
+      chat,
+      bot,
+      'memory',
+      { kind: 'memory', note },
+      {
+        title: forTeam ? pair('Fürs Team merken', 'Keep for the team') : pair('Für dich merken', 'Keep for you'),
+        body: pair(`${bot.name} möchte sich das merken.`, `${bot.name} wants to keep this in mind.`),
+        preview: note,
+        approveLabel: pair('Merken', 'Keep'),
+        destructive: false,
+        decider: chat.personId ?? '',
+      },
+    );
   }
 
   /** Keeps a memory: private to the person in a direct chat, for the team in a group. */
@@ -337,6 +359,10 @@ export class DemoBots {
       if (task.kind === 'command') return this.runCommand(chat, bot, task.command, []);
       if (task.kind === 'vault') return this.runCommand(chat, bot, task.command, [...task.granted, task.entryId]);
       if (task.kind === 'call') return this.placeCall(chat, bot, task, personId);
+      if (task.kind === 'memory') {
+        this.keepMemory(chat, bot, task.note);
+        return this.setStatus(chat, bot, 'idle');
+      }
       this.setStatus(chat, bot, 'working');
       await this.write(chat, bot, say(`Erledigt: ${task.what}`, `Done: ${task.what}`));
       this.setStatus(chat, bot, 'idle');
