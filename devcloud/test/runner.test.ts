@@ -96,6 +96,20 @@ describe('computers and the runner', () => {
     const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, jobFrom);
     assert.match(note.message.detail, /hello/);
 
+    // Lines of the longest length kept reach the pages whole and in order, none lost to a call the cloud refuses.
+    const longFrom = live.events.length;
+    const long = `awk 'BEGIN { s = sprintf("%3997s", ""); gsub(/ /, "x", s); for (i = 1; i <= 300; i++) printf "%03d%s\\n", i, s }'`;
+    await api('POST', `/api/chats/${chatId}/messages`, { text: `$ ${long}` });
+    const longSteps = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'steps' && e.message.chatId === chatId, longFrom);
+    const longDone = await live.waitFor((e) => e.type === 'message.updated' && e.message.id === longSteps.message.id, longFrom, 20_000);
+    assert.equal(longDone.message.steps[0].state, 'done');
+    const longLines = live.events
+      .slice(longFrom)
+      .filter((e) => e.type === 'computer.output' && e.stream === 'out')
+      .map((e: any) => e.data);
+    assert.equal(longLines.length, 300);
+    assert.ok(longLines.every((line: string, i: number) => line.length === 4000 && line.startsWith(String(i + 1).padStart(3, '0'))));
+
     const offFrom = live.events.length;
     assert.equal(await stopRunner(runner), 0);
     const offline = await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'offline', offFrom);

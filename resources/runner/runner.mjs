@@ -27,7 +27,10 @@ const LOCAL_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]', 'host.docker.int
 const POLL_TIMEOUT_MS = 90_000;
 const MAX_JOB_MS = 60 * 60_000;
 const LINE_MAX = 4000;
-const BATCH_LINES = 100;
+/** The most lines the cloud takes in one call. */
+const BATCH_LINES = 200;
+/** A call's lines as JSON stay well under the cloud's limit for a call's body (256 KiB). */
+const BATCH_BYTES = 160 * 1024;
 const FLUSH_MS = 100;
 const BACKOFF_MAX_MS = 30_000;
 const PAGE = { width: 1280, height: 800 };
@@ -106,9 +109,10 @@ function machineReport() {
   };
 }
 
-/** Sends output lines in order, a batch at a time. */
+/** Sends output lines in order, a batch at a time: as many lines as one call of the cloud takes. */
 function outputSender(jobId) {
   let pending = [];
+  let pendingBytes = 0;
   let timer = null;
   let chain = Promise.resolve();
   const flush = () => {
@@ -117,6 +121,7 @@ function outputSender(jobId) {
     if (pending.length === 0) return chain;
     const lines = pending;
     pending = [];
+    pendingBytes = 0;
     chain = chain
       .then(() => cloud('POST', `/runner/jobs/${encodeURIComponent(jobId)}/output`, { lines }))
       .catch((error) => console.error(`runner: output of ${jobId} lost: ${error.message}`));
@@ -124,7 +129,11 @@ function outputSender(jobId) {
   };
   return {
     add(stream, data) {
-      pending.push({ stream, data: data.slice(0, LINE_MAX) });
+      const line = { stream, data: data.slice(0, LINE_MAX) };
+      const bytes = Buffer.byteLength(JSON.stringify(line));
+      if (pendingBytes + bytes > BATCH_BYTES) flush();
+      pending.push(line);
+      pendingBytes += bytes;
       if (pending.length >= BATCH_LINES) flush();
       else timer ??= setTimeout(flush, FLUSH_MS);
     },
