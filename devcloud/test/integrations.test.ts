@@ -67,9 +67,11 @@ describe('integrations through the hub', () => {
     }
     setHub(cloud.app.cloud, { fault: null, write: false });
     assert.equal((await as(ada)('GET', '/api/integrations')).body.write, false);
+    assert.equal((await as(ada)('GET', '/api/bootstrap')).body.hubWrite, false, 'the start tells the pages too');
     assert.equal((await as(ada)('DELETE', `/api/integrations/${calendar.id}`)).status, 403);
     assert.equal((await as(ada)('PUT', `/api/integrations/${calendar.id}/permissions`, { preset: 'read' })).status, 403);
     setHub(cloud.app.cloud, { write: true });
+    assert.equal((await as(ada)('GET', '/api/bootstrap')).body.hubWrite, true);
     assert.equal((await as(ada)('GET', `/api/integrations/${calendar.id}/permissions`)).body.permissions.preset, 'read_write');
   });
 });
@@ -110,6 +112,7 @@ describe('integrations relayed to a hub over HTTP', () => {
   const calendar = { id: 'cal_1', name: 'Kalender', typeName: 'Google Calendar', isActive: true };
 
   test("the hub's answers reach the page, with the cloud's secret and never the person's session", async () => {
+    assert.equal((await caller(relayed.url, person)('GET', '/api/bootstrap')).body.hubWrite, true, 'until the hub says otherwise');
     answer = (path) =>
       path === '/integrations'
         ? { status: 200, body: { integrations: [calendar], write: false } }
@@ -117,6 +120,7 @@ describe('integrations relayed to a hub over HTTP', () => {
     const from = requests.length;
     const list = await caller(relayed.url, person)('GET', '/api/integrations');
     assert.deepEqual(list.body, { integrations: [calendar], write: false });
+    assert.equal((await caller(relayed.url, person)('GET', '/api/bootstrap')).body.hubWrite, false, 'what the hub said last');
     const set = await caller(relayed.url, person)('PUT', '/api/integrations/cal_1/permissions', { preset: 'read' });
     assert.equal(set.status, 200, JSON.stringify(set.body));
     const [listed, changed] = requests.slice(from);

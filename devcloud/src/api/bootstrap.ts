@@ -10,12 +10,14 @@ import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { pageOfMessages } from '../data/messages.ts';
 import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
+import { hubWriteOf } from './integrations.ts';
 import { workspaceBootstrap } from './settings.ts';
 
 export function sessionRoutes(app: App, cloud: Cloud): void {
-  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) =>
-    bootstrapRecord(cloud.db, memberOf(request), cloud.clock.now()),
-  );
+  app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => {
+    const member = memberOf(request);
+    return { ...bootstrapRecord(cloud.db, member, cloud.clock.now()), hubWrite: hubWriteOf(cloud, member.person.id) };
+  });
 
   app.get('/api/events', async (request, reply) => {
     const member = memberOf(request);
@@ -35,7 +37,6 @@ export function bootstrapRecord(db: Db, member: Member, now = Date.now()) {
     workspaces: workspacesOf(db, person.id),
     keys: keysOfWorkspace(db, workspaceId),
     ulvarionAi: ulvarionAiOf(db, workspaceId),
-    hubWrite: true,
     people: peopleOfWorkspace(db, workspaceId),
     bots: botsOfWorkspace(db, workspaceId),
     chats: chats.map((chat) => chatRecord(db, chat)),

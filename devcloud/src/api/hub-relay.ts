@@ -13,6 +13,8 @@ export interface Hub {
   setPreset(personId: string, id: string, preset: Static<typeof SetIntegrationPermissions.body>['preset']): Promise<Answer<typeof SetIntegrationPermissions>>;
   test(personId: string, id: string): Promise<Answer<typeof TestIntegration>>;
   remove(personId: string, id: string): Promise<void>;
+  /** Whether the person's connection may make changes, as the hub last said; undefined before it was asked. */
+  writeOf(personId: string): boolean | undefined;
 }
 
 export type HubFault = 'hub_unreachable' | 'hub_outdated' | 'hub_unauthorized';
@@ -104,8 +106,13 @@ export function relayHub(settings: HubSettings): Hub {
     return data;
   }
   const at = (id: string, rest = '') => `/integrations/${encodeURIComponent(id)}${rest}`;
+  const writes = new Map<string, boolean>();
   return {
-    list: async (personId) => checked(answers.list, await ask(personId, 'GET', '/integrations')),
+    async list(personId) {
+      const answer = checked(answers.list, await ask(personId, 'GET', '/integrations'));
+      writes.set(personId, answer.write);
+      return answer;
+    },
     actions: async (personId, id) => checked(answers.actions, await ask(personId, 'GET', at(id, '/actions'))),
     permissions: async (personId, id) => checked(answers.permissions, await ask(personId, 'GET', at(id, '/permissions'))),
     setPreset: async (personId, id, preset) => checked(answers.setPreset, await ask(personId, 'PUT', at(id, '/permissions'), { preset })),
@@ -113,5 +120,6 @@ export function relayHub(settings: HubSettings): Hub {
     remove: async (personId, id) => {
       await ask(personId, 'DELETE', at(id));
     },
+    writeOf: (personId) => writes.get(personId),
   };
 }

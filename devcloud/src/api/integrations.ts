@@ -138,12 +138,19 @@ function demoHub(cloud: Cloud): Hub {
     async remove(personId, id) {
       deleteIntegration(db, writableOf(personId, id).id);
     },
+    writeOf: () => stateOf(cloud).write,
   };
 }
+
+const hubs = new WeakMap<Cloud, Hub>();
+
+/** Whether the person's connection to the hub may make changes: true until the hub says otherwise. */
+export const hubWriteOf = (cloud: Cloud, personId: string): boolean => hubs.get(cloud)?.writeOf(personId) ?? true;
 
 /** The integrations routes relay to the hub at `settings`, or to the demo hub without them. */
 export function integrationRoutes(app: App, cloud: Cloud, settings: HubSettings | undefined): void {
   const hub = settings ? relayHub(settings) : demoHub(cloud);
+  hubs.set(cloud, hub);
   const personOf = (request: FastifyRequest) => memberOf(request).person.id;
 
   app.get('/api/integrations', { schema: { response: { 200: ListIntegrations.answer } } }, async (request) => hub.list(personOf(request)));
