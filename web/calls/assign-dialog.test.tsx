@@ -83,6 +83,7 @@ describe('assign-a-call dialog', () => {
     const who = screen.getByLabelText('Who calls') as HTMLSelectElement;
     expect([...who.options].map((o) => o.text)).toEqual(['Kim · +49 30 5550 1001', 'Ada · +49 40 5550 1002']);
     expect(who.value).toBe('b2');
+    expect(document.activeElement).toBe(who);
     expect((screen.getByLabelText('Whom') as HTMLInputElement).placeholder).toBe('Hahn Printing');
     expect((screen.getByLabelText('Number') as HTMLInputElement).type).toBe('tel');
     expect(screen.getByLabelText('What the bot should find out').getAttribute('maxlength')).toBe('2000');
@@ -98,6 +99,7 @@ describe('assign-a-call dialog', () => {
     expect(screen.getByText('Enter the number with its area code, ideally with the country code.')).toBeTruthy();
     expect(screen.getByText('Describe briefly what it is about.')).toBeTruthy();
     expect(screen.getByLabelText('Number').getAttribute('aria-invalid')).toBe('true');
+    expect(document.activeElement).toBe(screen.getByLabelText('Number'));
     expect(cloud.requests()).toEqual([]);
     expect(onClose).not.toHaveBeenCalled();
     expect((screen.getByLabelText('Whom') as HTMLInputElement).value).toBe('Hahn');

@@ -65,7 +65,11 @@ export function AssignCallDialog({ onClose }: { onClose: () => void }) {
     event.preventDefault();
     setTried(true);
     const caller = callers.find((bot) => bot.id === botId);
-    if (!caller || Object.keys(requestProblems(request)).length > 0) return;
+    const found = requestProblems(request);
+    // The first field to mend takes the focus, so a keyboard user lands where the error is.
+    const mend = found.number ? 'assign-call-number' : found.task ? 'assign-call-task' : undefined;
+    if (mend) document.getElementById(mend)?.focus();
+    if (!caller || mend) return;
     setBusy(true);
     const chatId = await openDirectChat(caller.id);
     setBusy(false);

@@ -10,7 +10,7 @@ import './overlay.css';
 
 // The first field or button other than the close button takes the focus.
 const firstControl = (root: HTMLElement) =>
-  root.querySelector<HTMLElement>('.sheet-body :is(input, textarea, [role=listbox], button):not(:disabled), .sheet-foot button:not(:disabled)');
+  root.querySelector<HTMLElement>('.sheet-body :is(input, select, textarea, [role=listbox], button):not(:disabled), .sheet-foot button:not(:disabled)');
 
 export function Sheet(props: { title: string; onClose: () => void; width?: number; footer?: ComponentChildren; children: ComponentChildren }) {
   const { title, onClose, width = 460, footer, children } = props;
