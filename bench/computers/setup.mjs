@@ -49,10 +49,12 @@ export async function openLiveView({ browser }) {
     const bot = bots[0];
     await call('PATCH', `/api/bots/${bot.id}`, { computerId: computer.id, askCommands: false });
     const chat = chats.find((c) => c.kind === 'bot' && c.members.includes(bot.id));
-    // A browser starts more slowly than its runner connects.
+    // The runner connected, and its browser (which starts more slowly) is ready, before the page opens.
     const waitUntil = Date.now() + 60_000;
-    while (browser !== 'none' && !(await call('GET', `/api/computers/${computer.id}/browser`)).available) {
-      if (Date.now() > waitUntil) throw new Error("the runner's browser did not start");
+    const online = async () => (await call('GET', '/api/bootstrap')).computers.some((c) => c.id === computer.id && c.status === 'online');
+    const browserReady = async () => browser === 'none' || (await call('GET', `/api/computers/${computer.id}/browser`)).available;
+    while (!(await online()) || !(await browserReady())) {
+      if (Date.now() > waitUntil) throw new Error('the runner or its browser did not start');
       await new Promise((resolve) => setTimeout(resolve, 250));
     }
 

@@ -60,7 +60,13 @@ function requireAdmin(member: Member): void {
   if (!isAdmin(member)) throw forbidden('Only owners and admins can change keys.');
 }
 
-const providerOf = (model: string) => (model.startsWith('ulvarion/') ? 'ulvarion' : model.includes('/') ? model.split('/')[0] : 'anthropic');
+/** What a reply of this many characters costs in euros with a model, or null when its price is unknown. */
+export function replyCost(model: string, outputChars: number): number | null {
+  const price = PRICES.find(([pattern]) => pattern.test(model))?.[1];
+  return price ? (CONTEXT_TOKENS * price.input + Math.ceil(outputChars / CHARS_PER_TOKEN) * price.output) / 1e6 : null;
+}
+
+export const providerOf = (model: string) => (model.startsWith('ulvarion/') ? 'ulvarion' : model.includes('/') ? model.split('/')[0] : 'anthropic');
 const modelName = (model: string) => (model.includes('/') ? model.slice(model.indexOf('/') + 1) : model);
 const cents = (eur: number) => Math.round(eur * 100) / 100;
 
@@ -76,10 +82,8 @@ export function spendReport(db: Db, workspaceId: string, now: number) {
   let unpricedTokens = 0;
   let ulvarion = 0;
   for (const use of usageOfMonth(db, workspaceId, from, next)) {
-    const output = Math.ceil(use.outputChars / CHARS_PER_TOKEN);
-    const tokens = CONTEXT_TOKENS + output;
-    const price = PRICES.find(([pattern]) => pattern.test(use.model))?.[1];
-    const cost = price ? (CONTEXT_TOKENS * price.input + output * price.output) / 1e6 : null;
+    const tokens = CONTEXT_TOKENS + Math.ceil(use.outputChars / CHARS_PER_TOKEN);
+    const cost = replyCost(use.model, use.outputChars);
     const provider = providerOf(use.model);
     if (cost === null) unpricedTokens += tokens;
     else eur += cost;

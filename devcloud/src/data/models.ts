@@ -1,6 +1,7 @@
 // The AI models this cloud knows: the Claude catalogue, the providers that take a
 // workspace's key, what the maker's AI offers, and each workspace's keys and AI state.
 import type { Db } from '../db.ts';
+import { DEFAULT_BLOCK_EUR, recentPurchases } from './credit.ts';
 import { bool } from './text.ts';
 
 /** The Claude models, by catalogue id. */
@@ -67,27 +68,36 @@ interface AiRow {
   more: number;
   credit_eur: number;
   block_eur: number;
+  failed: string | null;
 }
 
-const NO_ROW: AiRow = { available: 1, more: 1, credit_eur: 0, block_eur: 20 };
+const NO_ROW: AiRow = { available: 1, more: 1, credit_eur: 0, block_eur: DEFAULT_BLOCK_EUR, failed: null };
+/** The purchases the settings page lists at most. */
+const PURCHASES_SHOWN = 8;
 
 /** The maker's AI as this workspace sees it. */
 export function ulvarionAiOf(db: Db, workspaceId: string) {
   const row =
-    (db.prepare('SELECT available, more, credit_eur, block_eur FROM ulvarion_ai WHERE workspace_id = ?').get(workspaceId) as AiRow | undefined) ?? NO_ROW;
+    (db.prepare('SELECT available, more, credit_eur, block_eur, failed FROM ulvarion_ai WHERE workspace_id = ?').get(workspaceId) as AiRow | undefined) ??
+    NO_ROW;
   return {
     available: bool(row.available),
     claude: claudeOffers(),
     more: bool(row.more),
-    credit: { eur: row.credit_eur, blockEur: row.block_eur, purchases: [] },
+    credit: {
+      eur: Math.round(row.credit_eur * 100) / 100,
+      ...(row.failed === null ? {} : { failed: row.failed }),
+      blockEur: row.block_eur,
+      purchases: recentPurchases(db, workspaceId, PURCHASES_SHOWN),
+    },
   };
 }
 
 export function setUlvarionAi(db: Db, workspaceId: string, state: { available: boolean; more: boolean; creditEur: number }): void {
   db.prepare(
-    `INSERT INTO ulvarion_ai (workspace_id, available, more, credit_eur) VALUES (?, ?, ?, ?)
+    `INSERT INTO ulvarion_ai (workspace_id, available, more, credit_eur, block_eur) VALUES (?, ?, ?, ?, ?)
      ON CONFLICT (workspace_id) DO UPDATE SET available = excluded.available, more = excluded.more, credit_eur = excluded.credit_eur`,
-  ).run(workspaceId, state.available ? 1 : 0, state.more ? 1 : 0, state.creditEur);
+  ).run(workspaceId, state.available ? 1 : 0, state.more ? 1 : 0, state.creditEur, DEFAULT_BLOCK_EUR);
 }
 
 /**

@@ -30,6 +30,7 @@
  * A call to a bot's number, when the bot answers calls, is taken by the bot,
  * which afterwards writes to the number's owner in their chat with it.
  */
+import { payFromCredit } from '../api/credit.ts';
 import type { Cloud } from '../cloud.ts';
 import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
@@ -302,6 +303,7 @@ export class DemoBots {
     }
     saveMessage(this.cloud.db, { ...message, text: pair(text) });
     publishToChat(this.cloud, chat, { type: 'message.done', id: message.id, text });
+    payFromCredit(this.cloud, chat.workspaceId, bot.model.name, text.length);
   }
 
   private async workThroughSteps(chat: Chat, bot: Bot): Promise<void> {

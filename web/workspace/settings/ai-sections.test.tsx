@@ -66,6 +66,54 @@ describe('AI sections', () => {
     render(<AiSections />);
   }
 
+  const withCredit = (credit: Record<string, unknown>) => ({
+    ulvarionAi: { available: true, claude: [], more: false, credit: { eur: 3.5, blockEur: 5, purchases: [], ...credit } },
+  });
+
+  it.each([
+    [
+      'owner',
+      'no_balance',
+      3.5,
+      /^Das Ulvarion-Guthaben reicht für den nächsten Block nicht\..* Bis dahin nutzen die Bots die restlichen 3,50\u00a0€\. Ulvarion öffnen$/,
+      true,
+    ],
+    [
+      'owner',
+      'billing_profile',
+      0,
+      /^Im Ulvarion-Konto fehlen Rechnungsangaben\..* Bis dahin antworten Bots mit Modellen über Ulvarion nicht\. Ulvarion öffnen$/,
+      true,
+    ],
+    ['member', 'no_balance', 3.5, /^Das Ulvarion-Guthaben reicht/, false],
+    ['owner', 'too_many', 0.01, /^In der letzten Stunde wurde sehr oft nachgekauft\..* die restlichen 0,01\u00a0€\.$/, false],
+    ['owner', 'not_connected', 0.004, /^Der Inhaber muss sich einmal neu in Marn anmelden.* antworten Bots mit Modellen über Ulvarion nicht\.$/, false],
+    ['owner', 'payment_gateway_down', 1, /^Ulvarion war beim letzten Kauf nicht erreichbar\./, false],
+  ] as const)(
+    'a failed purchase as %s with %s and %s € left: its status line, and the billing button only where it helps',
+    (role, failed, eur, text, billing) => {
+      cloud.on('GET', '/api/spend', () => json({ error: 'failed', message: 'x' }, 500));
+      show(role, withCredit({ failed, eur }));
+      expect(screen.getByRole('status').textContent).toMatch(text);
+      expect(screen.queryByRole('button', { name: 'Ulvarion öffnen' }) !== null).toBe(billing);
+    },
+  );
+
+  it('without a failure there is no status line; the recent purchases show at most eight, by day and amount', () => {
+    cloud.on('GET', '/api/spend', () => json({ error: 'failed', message: 'x' }, 500));
+    const purchases = Array.from({ length: 10 }, (_, i) => ({ at: `2026-03-${String(20 - i).padStart(2, '0')}T10:00:00.000Z`, eur: 5 }));
+    show('owner', withCredit({ purchases }));
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(screen.getByText(/^3,50/).closest('p')?.textContent).toBe('3,50\u00a0€ KI-Guthaben übrig');
+    const rows = screen.getByText('Letzte Käufe').nextElementSibling?.querySelectorAll('li') ?? [];
+    expect([...rows].map((row) => row.textContent)).toEqual([
+      '20. März5,00\u00a0€',
+      ...Array(7)
+        .fill(null)
+        .map((_, i) => `${19 - i}. März5,00\u00a0€`),
+    ]);
+  });
+
   it('a refused Claude key shows its text in place and keeps what was typed', async () => {
     cloud.on('PUT', '/api/keys/anthropic', () => json({ error: 'invalid_key', message: 'no' }, 400));
     cloud.on('GET', '/api/spend', () => json({ error: 'failed', message: 'x' }, 500));
