@@ -3,11 +3,12 @@
 // reach the page's terminal (from the command's line showing there to its last output line
 // showing there), beside `cat` taking the same command's lines to /dev/null, and the page's
 // JavaScript heap after a garbage collection once each command is shown: the view keeps the
-// last 400 lines, so the heap stays flat.
+// last 400 lines, so the heap stays flat. A second command of 100,000 lines tells what a further
+// command adds from what the first one warmed up.
 import { spawnSync } from 'node:child_process';
 import { openLiveView } from './setup.mjs';
 
-const SIZES = [10_000, 100_000];
+const SIZES = [10_000, 100_000, 100_000];
 const LIMIT_MS = 15 * 60_000;
 
 /** A command printing `lines` lines shaped like a build's or a test run's, each tagged with `tag`. */
@@ -48,8 +49,8 @@ const rows = [];
 try {
   await live.view.getByRole('log').waitFor();
   const cdp = await live.page.context().newCDPSession(live.page);
-  for (const lines of SIZES) {
-    const tag = `run${lines}`;
+  for (const [n, lines] of SIZES.entries()) {
+    const tag = `run${n + 1}`;
     const command = printing(lines, tag);
     const cat = catRate(command, lines);
     const shown = live.page.evaluate(watchTerminal, [`$ ${command}`, `${tag} line ${lines} of`, LIMIT_MS]);
@@ -76,6 +77,7 @@ for (const r of rows) {
     `${r.lines.toLocaleString('en').padStart(7)} lines   terminal ${rate(r.page)} lines/s   cat ${rate(r.cat)} lines/s   terminal/cat ${(r.page / r.cat).toFixed(4)}   heap ${r.heapMb.toFixed(1)} MB (${r.kept} lines kept)`,
   );
 }
+const change = (value) => `${value >= 0 ? '+' : ''}${value.toFixed(2)} MB`;
 console.log(
-  `heap at ${SIZES[1].toLocaleString('en')} against ${SIZES[0].toLocaleString('en')} lines: ${(rows[1].heapMb / rows[0].heapMb).toFixed(2)}x (goal: flat)`,
+  `heap from ${SIZES[0].toLocaleString('en')} to ${(SIZES[0] + SIZES[1]).toLocaleString('en')} lines: ${change(rows[1].heapMb - rows[0].heapMb)}; with ${SIZES[2].toLocaleString('en')} more: ${change(rows[2].heapMb - rows[1].heapMb)} (goal: flat)`,
 );

@@ -139,6 +139,15 @@ describe('approvals', () => {
     assert.equal((await decide(approval.approvalId, 'approve')).body.error, 'already_decided');
   });
 
+  test('a bot without a number says it needs one and asks nothing; once it has one, the calls below go through', async () => {
+    const from = live.events.length;
+    const { reply, done } = await replyTo(directChatOf('Kim'), 'Ruf bitte die Praxis an');
+    assert.match(done.text, /^Ich habe noch keine Telefonnummer\./);
+    assert.ok(!live.events.slice(from).some((e) => e.type === 'message.created' && e.message.chatId === reply.chatId && e.message.kind === 'approval'));
+    const [number] = (await api('GET', '/api/phone/numbers')).body.numbers;
+    assert.equal((await api('POST', `/api/bots/${botNamed('Kim').id}/phone`, { numberId: number.id })).status, 200);
+  });
+
   test('an approved call rings, then talks with its transcript arriving turn by turn, and ends done', async () => {
     const approval = await approvalFrom('Kim', 'Ruf bitte die Praxis an');
     assert.equal(approval.action, 'call');

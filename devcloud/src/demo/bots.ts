@@ -9,8 +9,8 @@
  * 2. Asking to browse or open a web address ("browse", "open", "öffne",
  *    "surf") opens it in the browser of the bot's computer.
  * 3. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
- *    approval; once approved the bot places a short demo call, with or without
- *    a number of its own.
+ *    approval; once approved the bot places a short demo call. A bot without a
+ *    number of its own says it needs one first.
  * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
  * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
@@ -143,6 +143,17 @@ export class DemoBots {
       return;
     }
     if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
+      if (!bot.phone) {
+        await this.write(
+          chat,
+          bot,
+          say(
+            'Ich habe noch keine Telefonnummer. Gib mir in meinem Profil unter Telefon eine deiner Ulvarion-Nummern, dann rufe ich an, immer erst nach deiner Freigabe.',
+            'I have no phone number yet. Give me one of your Ulvarion numbers in my profile under Phone; then I will call, always after your approval.',
+          ),
+        );
+        return;
+      }
       const request = callRequestOf(text);
       const whom = request?.whom ?? 'Praxis Dr. Berg';
       this.askApproval(
@@ -376,10 +387,7 @@ export class DemoBots {
     this.setStatus(chat, bot, 'idle');
   }
 
-  /**
-   * Places a call, as a bot with or without a number of its own does in the demo:
-   * rings first, then ends by the number's outcome or talks.
-   */
+  /** Places a call from the bot's number: rings first, then ends by the number's outcome or talks. */
   private async placeCall(chat: Chat, bot: Bot, request: Partial<CallRequest>, placedBy: string): Promise<void> {
     const say = sayFor(bot);
     const call = this.newCall(chat, bot, {

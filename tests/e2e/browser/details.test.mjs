@@ -165,6 +165,8 @@ test("a bot's computer and calls: the live view of its computer, and a call that
   const chatId = other.chats.find((c) => c.kind === 'bot' && c.members.includes(nova.id)).id;
   const { computer } = await other.request('POST', '/api/computers', ws, { name: 'Werkbank' });
   await other.request('PATCH', `/api/bots/${nova.id}`, ws, { computerId: computer.id, alwaysOn: true });
+  const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
+  await other.request('POST', `/api/bots/${nova.id}/phone`, ws, { numberId: number.id });
   await other.send(chatId, 'Melde dich morgen dazu');
   await other.send(chatId, 'Bitte ruf Praxis Weber unter +4930123456 an. Auftrag: Einen Termin ausmachen');
 
