@@ -115,4 +115,23 @@ describe('credit purchases', () => {
     );
     assert.ok(bought.eur > 5.9 && bought.eur < 6.01, `after the purchase ${bought.eur}`);
   });
+
+  test('with the credit used up and no block to be had, bots on models via Ulvarion do not answer', async () => {
+    const nova = owner.boot.bots.find((b: { name: string }) => b.name === 'Nova');
+    const chatId = owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(nova.id)).id;
+    setUlvarionAi(cloud.db, owner.workspace, { available: true, more: true, creditEur: 0 });
+    account({ balanceEur: 0 });
+    const from = live.events.length;
+    await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: 'Bist du da?' });
+    assert.equal((await credit()).failed, 'no_balance');
+    account();
+    await as(owner)('POST', `/api/chats/${chatId}/messages`, { text: 'Und jetzt?' });
+    await live.waitFor((e) => e.type === 'message.done', from);
+    const replies = live.events.slice(from).filter((e) => e.type === 'message.done');
+    assert.deepEqual(
+      replies.map((e) => e.text.includes('Und jetzt?')),
+      [true],
+      'only the message sent after the top-up is answered',
+    );
+  });
 });

@@ -70,3 +70,10 @@ export function payFromCredit(cloud: Cloud, workspaceId: string, model: string, 
   cloud.publish(workspaceId, { type: 'credit.changed' });
   topUp(cloud, workspaceId);
 }
+
+/** Whether a reply on this model can be paid: any model not via the maker's AI, or credit left after trying to top it up. */
+export function creditCovers(cloud: Cloud, workspaceId: string, model: string): boolean {
+  if (providerOf(model) !== 'ulvarion') return true;
+  topUp(cloud, workspaceId);
+  return creditOf(cloud.db, workspaceId).eur >= 0.01;
+}

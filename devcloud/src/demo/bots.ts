@@ -30,7 +30,7 @@
  * A call to a bot's number, when the bot answers calls, is taken by the bot,
  * which afterwards writes to the number's owner in their chat with it.
  */
-import { payFromCredit } from '../api/credit.ts';
+import { creditCovers, payFromCredit } from '../api/credit.ts';
 import type { Cloud } from '../cloud.ts';
 import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
@@ -114,6 +114,8 @@ export class DemoBots {
 
   /** The bot's answer, for callers that wait for it to end (a routine's run). */
   async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
+    // A bot whose model is paid from a used-up credit that could not be topped up stays silent.
+    if (!creditCovers(this.cloud, chat.workspaceId, bot.model.name)) return;
     const say = sayFor(bot);
     const lower = text.toLowerCase();
     const command = /^\$ (.+)$/m.exec(text)?.[1].trim();
