@@ -133,7 +133,7 @@ export function AssignCallDialog({ onClose }: { onClose: () => void }) {
             onInput={(e) => setNumber(e.currentTarget.value)}
           />
           {problems.number && (
-            <p id="assign-call-number-error" class="field-hint field-error">
+            <p id="assign-call-number-error" class="field-hint error">
               {t(problems.number)}
             </p>
           )}
@@ -154,7 +154,7 @@ export function AssignCallDialog({ onClose }: { onClose: () => void }) {
             onInput={(e) => setTask(e.currentTarget.value)}
           />
           {problems.task && (
-            <p id="assign-call-task-error" class="field-hint field-error">
+            <p id="assign-call-task-error" class="field-hint error">
               {t(problems.task)}
             </p>
           )}

@@ -60,7 +60,7 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
             value={typed}
             onInput={(e) => setTyped(e.currentTarget.value)}
           />
-          <p id="join-code-hint" class={error ? 'field-hint ws-error' : 'field-hint'} role={error ? 'alert' : undefined}>
+          <p id="join-code-hint" class={error ? 'field-hint error' : 'field-hint'} role={error ? 'alert' : undefined}>
             {error ? t(error) : t({ de: 'Du bekommst ihn von jemandem aus dem Workspace.', en: 'You get it from someone in the workspace.' })}
           </p>
         </div>
