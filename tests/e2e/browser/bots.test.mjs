@@ -177,5 +177,5 @@ test('a bot gets a number, and a deleted bot leaves the sidebar and its groups',
   );
   await page.goto(`${cloudUrl}/chat/${group}`);
   await page.getByRole('heading', { level: 1, name: 'Mit Quill' }).waitFor();
-  await page.getByText('Noch kein Bot in dieser Gruppe', { exact: false }).waitFor();
+  await page.getByText('Noch kein Bot in dieser Gruppe. Hol einen über die Mitglieder rechts dazu.').waitFor();
 });
