@@ -1,13 +1,9 @@
 // Bots in the browser version: the bots page, creating a bot from a preset, its settings
 // surviving a reload, memories, a number, and deleting it; accessibility in both looks.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
-
-// The dev cloud's own SQLite driver, to set up what no page can yet.
-const Database = createRequire(new URL('../../../devcloud/package.json', import.meta.url))('better-sqlite3');
+import { callAsPage, otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
 
 let app;
 let cloudUrl;
@@ -101,15 +97,10 @@ test('every tab of the bot page has no serious accessibility findings in either 
 
 test('a private memory stays with its person; forgetting can be undone', async () => {
   const address = await botAddress('Quill2');
-  const workspace = await page.evaluate(() => localStorage.getItem('marn.workspace'));
-  // Joining by invite has no page yet: the second person is made a member in the database.
+  // Bob joins Ada's workspace with an invite code, as a member.
+  const { code } = await callAsPage(page, cloudUrl, 'POST', '/api/invites', { role: 'member' });
   const bob = await otherClient(cloudUrl, 'bob@example.org');
-  const db = new Database(app.database);
-  const ws =
-    workspace ??
-    db.prepare('SELECT workspace_id FROM memberships m JOIN people p ON p.id = m.person_id WHERE p.email = ?').pluck().get('ada.lovelace@example.org');
-  db.prepare("INSERT INTO memberships (workspace_id, person_id, role, joined_at) VALUES (?, ?, 'member', ?)").run(ws, bob.me, Date.now());
-  db.close();
+  const ws = (await bob.request('POST', '/api/invites/join', undefined, { code })).workspace.id;
 
   await open(`${address}#memory`);
   await page.getByRole('heading', { name: 'Quill2 hat sich noch nichts gemerkt' }).waitFor();

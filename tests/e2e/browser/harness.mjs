@@ -48,8 +48,6 @@ export async function startBrowserVersion({ browserArgs = [] } = {}) {
   const app = {
     port,
     cloudUrl,
-    /** The cloud's database file, for a test that sets up what no page can yet. */
-    database,
     startCloud: () => startCloud({ port, webRoot, database }),
   };
   app.stopCloud = await app.startCloud();
