@@ -30,6 +30,33 @@ function optionText(n: PhoneNumber, t: (pair: TextPair) => string): string {
   return `${n.number}${n.label ? ` · ${n.label}` : ''}${n.outbound ? '' : t({ de: ' (kann nicht anrufen)', en: ' (cannot call out)' })}`;
 }
 
+interface NumberSelectProps {
+  id: string;
+  label: string;
+  numbers: PhoneNumber[];
+  selected: number | undefined;
+  onSelect: (id: number) => void;
+}
+
+/** The person's numbers to choose from; those that cannot call out are listed but not chosen. */
+function NumberSelect({ id, label, numbers, selected, onSelect }: NumberSelectProps) {
+  const { t } = useTranslate();
+  return (
+    <>
+      <label for={id} class="field-label">
+        {label}
+      </label>
+      <select id={id} class="bots-select" value={selected ?? ''} onChange={(e) => onSelect(Number(e.currentTarget.value))}>
+        {numbers.map((n) => (
+          <option key={n.id} value={n.id} disabled={!n.outbound}>
+            {optionText(n, t)}
+          </option>
+        ))}
+      </select>
+    </>
+  );
+}
+
 /** The first number that can place calls. */
 const firstCaller = (numbers: PhoneNumber[]) => numbers.find((n) => n.outbound)?.id;
 
@@ -135,16 +162,7 @@ export function PhoneTab({ bot }: { bot: Bot }) {
             </div>
           ) : (
             <div class="phone-give">
-              <label for={selectId} class="field-label">
-                {t({ de: 'Nummer', en: 'Number' })}
-              </label>
-              <select id={selectId} class="bots-select" value={selected ?? ''} onChange={(e) => setSelected(Number(e.currentTarget.value))}>
-                {numbers.map((n) => (
-                  <option key={n.id} value={n.id} disabled={!n.outbound}>
-                    {optionText(n, t)}
-                  </option>
-                ))}
-              </select>
+              <NumberSelect id={selectId} label={t({ de: 'Nummer', en: 'Number' })} numbers={numbers} selected={selected} onSelect={setSelected} />
               <button
                 type="button"
                 class="button primary"
@@ -233,16 +251,13 @@ export function PhoneTab({ bot }: { bot: Bot }) {
         <section class="bot-section phone-actions">
           {numbers && numbers.length > 1 && (
             <div class="phone-give">
-              <label for={`${selectId}-other`} class="field-label">
-                {t({ de: 'Andere Nummer', en: 'Other number' })}
-              </label>
-              <select id={`${selectId}-other`} class="bots-select" value={selected ?? ''} onChange={(e) => setSelected(Number(e.currentTarget.value))}>
-                {numbers.map((n) => (
-                  <option key={n.id} value={n.id} disabled={!n.outbound}>
-                    {optionText(n, t)}
-                  </option>
-                ))}
-              </select>
+              <NumberSelect
+                id={`${selectId}-other`}
+                label={t({ de: 'Andere Nummer', en: 'Other number' })}
+                numbers={numbers}
+                selected={selected}
+                onSelect={setSelected}
+              />
               <button
                 type="button"
                 class="button"

@@ -2,10 +2,9 @@
 // runs live and leaves its transcript on the card and on the calls page; a call to a bot's number
 // arrives live. The dialog in both looks and languages, wide and narrow, without serious findings.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { settled } from '../lib/settled.mjs';
+import { saveShot } from '../lib/shots.mjs';
 import { callAsPage, otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
@@ -36,13 +35,7 @@ before(async () => {
 
 after(() => app?.close());
 
-/** Pictures for a person to look at, when MARN_SHOTS names a folder. */
-async function shot(name) {
-  if (!process.env.MARN_SHOTS) return;
-  await mkdir(process.env.MARN_SHOTS, { recursive: true });
-  await settled(page);
-  await page.screenshot({ path: `${process.env.MARN_SHOTS}/${name}.png` });
-}
+const shot = (name) => saveShot(page, name);
 
 /** Starts noting in the page every text that matches `selector` while it exists, for short-lived states. */
 async function watchFor(selector) {

@@ -1,10 +1,9 @@
 // The chat details in the browser version: beside the chat on a wide screen, in a side sheet on
 // a narrower one; a group edited and deleted from it; accessibility in both looks.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { settled } from '../lib/settled.mjs';
+import { saveShot } from '../lib/shots.mjs';
 import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
@@ -45,13 +44,7 @@ before(async () => {
 
 after(() => app?.close());
 
-/** Pictures for a person to look at, when MARN_SHOTS names a folder. */
-async function shot(name) {
-  if (!process.env.MARN_SHOTS) return;
-  await mkdir(process.env.MARN_SHOTS, { recursive: true });
-  await settled(page);
-  await page.screenshot({ path: `${process.env.MARN_SHOTS}/${name}.png` });
-}
+const shot = (name) => saveShot(page, name);
 
 const sidebar = () => page.locator('aside.sidebar');
 const column = () => page.getByRole('complementary', { name: 'Details' });
@@ -165,8 +158,6 @@ test("a bot's computer and calls: the live view of its computer, and a call that
   const chatId = other.chats.find((c) => c.kind === 'bot' && c.members.includes(nova.id)).id;
   const { computer } = await other.request('POST', '/api/computers', ws, { name: 'Werkbank' });
   await other.request('PATCH', `/api/bots/${nova.id}`, ws, { computerId: computer.id, alwaysOn: true });
-  const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
-  await other.request('POST', `/api/bots/${nova.id}/phone`, ws, { numberId: number.id });
   await other.send(chatId, 'Melde dich morgen dazu');
   await other.send(chatId, 'Bitte ruf Praxis Weber unter +4930123456 an. Auftrag: Einen Termin ausmachen');
 

@@ -1,10 +1,9 @@
 // The workspace's pages in the browser version: inviting by code and joining from a second
 // browser, what a member may not touch, and accessibility of every page in both looks.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { settled } from '../lib/settled.mjs';
+import { saveShot } from '../lib/shots.mjs';
 import { openBrowser, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
@@ -29,13 +28,7 @@ after(async () => {
   await app?.close();
 });
 
-/** Pictures for a person to look at, when MARN_SHOTS names a folder. */
-async function shot(name) {
-  if (!process.env.MARN_SHOTS) return;
-  await mkdir(process.env.MARN_SHOTS, { recursive: true });
-  await settled(page);
-  await page.screenshot({ path: `${process.env.MARN_SHOTS}/${name}.png`, fullPage: true });
-}
+const shot = (name) => saveShot(page, name, { fullPage: true });
 
 test('an invite code made by the owner lets a person join from another browser, as a member without role controls', async () => {
   await page.goto(`${cloudUrl}/team`);
