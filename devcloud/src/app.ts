@@ -1,7 +1,6 @@
 import cors from '@fastify/cors';
 import { TypeBoxValidatorCompiler, type TypeBoxTypeProvider } from '@fastify/type-provider-typebox';
-import Fastify, { type FastifyBaseLogger, type FastifyInstance, type FastifyReply, type FastifyRequest } from 'fastify';
-import type { IncomingMessage, Server, ServerResponse } from 'node:http';
+import Fastify, { type FastifyReply, type FastifyRequest } from 'fastify';
 import { fileURLToPath } from 'node:url';
 import type { Failure } from '../../contract/index.ts';
 import { aiKeyRoutes } from './api/ai-keys.ts';
@@ -21,6 +20,7 @@ import { teamRoutes } from './api/team.ts';
 import { transcribeRoutes } from './api/transcribe.ts';
 import { updateRoutes } from './api/updates.ts';
 import { vaultRoutes } from './api/vault.ts';
+import type { App } from './app-type.ts';
 import { requireMember } from './auth/member.ts';
 import { authRoutes } from './auth/routes.ts';
 import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type SpeechSettings } from './cloud.ts';
@@ -53,16 +53,6 @@ interface AppOptions {
   hub?: HubSettings;
   /** The test switch: routes that only tests use, such as ringing a bot's number. Off unless set. */
   testRoutes?: boolean;
-}
-
-/** The server with the contract's TypeBox schemas on its routes, so handlers see typed bodies and answers. */
-export type App = FastifyInstance<Server, IncomingMessage, ServerResponse, FastifyBaseLogger, TypeBoxTypeProvider>;
-
-declare module 'fastify' {
-  interface FastifyInstance {
-    /** Everything the routes and the demo bots work with; tests and the benchmark reach in here. */
-    cloud: Cloud;
-  }
 }
 
 const DEFAULT_WEB_ROOT = fileURLToPath(new URL('../../web/dist', import.meta.url));

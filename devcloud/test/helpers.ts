@@ -3,7 +3,8 @@ import type { AddressInfo } from 'node:net';
 import { Compile } from 'typebox/compile';
 import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
 import type { HubSettings } from '../src/api/hub-relay.ts';
-import { buildApp, type App } from '../src/app.ts';
+import type { App } from '../src/app-type.ts';
+import { buildApp } from '../src/app.ts';
 import type { Clock, Pace, SpeechSettings } from '../src/cloud.ts';
 import { openDatabase, type Db } from '../src/db.ts';
 

@@ -1,5 +1,5 @@
 import { ByProvider, SaveKey, SpendReport } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { deleteKey, sealKey, usageOfMonth } from '../data/ai-keys.ts';

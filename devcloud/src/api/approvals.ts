@@ -1,5 +1,5 @@
 import { ById, DecideApproval } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { updateMessage } from '../conversation.ts';

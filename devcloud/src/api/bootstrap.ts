@@ -1,5 +1,5 @@
 import { GetBootstrap } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { botsOfWorkspace } from '../data/bots.ts';

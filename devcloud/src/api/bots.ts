@@ -1,6 +1,6 @@
 import type { FastifyRequest } from 'fastify';
 import { ById, CreateBot, EditBot, type Body } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';

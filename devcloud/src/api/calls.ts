@@ -1,6 +1,6 @@
 import Type from 'typebox';
 import { ById, GetCall } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { directChat, insertChat } from '../data/chats.ts';

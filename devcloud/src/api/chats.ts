@@ -1,5 +1,5 @@
 import { ById, CreateGroup, EditGroup, OlderMessages, OpenBotChat, SendMessage } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { postMessage, publishToChat } from '../conversation.ts';

@@ -1,5 +1,5 @@
 import { ActInBrowser, ById, CreateComputer, GetBrowser, RenameComputer, RenewComputerKey, TakeBrowser } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { sha256 } from '../crypto.ts';

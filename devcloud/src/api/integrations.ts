@@ -1,7 +1,7 @@
 import Type from 'typebox';
 import { GetIntegrationPermissions, ListIntegrationActions, ListIntegrations, SetIntegrationPermissions, TestIntegration } from '../../../contract/index.ts';
 import type { FastifyRequest } from 'fastify';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { deleteIntegration, getIntegration, hasIntegrations, insertIntegration, integrationsOf, setPreset, type HubIntegration } from '../data/integrations.ts';

@@ -1,5 +1,5 @@
 import { GetUlvarionAi, GetUlvarionModels } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { FURTHER_MODELS, ulvarionAiOf } from '../data/models.ts';

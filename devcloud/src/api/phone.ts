@@ -1,5 +1,5 @@
 import { ById, ChangeNumber, GiveNumber, ListPhoneNumbers, RemoveNumber } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import type { Bot } from '../data/bots.ts';

@@ -1,7 +1,7 @@
 import { IANAZone } from 'luxon';
 import { randomInt } from 'node:crypto';
 import { ById, ChangeRole, CreateInvite, JoinWorkspace, UpdateMe, UpdateWorkspace } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId, sha256 } from '../crypto.ts';

@@ -5,7 +5,7 @@
 import type { FastifyRequest } from 'fastify';
 import Type from 'typebox';
 import { Lang, Transcribe } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud, SpeechSettings } from '../cloud.ts';
 import { sealedKeyOf } from '../data/ai-keys.ts';

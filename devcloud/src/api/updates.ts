@@ -5,7 +5,7 @@ import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { Compile } from 'typebox/compile';
 import { NoUpdate, ReleaseFolder, UpdateManifest, UpdateQuery } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import { notFound } from '../http/errors.ts';
 
 const readRelease = Compile(ReleaseFolder);

@@ -1,7 +1,7 @@
 import type { FastifyReply } from 'fastify';
 import Type from 'typebox';
 import { AuthConfig, ById, LoginExchange, LoginStart } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import type { Cloud } from '../cloud.ts';
 import { pkceChallenge, randomId, randomSecret, sha256 } from '../crypto.ts';
 import { allowLogin, denyLogin, getLogin, insertLogin, useLogin, type LoginRow } from '../data/logins.ts';

@@ -1,6 +1,6 @@
 import type { FastifyRequest } from 'fastify';
 import { ById, FRAME_BASE64_MAX, RunnerBrowserFrame, RunnerBrowserState, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from '../../../contract/index.ts';
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 import type { Cloud } from '../cloud.ts';
 import { sha256 } from '../crypto.ts';
 import { computerByKeyHash, saveMachineReport, type Computer } from '../data/computers.ts';

@@ -1,4 +1,4 @@
-import type { App } from '../app.ts';
+import type { App } from '../app-type.ts';
 
 /**
  * A small page with a field and a button, for trying the remote browser on one
