@@ -11,11 +11,10 @@ import { callRoutes, inboundCallRoutes } from './api/calls.ts';
 import { chatRoutes } from './api/chats.ts';
 import { computerRoutes } from './api/computers.ts';
 import { integrationRoutes } from './api/integrations.ts';
-import type { HubSettings } from './api/hub-relay.ts';
 import { memoryRoutes } from './api/memories.ts';
 import { modelRoutes } from './api/models.ts';
 import { phoneRoutes } from './api/phone.ts';
-import { routineRoutes, startScheduler } from './api/routines.ts';
+import { routineRoutes } from './api/routines.ts';
 import { teamRoutes } from './api/team.ts';
 import { transcribeRoutes } from './api/transcribe.ts';
 import { updateRoutes } from './api/updates.ts';
@@ -27,6 +26,8 @@ import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type 
 import { markAllOffline } from './data/computers.ts';
 import type { Db } from './db.ts';
 import { DemoBots } from './demo/bots.ts';
+import type { HubSettings } from './domain/hub-relay.ts';
+import { startScheduler } from './domain/routines.ts';
 import { EventHub } from './events.ts';
 import { CORS_OPTIONS, isPreflight } from './http/cors.ts';
 import { ApiFailure, BODY_LIMIT, failureOf, internal, methodNotAllowed, notFound } from './http/errors.ts';
@@ -35,8 +36,8 @@ import { refuseOtherMethods } from './http/methods.ts';
 import { loopbackOnly } from './http/origin.ts';
 import { BrowserHub } from './runner/browser.ts';
 import { RunnerHub } from './runner/hub.ts';
-import { testPageRoutes } from './runner/test-page.ts';
 import { runnerRoutes } from './runner/routes.ts';
+import { testPageRoutes } from './runner/test-page.ts';
 import { Tasks } from './tasks.ts';
 
 interface AppOptions {

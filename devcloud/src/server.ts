@@ -1,10 +1,10 @@
 import { mkdirSync } from 'node:fs';
 import { homedir } from 'node:os';
 import path from 'node:path';
-import { buildApp } from './app.ts';
-import { hubFromEnv, type HubSettings } from './api/hub-relay.ts';
 import { speechFromEnv } from './api/transcribe.ts';
+import { buildApp } from './app.ts';
 import { openDatabase } from './db.ts';
+import { hubFromEnv, type HubSettings } from './domain/hub-relay.ts';
 
 /** The dev cloud's folder in the user's data directory. */
 function dataDir(): string {

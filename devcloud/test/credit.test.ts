@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { PURCHASES_PER_HOUR, setBilling, topUp, type Billing } from '../src/api/credit.ts';
+import { PURCHASES_PER_HOUR, setBilling, topUp, type Billing } from '../src/domain/credit.ts';
 import { setUlvarionAi } from '../src/data/models.ts';
 import { caller, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 

@@ -2,7 +2,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import type { AddressInfo } from 'node:net';
 import { Compile } from 'typebox/compile';
 import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
-import type { HubSettings } from '../src/api/hub-relay.ts';
+import type { HubSettings } from '../src/domain/hub-relay.ts';
 import type { App } from '../src/app-type.ts';
 import { buildApp } from '../src/app.ts';
 import type { Clock, Pace, SpeechSettings } from '../src/cloud.ts';

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { after, before, describe, test } from 'node:test';
-import { hubFromEnv } from '../src/api/hub-relay.ts';
+import { hubFromEnv } from '../src/domain/hub-relay.ts';
 import { setHub } from '../src/api/integrations.ts';
 import { caller, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { nextRunAt, type Schedule } from '../src/api/routine-schedule.ts';
+import type { Schedule } from '../src/data/routines.ts';
+import { nextRunAt } from '../src/domain/routine-schedule.ts';
 import { caller, joinAsMember, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 describe('next run times', () => {

@@ -2,12 +2,12 @@ import { ById, DecideApproval } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import { updateMessage } from '../conversation.ts';
 import { getApproval } from '../data/approvals.ts';
 import { getBot } from '../data/bots.ts';
 import { visibleChat } from '../data/chats.ts';
 import { getMessage } from '../data/messages.ts';
 import type { DemoBots, Task } from '../demo/bots.ts';
+import { updateMessage } from '../domain/conversation.ts';
 import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
 
 export function approvalRoutes(app: App, cloud: Cloud, demo: DemoBots): void {

@@ -6,12 +6,12 @@ import { botsOfWorkspace } from '../data/bots.ts';
 import { visibleCalls } from '../data/calls.ts';
 import { chatRecord, visibleChats } from '../data/chats.ts';
 import { computersOfWorkspace, publicComputer } from '../data/computers.ts';
-import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { pageOfMessages } from '../data/messages.ts';
+import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
+import { workspaceBootstrap } from '../domain/workspace.ts';
 import { hubWriteOf } from './integrations.ts';
-import { workspaceBootstrap } from './settings.ts';
 
 export function sessionRoutes(app: App, cloud: Cloud): void {
   app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => {

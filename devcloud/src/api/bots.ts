@@ -4,14 +4,15 @@ import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
-import { deleteBot, getBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
+import { deleteBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
 import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from '../data/chats.ts';
 import { getComputer } from '../data/computers.ts';
 import { isKnownModel } from '../data/models.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import type { Db } from '../db.ts';
-import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
-import { announceChat, newDirectChat } from './chats.ts';
+import { announceBot, botOf } from '../domain/bots.ts';
+import { announceChat, newDirectChat } from '../domain/chats.ts';
+import { ApiFailure, forbidden, invalidInput } from '../http/errors.ts';
 
 const NAME_PATTERN = /^[\p{L}\p{N}_-]{1,16}$/u;
 
@@ -85,18 +86,6 @@ export function botRoutes(app: App, cloud: Cloud): void {
     cloud.publish(member.workspaceId, { type: 'bot.deleted', botId: bot.id, chatIds });
     return reply.code(204).send();
   });
-}
-
-export function announceBot(cloud: Cloud, workspaceId: string, botId: string): Bot {
-  const bot = getBot(cloud.db, workspaceId, botId)!;
-  cloud.publish(workspaceId, { type: 'bot.updated', bot });
-  return bot;
-}
-
-export function botOf(db: Db, member: Member, botId: string): Bot {
-  const bot = getBot(db, member.workspaceId, botId);
-  if (!bot) throw notFound('bot');
-  return bot;
 }
 
 /** A bot's settings are changed by its creator or an admin. */

@@ -3,13 +3,13 @@ import { ById, GetCall } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import { directChat, insertChat } from '../data/chats.ts';
 import { visibleCalls } from '../data/calls.ts';
+import { directChat, insertChat } from '../data/chats.ts';
 import { peopleOfWorkspace } from '../data/people.ts';
 import type { DemoBots } from '../demo/bots.ts';
+import { botOf } from '../domain/bots.ts';
+import { announceChat, newDirectChat } from '../domain/chats.ts';
 import { ApiFailure, notFound } from '../http/errors.ts';
-import { botOf } from './bots.ts';
-import { announceChat, newDirectChat } from './chats.ts';
 
 export function callRoutes(app: App, cloud: Cloud): void {
   app.get('/api/calls/:id', { schema: { params: ById, response: { 200: GetCall.answer } } }, async (request) => {

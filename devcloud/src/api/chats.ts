@@ -2,7 +2,6 @@ import { ById, CreateGroup, EditGroup, OlderMessages, OpenBotChat, SendMessage }
 import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import { postMessage, publishToChat } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
 import { botsOfWorkspace, getBot } from '../data/bots.ts';
 import { chatRecord, deleteChat, directChat, groupStarter, insertChat, updateChat, visibleChat, type Chat } from '../data/chats.ts';
@@ -10,6 +9,8 @@ import { pageOfMessages } from '../data/messages.ts';
 import { pair } from '../data/text.ts';
 import type { Db } from '../db.ts';
 import { botsToAnswer, type DemoBots } from '../demo/bots.ts';
+import { announceChat, newDirectChat } from '../domain/chats.ts';
+import { postMessage, publishToChat } from '../domain/conversation.ts';
 import { forbidden, invalidInput, notFound } from '../http/errors.ts';
 
 export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
@@ -89,25 +90,6 @@ export function chatRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     insertChat(db, chat, cloud.clock.now());
     return { chat: announceChat(cloud, chat, 'chat.created') };
   });
-}
-
-/** A person's direct chat with a bot, titled with the bot's name. */
-export function newDirectChat(member: Pick<Member, 'workspaceId' | 'person'>, botId: string, botName: string): Chat {
-  return {
-    id: randomId('c_'),
-    workspaceId: member.workspaceId,
-    kind: 'bot',
-    title: pair(botName),
-    personId: member.person.id,
-    botIds: [botId],
-  };
-}
-
-/** Tells everyone who sees the chat about it; answers the record sent. */
-export function announceChat(cloud: Cloud, chat: Chat, type: 'chat.created' | 'chat.updated') {
-  const record = chatRecord(cloud.db, chat);
-  publishToChat(cloud, chat, { type, chat: record });
-  return record;
 }
 
 function chatOf(db: Db, member: Member, chatId: string): Chat {

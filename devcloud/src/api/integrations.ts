@@ -5,8 +5,8 @@ import type { App } from '../app-type.ts';
 import { memberOf } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { deleteIntegration, getIntegration, hasIntegrations, insertIntegration, integrationsOf, setPreset, type HubIntegration } from '../data/integrations.ts';
+import { HUB_FAILURES, relayHub, type Hub, type HubFault, type HubSettings } from '../domain/hub-relay.ts';
 import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
-import { HUB_FAILURES, relayHub, type Hub, type HubFault, type HubSettings } from './hub-relay.ts';
 
 /**
  * Without a hub address the dev cloud plays the maker's integrations hub: every person

@@ -5,8 +5,8 @@ import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
 import { deleteFollowup, followupsOf, visibleFollowup } from '../data/followups.ts';
 import { countMemories, deleteMemory, insertMemory, memoriesOf, visibleMemory } from '../data/memories.ts';
+import { botOf } from '../domain/bots.ts';
 import { ApiFailure, invalidInput, notFound } from '../http/errors.ts';
-import { botOf } from './bots.ts';
 
 /** What a bot keeps: memories (for the team, or private to one person) and follow-ups. */
 export function memoryRoutes(app: App, cloud: Cloud): void {

@@ -5,8 +5,8 @@ import type { Cloud } from '../cloud.ts';
 import type { Bot } from '../data/bots.ts';
 import { botOfNumber, numberOf, numbersOf, removeBotNumber, setBotInbound, setBotNumber } from '../data/phones.ts';
 import type { Db } from '../db.ts';
+import { announceBot, botOf } from '../domain/bots.ts';
 import { ApiFailure, forbidden, invalidInput } from '../http/errors.ts';
-import { announceBot, botOf } from './bots.ts';
 
 /** Phone numbers come from a person's own Ulvarion account; only that person gives, changes or takes one. */
 export function phoneRoutes(app: App, cloud: Cloud): void {

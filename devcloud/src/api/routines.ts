@@ -2,86 +2,15 @@ import { ById, CreateRoutine, EditRoutine } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import { postMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
 import { getBot } from '../data/bots.ts';
-import { chatById, directChat, insertChat, visibleChat } from '../data/chats.ts';
-import {
-  deleteRoutine,
-  dueRoutines,
-  getRoutine,
-  insertRoutine,
-  routineRecord,
-  routinesOfWorkspace,
-  saveRoutine,
-  setNextRun,
-  setRunState,
-  workspaceZone,
-  type Routine,
-} from '../data/routines.ts';
+import { directChat, insertChat, visibleChat } from '../data/chats.ts';
+import { deleteRoutine, getRoutine, insertRoutine, saveRoutine, type Routine } from '../data/routines.ts';
 import { pair } from '../data/text.ts';
 import type { DemoBots } from '../demo/bots.ts';
+import { announceChat, newDirectChat } from '../domain/chats.ts';
+import { announceRoutine, plannedRun, runRoutine } from '../domain/routines.ts';
 import { forbidden, invalidInput, notFound } from '../http/errors.ts';
-import { Cancelled } from '../tasks.ts';
-import { announceChat, newDirectChat } from './chats.ts';
-import { nextRunAt } from './routine-schedule.ts';
-
-/** How often the scheduler looks for due routines. */
-const TICK_MS = 1000;
-
-function announce(cloud: Cloud, workspaceId: string, routineId: string): ReturnType<typeof routineRecord> | undefined {
-  const routine = getRoutine(cloud.db, workspaceId, routineId);
-  if (!routine) return undefined;
-  const record = routineRecord(routine);
-  cloud.publish(workspaceId, { type: 'routine.updated', routine: record });
-  return record;
-}
-
-const plannedRun = (cloud: Cloud, routine: Routine) =>
-  routine.enabled ? nextRunAt(routine, workspaceZone(cloud.db, routine.workspaceId), cloud.clock.now()) : null;
-
-/** Plans every routine of the workspace again, after its time zone changed. */
-export function rescheduleWorkspace(cloud: Cloud, workspaceId: string): void {
-  for (const routine of routinesOfWorkspace(cloud.db, workspaceId)) {
-    setNextRun(cloud.db, routine.id, plannedRun(cloud, routine));
-    announce(cloud, workspaceId, routine.id);
-  }
-}
-
-/** One run: the routine's card in its chat, then the bot's answer to its prompt, written by the demo bot. */
-async function runRoutine(cloud: Cloud, demo: DemoBots, routine: Routine): Promise<void> {
-  const startedAt = cloud.clock.now();
-  setRunState(cloud.db, routine.id, 'running', startedAt);
-  announce(cloud, routine.workspaceId, routine.id);
-  let status: 'done' | 'failed' = 'failed';
-  try {
-    const chat = chatById(cloud.db, routine.chatId);
-    const bot = getBot(cloud.db, routine.workspaceId, routine.botId);
-    if (chat && bot) {
-      postMessage(cloud, chat, 'system', 'routine', { title: routine.title, prompt: routine.prompt, botId: bot.id });
-      await demo.respond(chat, bot, routine.prompt);
-      status = 'done';
-    }
-  } catch (error) {
-    if (error instanceof Cancelled) return;
-    console.error('routine run failed:', error);
-  }
-  setRunState(cloud.db, routine.id, status, startedAt);
-  announce(cloud, routine.workspaceId, routine.id);
-}
-
-/** Runs due routines until the server closes; each run's next time is planned before it starts. */
-export function startScheduler(cloud: Cloud, demo: DemoBots): void {
-  cloud.tasks.run(async () => {
-    for (;;) {
-      await cloud.tasks.wait(TICK_MS);
-      for (const routine of dueRoutines(cloud.db, cloud.clock.now())) {
-        setNextRun(cloud.db, routine.id, plannedRun(cloud, routine));
-        cloud.tasks.run(() => runRoutine(cloud, demo, routine));
-      }
-    }
-  });
-}
 
 /** A routine the person may change: its creator, or an owner or admin. */
 function ownRoutine(cloud: Cloud, member: Member, routineId: string): Routine {
@@ -130,7 +59,7 @@ export function routineRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     };
     routine.nextRunAt = plannedRun(cloud, routine);
     insertRoutine(db, routine, cloud.clock.now());
-    return { routine: announce(cloud, member.workspaceId, routine.id)! };
+    return { routine: announceRoutine(cloud, member.workspaceId, routine.id)! };
   });
 
   app.patch('/api/routines/:id', { schema: { params: ById, body: EditRoutine.body, response: { 200: EditRoutine.answer } } }, async (request) => {
@@ -146,7 +75,7 @@ export function routineRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     if (changed.kind === 'hourly') changed.time = `00:${changed.time.slice(3)}`;
     changed.nextRunAt = plannedRun(cloud, changed);
     saveRoutine(db, changed);
-    return { routine: announce(cloud, member.workspaceId, routine.id)! };
+    return { routine: announceRoutine(cloud, member.workspaceId, routine.id)! };
   });
 
   app.post('/api/routines/:id/run', { schema: { params: ById } }, async (request, reply) => {

@@ -7,8 +7,8 @@ import type { Cloud } from '../cloud.ts';
 import { randomId, sha256 } from '../crypto.ts';
 import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
 import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
+import { rescheduleWorkspace } from '../domain/routines.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
-import { rescheduleWorkspace } from './routines.ts';
 
 export const INVITE_TTL_MS = 7 * 24 * 3600_000;
 /** Failed joins a person may make within the window before they must wait. */

@@ -1,6 +1,15 @@
 import type { Db } from '../db.ts';
 import { parsePair, type TextPair } from './text.ts';
-import type { Schedule } from '../api/routine-schedule.ts';
+
+export type RoutineKind = 'hourly' | 'daily' | 'weekdays' | 'weekly';
+
+export interface Schedule {
+  kind: RoutineKind;
+  /** `HH:MM`; for `hourly` only the minutes count. */
+  time: string;
+  /** 0 = Sunday … 6 = Saturday; only `weekly` uses it. */
+  day: number;
+}
 
 interface RoutineRow {
   id: string;

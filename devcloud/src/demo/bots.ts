@@ -30,22 +30,22 @@
  * A call to a bot's number, when the bot answers calls, is taken by the bot,
  * which afterwards writes to the number's owner in their chat with it.
  */
-import { creditCovers, payFromCredit } from '../api/credit.ts';
-import type { Cloud } from '../cloud.ts';
-import { publishToChat, postMessage, updateMessage } from '../conversation.ts';
-import { randomId } from '../crypto.ts';
 import { MEMORIES_MAX, MEMORY_TEXT_MAX } from '../../../contract/index.ts';
+import type { Cloud } from '../cloud.ts';
+import { randomId } from '../crypto.ts';
 import { insertApproval } from '../data/approvals.ts';
 import { getBot, setBotStatus, type Bot, type BotStatus } from '../data/bots.ts';
 import { saveCall, type Call } from '../data/calls.ts';
 import { chatById, visibleChat, type Chat } from '../data/chats.ts';
-import { insertFollowup } from '../data/followups.ts';
-import { countMemories, insertMemory } from '../data/memories.ts';
 import { getComputer } from '../data/computers.ts';
+import { insertFollowup } from '../data/followups.ts';
 import type { Job } from '../data/jobs.ts';
+import { countMemories, insertMemory } from '../data/memories.ts';
 import { getMessage, saveMessage, type Message } from '../data/messages.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import { entriesToAsk, type AskingEntry } from '../data/vault.ts';
+import { publishToChat, postMessage, updateMessage } from '../domain/conversation.ts';
+import { creditCovers, payFromCredit } from '../domain/credit.ts';
 import type { BrowserHub } from '../runner/browser.ts';
 import type { JobResult, RunnerHub } from '../runner/hub.ts';
 import { Cancelled } from '../tasks.ts';

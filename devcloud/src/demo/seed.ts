@@ -1,12 +1,12 @@
 import type { Cloud } from '../cloud.ts';
-import { postMessage } from '../conversation.ts';
 import { randomId } from '../crypto.ts';
 import { insertBot, type NewBot } from '../data/bots.ts';
 import { insertChat, type Chat } from '../data/chats.ts';
 import { saveKeyRecord } from '../data/models.ts';
-import { seedNumbers } from '../data/phones.ts';
 import { insertPersonWithWorkspace, nameFromEmail, type PersonRow } from '../data/people.ts';
+import { seedNumbers } from '../data/phones.ts';
 import { pair } from '../data/text.ts';
+import { postMessage } from '../domain/conversation.ts';
 
 /** The demo team every new workspace starts with. */
 const DEMO_BOTS: Pick<NewBot, 'name' | 'role' | 'shape' | 'color' | 'instructions'>[] = [

@@ -1,14 +1,5 @@
 import { DateTime } from 'luxon';
-
-export type RoutineKind = 'hourly' | 'daily' | 'weekdays' | 'weekly';
-
-export interface Schedule {
-  kind: RoutineKind;
-  /** `HH:MM`; for `hourly` only the minutes count. */
-  time: string;
-  /** 0 = Sunday … 6 = Saturday; only `weekly` uses it. */
-  day: number;
-}
+import type { Schedule } from '../data/routines.ts';
 
 /** Whether a local day (Luxon weekday, 1 = Monday … 7 = Sunday) is one the schedule runs on. */
 function runsOn(schedule: Schedule, weekday: number): boolean {

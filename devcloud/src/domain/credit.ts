@@ -1,6 +1,6 @@
 import type { Cloud } from '../cloud.ts';
 import { creditOf, purchasesSince, recordFailure, recordPurchase, spendCredit } from '../data/credit.ts';
-import { providerOf, replyCost } from './ai-keys.ts';
+import { providerOf, replyCost } from './spend.ts';
 
 /**
  * The workspace owner's Ulvarion account as the dev cloud plays it, where Marn buys the

@@ -5,7 +5,7 @@ import { routineRecord, routinesOfWorkspace } from '../data/routines.ts';
 import { botsUseHub, openInvites, workspaceSettings } from '../data/team.ts';
 import { entriesOfWorkspace } from '../data/vault.ts';
 import type { Db } from '../db.ts';
-import { spendSummary } from './ai-keys.ts';
+import { spendSummary } from './spend.ts';
 
 /** The parts of the bootstrap record that the workspace's settings, team and tools add. */
 export function workspaceBootstrap(db: Db, member: Member, now: number) {

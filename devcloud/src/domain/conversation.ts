@@ -1,8 +1,8 @@
-import type { LiveEvent, MessageKind } from '../../contract/index.ts';
-import type { Cloud } from './cloud.ts';
-import { randomId } from './crypto.ts';
-import type { Chat } from './data/chats.ts';
-import { insertMessage, saveMessage, type Message } from './data/messages.ts';
+import type { LiveEvent, MessageKind } from '../../../contract/index.ts';
+import type { Cloud } from '../cloud.ts';
+import { randomId } from '../crypto.ts';
+import type { Chat } from '../data/chats.ts';
+import { insertMessage, saveMessage, type Message } from '../data/messages.ts';
 
 /** Sends an event to everyone who sees the chat: one person for a direct chat, the workspace for a group. */
 export function publishToChat(cloud: Cloud, chat: Chat, event: LiveEvent): void {
