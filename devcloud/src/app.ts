@@ -26,7 +26,8 @@ import { DEFAULT_PACE, monotonicStamps, type Clock, type Cloud, type Pace, type 
 import { markAllOffline } from './data/computers.ts';
 import type { Db } from './db.ts';
 import { DemoBots } from './demo/bots.ts';
-import type { HubSettings } from './domain/hub-relay.ts';
+import { demoHub } from './demo/hub.ts';
+import { relayHub, type HubSettings } from './domain/hub-relay.ts';
 import { startScheduler } from './domain/routines.ts';
 import { EventHub } from './events.ts';
 import { CORS_OPTIONS, isPreflight } from './http/cors.ts';
@@ -87,6 +88,7 @@ export function buildApp({
   const browsers = new BrowserHub(cloud, runners);
   const demo = new DemoBots(cloud, runners, browsers);
   startScheduler(cloud, demo);
+  const integrations = hub ? relayHub(hub) : demoHub(cloud);
 
   const app = Fastify({ bodyLimit: BODY_LIMIT, forceCloseConnections: true, frameworkErrors: answerFailure }).withTypeProvider<TypeBoxTypeProvider>();
   app.setValidatorCompiler(TypeBoxValidatorCompiler);
@@ -117,7 +119,7 @@ export function buildApp({
   app.register(async (auth: App) => authRoutes(auth, cloud));
   app.register(async (api: App) => {
     requireMember(api, db);
-    sessionRoutes(api, cloud);
+    sessionRoutes(api, cloud, integrations);
     chatRoutes(api, cloud, demo);
     botRoutes(api, cloud);
     approvalRoutes(api, cloud, demo);
@@ -131,7 +133,7 @@ export function buildApp({
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);
-    integrationRoutes(api, cloud, hub);
+    integrationRoutes(api, integrations);
     // Its raw-body parser stays inside its own scope.
     api.register(async (speechApi: App) => transcribeRoutes(speechApi, cloud));
   });

@@ -3,7 +3,7 @@ import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { hubFromEnv } from '../src/domain/hub-relay.ts';
-import { setHub } from '../src/api/integrations.ts';
+import { setHub } from '../src/demo/hub.ts';
 import { caller, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;

@@ -10,13 +10,15 @@ import { pageOfMessages } from '../data/messages.ts';
 import { keysOfWorkspace, ulvarionAiOf } from '../data/models.ts';
 import { peopleOfWorkspace, workspacesOf } from '../data/people.ts';
 import type { Db } from '../db.ts';
+import type { Hub } from '../domain/hub-relay.ts';
 import { workspaceBootstrap } from '../domain/workspace.ts';
-import { hubWriteOf } from './integrations.ts';
 
-export function sessionRoutes(app: App, cloud: Cloud): void {
+export function sessionRoutes(app: App, cloud: Cloud, hub: Hub): void {
   app.get('/api/bootstrap', { schema: { response: { 200: GetBootstrap.answer } } }, async (request) => {
     const member = memberOf(request);
-    return { ...bootstrapRecord(cloud.db, member, cloud.clock.now()), hubWrite: hubWriteOf(cloud, member.person.id) };
+    // The connection may make changes until the hub says otherwise.
+    const hubWrite = hub.writeOf(member.person.id) ?? true;
+    return { ...bootstrapRecord(cloud.db, member, cloud.clock.now()), hubWrite };
   });
 
   app.get('/api/events', async (request, reply) => {
