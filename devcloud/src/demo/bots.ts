@@ -90,6 +90,15 @@ function outcomeOf(number: string): 'missed' | 'failed' | 'done' {
   return 'done';
 }
 
+/** One thing a message can ask of a bot: what `find` takes from the text (nothing: not this) is what `act` works with. */
+interface Intent {
+  find(text: string): string | undefined;
+  act(chat: Chat, bot: Bot, found: string): Promise<void> | void;
+}
+
+/** An intent's `find` that takes the whole text when the pattern is in it, in any case. */
+const asking = (pattern: RegExp) => (text: string) => (pattern.test(text.toLowerCase()) ? text : undefined);
+
 const MENTION = /@([\p{L}\p{N}_]+)/gu;
 
 /** The bots of a chat that answer this text. */
@@ -112,113 +121,127 @@ export class DemoBots {
     this.cloud.tasks.run(() => this.respond(chat, bot, text));
   }
 
+  /**
+   * What a message can ask of a bot, in the order the rules above check them: the first
+   * intent that finds something in the text handles it; anything else gets `reply`.
+   */
+  private readonly intents: Intent[] = [
+    { find: (text) => /^\$ (.+)$/m.exec(text)?.[1].trim(), act: (chat, bot, command) => this.command(chat, bot, command) },
+    {
+      find: (text) => (/\b(browse|open|öffne|surf)/.test(text.toLowerCase()) ? /https?:\/\/[^\s<>"]+/i.exec(text)?.[0] : undefined),
+      act: (chat, bot, address) => this.browse(chat, bot, address),
+    },
+    { find: asking(/\b(call|phone|ruf)\b|anruf|telefon/), act: (chat, bot, text) => this.askToCall(chat, bot, text) },
+    { find: asking(/\b(delete|publish|deploy)|lösch|veröffentlich/), act: (chat, bot, text) => this.askToChange(chat, bot, text) },
+    { find: (text) => /(?:merk dir|remember)\s*:?\s*(.+)/i.exec(text)?.[1].trim(), act: (chat, bot, note) => this.remember(chat, bot, note) },
+    { find: asking(/melde dich|get back to me/), act: (chat, bot, text) => this.promiseFollowup(chat, bot, text) },
+    { find: asking(/wer bist du|who are you/), act: (chat, bot) => this.introduce(chat, bot) },
+  ];
+
   /** The bot's answer, for callers that wait for it to end (a routine's run). */
   async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
     // A bot whose model is paid from a used-up credit that could not be topped up stays silent.
     if (!creditCovers(this.cloud, chat.workspaceId, bot.model.name)) return;
-    const say = sayFor(bot);
-    const lower = text.toLowerCase();
-    const command = /^\$ (.+)$/m.exec(text)?.[1].trim();
-    if (command) {
-      if (bot.askCommands) {
-        this.askApproval(
-          chat,
-          bot,
-          'command',
-          { kind: 'command', command },
-          {
-            title: pair('Befehl ausführen', 'Run a command'),
-            body: pair(`${bot.name} möchte diesen Befehl ausführen.`, `${bot.name} wants to run this command.`),
-            preview: command,
-            approveLabel: pair('Ausführen', 'Run'),
-            destructive: false,
-          },
-        );
-        return;
-      }
-      await this.runCommand(chat, bot, command, []);
-      return;
+    for (const intent of this.intents) {
+      const found = intent.find(text);
+      if (found) return intent.act(chat, bot, found);
     }
-    const address = /\b(browse|open|öffne|surf)/.test(lower) ? /https?:\/\/[^\s<>"]+/i.exec(text)?.[0] : undefined;
-    if (address) {
-      await this.browse(chat, bot, address);
-      return;
-    }
-    if (/\b(call|phone|ruf)\b|anruf|telefon/.test(lower)) {
-      if (!bot.phone) {
-        await this.write(
-          chat,
-          bot,
-          say(
-            'Ich habe noch keine Telefonnummer. Gib mir in meinem Profil unter Telefon eine deiner Ulvarion-Nummern, dann rufe ich an, immer erst nach deiner Freigabe.',
-            'I have no phone number yet. Give me one of your Ulvarion numbers in my profile under Phone; then I will call, always after your approval.',
-          ),
-        );
-        return;
-      }
-      const request = callRequestOf(text);
-      const whom = request?.whom ?? 'Praxis Dr. Berg';
-      this.askApproval(
-        chat,
-        bot,
-        'call',
-        { kind: 'call', ...request },
-        {
-          title: pair(`Anruf bei ${whom}`, `Call ${whom}`),
-          body: request
-            ? pair(`Ich rufe ${request.number} an: ${excerpt(request.task)}`, `I will call ${request.number}: ${excerpt(request.task)}`)
-            : pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
-          approveLabel: pair('Anrufen', 'Call'),
-          destructive: false,
-        },
-      );
-      return;
-    }
-    if (/\b(delete|publish|deploy)|lösch|veröffentlich/.test(lower)) {
-      this.askApproval(
-        chat,
-        bot,
-        'write',
-        { kind: 'write', what: excerpt(text) },
-        {
-          title: pair('Änderung freigeben', 'Approve a change'),
-          body: pair(`${bot.name} möchte das jetzt erledigen: ${excerpt(text)}`, `${bot.name} wants to do this now: ${excerpt(text)}`),
-          preview: excerpt(text),
-          approveLabel: pair('Freigeben', 'Approve'),
-          destructive: true,
-        },
-      );
-      return;
-    }
-    const keep = /(?:merk dir|remember)\s*:?\s*(.+)/i.exec(text)?.[1].trim();
-    if (keep) {
-      if (bot.askMemory) this.askToKeep(chat, bot, keep.slice(0, MEMORY_TEXT_MAX));
-      else this.keepMemory(chat, bot, keep);
-      return;
-    }
-    if (/melde dich|get back to me/.test(lower)) {
-      await this.promiseFollowup(chat, bot, text);
-      return;
-    }
-    if (/wer bist du|who are you/.test(lower)) {
-      const job = bot.lang === 'de' ? bot.role.de : bot.role.en;
-      const rules = bot.lang === 'de' ? bot.instructions.de : bot.instructions.en;
+    await this.reply(chat, bot, text);
+  }
+
+  /** Runs a shell command, after an approval when the bot asks before commands. */
+  private async command(chat: Chat, bot: Bot, command: string): Promise<void> {
+    if (!bot.askCommands) return this.runCommand(chat, bot, command, []);
+    this.askApproval(
+      chat,
+      bot,
+      'command',
+      { kind: 'command', command },
+      {
+        title: pair('Befehl ausführen', 'Run a command'),
+        body: pair(`${bot.name} möchte diesen Befehl ausführen.`, `${bot.name} wants to run this command.`),
+        preview: command,
+        approveLabel: pair('Ausführen', 'Run'),
+        destructive: false,
+      },
+    );
+  }
+
+  /** Asks to place the call the text asks for; a bot without a number says it needs one first. */
+  private async askToCall(chat: Chat, bot: Bot, text: string): Promise<void> {
+    if (!bot.phone) {
       await this.write(
         chat,
         bot,
-        say(
-          `Ich bin ${bot.name}${job ? `, ${job}` : ''}. Vor jeder Aufgabe lese ich: „${rules}“`,
-          `I'm ${bot.name}${job ? `, ${job}` : ''}. Before every task I read: "${rules}"`,
+        sayFor(bot)(
+          'Ich habe noch keine Telefonnummer. Gib mir in meinem Profil unter Telefon eine deiner Ulvarion-Nummern, dann rufe ich an, immer erst nach deiner Freigabe.',
+          'I have no phone number yet. Give me one of your Ulvarion numbers in my profile under Phone; then I will call, always after your approval.',
         ),
       );
       return;
     }
-    this.setStatus(chat, bot, 'working');
-    if (/\b(plan|steps|research)|schritt|recherch/.test(lower)) await this.workThroughSteps(chat, bot);
+    const request = callRequestOf(text);
+    const whom = request?.whom ?? 'Praxis Dr. Berg';
+    this.askApproval(
+      chat,
+      bot,
+      'call',
+      { kind: 'call', ...request },
+      {
+        title: pair(`Anruf bei ${whom}`, `Call ${whom}`),
+        body: request
+          ? pair(`Ich rufe ${request.number} an: ${excerpt(request.task)}`, `I will call ${request.number}: ${excerpt(request.task)}`)
+          : pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
+        approveLabel: pair('Anrufen', 'Call'),
+        destructive: false,
+      },
+    );
+  }
+
+  /** A change that cannot be taken back waits for the person's decision. */
+  private askToChange(chat: Chat, bot: Bot, text: string): void {
+    this.askApproval(
+      chat,
+      bot,
+      'write',
+      { kind: 'write', what: excerpt(text) },
+      {
+        title: pair('Änderung freigeben', 'Approve a change'),
+        body: pair(`${bot.name} möchte das jetzt erledigen: ${excerpt(text)}`, `${bot.name} wants to do this now: ${excerpt(text)}`),
+        preview: excerpt(text),
+        approveLabel: pair('Freigeben', 'Approve'),
+        destructive: true,
+      },
+    );
+  }
+
+  private remember(chat: Chat, bot: Bot, note: string): void {
+    if (bot.askMemory) this.askToKeep(chat, bot, note.slice(0, MEMORY_TEXT_MAX));
+    else this.keepMemory(chat, bot, note);
+  }
+
+  /** Says who the bot is: its name, job and instructions as they are set now. */
+  private async introduce(chat: Chat, bot: Bot): Promise<void> {
+    const job = bot.lang === 'de' ? bot.role.de : bot.role.en;
+    const rules = bot.lang === 'de' ? bot.instructions.de : bot.instructions.en;
     await this.write(
       chat,
       bot,
-      say(
+      sayFor(bot)(
+        `Ich bin ${bot.name}${job ? `, ${job}` : ''}. Vor jeder Aufgabe lese ich: „${rules}“`,
+        `I'm ${bot.name}${job ? `, ${job}` : ''}. Before every task I read: "${rules}"`,
+      ),
+    );
+  }
+
+  /** A short text reply, after working through a step list when asked for a plan or research. */
+  private async reply(chat: Chat, bot: Bot, text: string): Promise<void> {
+    this.setStatus(chat, bot, 'working');
+    if (/\b(plan|steps|research)|schritt|recherch/.test(text.toLowerCase())) await this.workThroughSteps(chat, bot);
+    await this.write(
+      chat,
+      bot,
+      sayFor(bot)(
         `Verstanden: „${excerpt(text)}“. Ich habe es mir angesehen und melde mich, sobald es Neues gibt.`,
         `Got it: "${excerpt(text)}". I have looked into it and will report back as soon as there is news.`,
       ),
