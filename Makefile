@@ -126,6 +126,7 @@ test-web:
 # The test layers install their packages again when a lock file changed.
 test-cloud: contract/node_modules/.package-lock.json devcloud/node_modules/.package-lock.json
 	npm --prefix devcloud run typecheck
+	npm --prefix devcloud run deps
 	npm --prefix devcloud test
 
 # Desktop tests need a display: each run gets its own Xvfb.

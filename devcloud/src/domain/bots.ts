@@ -11,6 +11,7 @@ export function announceBot(cloud: Cloud, workspaceId: string, botId: string): B
   return bot;
 }
 
+/** The bot of the member's workspace; `not_found` for any other id. */
 export function botOf(db: Db, member: Member, botId: string): Bot {
   const bot = getBot(db, member.workspaceId, botId);
   if (!bot) throw notFound('bot');
