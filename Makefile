@@ -91,8 +91,9 @@ run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD_DIR)/ulvarion-marn; \
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
-test: build
-	@$(MAKE) --no-print-directory lint lint-native test-native test-web test-cloud test-e2e test-package
+# Every stage in turn, each with its time; the times again at the end.
+test:
+	@bash scripts/stages.sh build lint lint-native test-native test-web test-cloud test-e2e test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
