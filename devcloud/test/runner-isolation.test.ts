@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, chownSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -18,7 +18,8 @@ const NOBODY = 65534;
 /** Folders for the runners' data: one reachable by root's job users, one owned by nobody. */
 const rootData = mkdtempSync(path.join(tmpdir(), 'marn-isolation-'));
 chmodSync(rootData, 0o755);
-const nobodyData = mkdtempSync(path.join(tmpdir(), 'marn-isolation-nobody-'));
+// Not under /tmp, which jobs under bubblewrap get a fresh one of.
+const nobodyData = mkdtempSync('/var/tmp/marn-isolation-nobody-');
 chownSync(nobodyData, NOBODY, NOBODY);
 
 let cloud: TestCloud;
@@ -205,14 +206,17 @@ describe('a runner started as root', () => {
 });
 
 describe('a runner started as an ordinary user', () => {
-  test('runs each job under bubblewrap, where neither the runner nor other jobs are visible', async () => {
+  test('runs each job under bubblewrap, where neither the runner nor other jobs are visible and only its folders are writable', async () => {
     const runner = await startRunner(['Nova', 'Ada'], { asNobody: true, args: ['--browser=none'] });
     await storeValue('NOBODY_SECRET', 'nobody-secret-value-9012', ['Nova']);
     await storeValue('ADA_OTHER', 'ada-other-value-3456', ['Ada']);
     const held = await startHolder('Ada', 'ADA_OTHER');
-    const lines = await runCommand('Nova', `: "$NOBODY_SECRET"; ${PRYING}`);
+    // Writing outside the working folder would let a job change the runner for its next start.
+    const planted = path.join(nobodyData, 'planted');
+    const lines = await runCommand('Nova', `: "$NOBODY_SECRET"; touch ${planted} 2>/dev/null; ${PRYING}`);
     const { found, uid } = pried(lines);
     assert.equal(uid, NOBODY);
+    assert.ok(!existsSync(planted), 'a job writes outside its folders');
     assert.match(found, /NOBODY_SECRET=nobody-secret-value-9012/, 'a job reads its own environment');
     assert.ok(!found.includes('ada-other-value-3456'), "another running job's value");
     assert.ok(!found.includes(runner.token), 'the runner key');

@@ -56,8 +56,26 @@ const JOB_GROUP = 10001;
 const BROWSER_USER = 10002;
 /** Started as root: the users jobs run as, one per running job. */
 const JOB_USERS = Array.from({ length: 32 }, (_, i) => 10010 + i);
-/** A job under bubblewrap sees the whole file system, but a fresh /proc in a process namespace of its own. */
-const BWRAP_ARGS = ['--dev-bind', '/', '/', '--proc', '/proc', '--unshare-pid', '--die-with-parent', '--new-session'];
+/**
+ * A job under bubblewrap sees the file system read-only (it cannot change the
+ * runner or the user's files), a /tmp of its own and a fresh /proc in a process
+ * namespace of its own; the folders it may write are bound in on top.
+ */
+const BWRAP_ARGS = [
+  '--ro-bind',
+  '/',
+  '/',
+  '--dev-bind',
+  '/dev',
+  '/dev',
+  '--proc',
+  '/proc',
+  '--tmpfs',
+  '/tmp',
+  '--unshare-pid',
+  '--die-with-parent',
+  '--new-session',
+];
 
 class KeyRefused extends Error {}
 
@@ -125,7 +143,7 @@ const inContainer = process.env.MARN_RUNNER_IN_CONTAINER === '1';
 // Root's own home is closed to the jobs' users.
 const dataHome = process.env.XDG_DATA_HOME || (isolation.kind === 'users' ? '/var/lib' : path.join(os.homedir(), '.local', 'share'));
 const workDir = inContainer ? '/work' : path.join(dataHome, 'ulvarion-marn-runner', 'work');
-/** The jobs' home folder when they run as the pool's users, shared like the working folder. */
+/** The jobs' home folder, shared like the working folder; without isolation, the user's own. */
 const jobHome = inContainer ? '/home/marn' : path.join(dataHome, 'ulvarion-marn-runner', 'home');
 if (isolation.kind === 'users') {
   // Files jobs make are writable by the group, so the next job's user may change them.
@@ -133,7 +151,7 @@ if (isolation.kind === 'users') {
   if (!inContainer) checkPoolUnused();
   for (const dir of [workDir, jobHome]) shareFolder(dir);
 } else {
-  mkdirSync(workDir, { recursive: true });
+  for (const dir of isolation.kind === 'bwrap' ? [workDir, jobHome] : [workDir]) mkdirSync(dir, { recursive: true });
 }
 
 /** The pool's ids must not belong to anyone on this machine: jobs would act as them. */
@@ -290,29 +308,22 @@ class Redactor {
   constructor(emit) {
     this.emit = emit;
     this.held = Buffer.alloc(0);
-    this.tags = new Uint8Array(0);
+    /** Which stream the held bytes came from: runs of `stream` up to `end`. */
+    this.runs = [];
   }
 
   write(stream, chunk) {
     if (needles.length === 0 && this.held.length === 0) return this.emit(stream, chunk);
-    const tags = new Uint8Array(this.held.length + chunk.length);
-    tags.set(this.tags);
-    tags.fill(STREAMS.indexOf(stream), this.held.length);
-    this.scan(Buffer.concat([this.held, chunk]), tags, false);
+    const data = Buffer.concat([this.held, chunk]);
+    this.scan(data, [...this.runs, { stream, end: data.length }], false);
   }
 
   end() {
-    this.scan(this.held, this.tags, true);
+    this.scan(this.held, this.runs, true);
   }
 
-  scan(data, tags, final) {
-    // The bytes without line breaks, and where each of them sits in `data`.
-    const at = new Int32Array(data.length);
-    let count = 0;
-    for (let i = 0; i < data.length; i++) if (data[i] !== 0x0a && data[i] !== 0x0d) at[count++] = i;
-    const flat = Buffer.allocUnsafe(count);
-    for (let i = 0; i < count; i++) flat[i] = data[at[i]];
-
+  scan(data, runs, final) {
+    const { flat, toData } = withoutLineBreaks(data);
     const next = needles.map(() => -1);
     let from = 0;
     let search = 0;
@@ -324,24 +335,25 @@ class Redactor {
         if (next[n] >= 0 && (best < 0 || next[n] < next[best])) best = n;
       });
       if (best < 0) break;
-      const start = next[best];
-      const end = start + needles[best].core.length;
-      this.pass(data, tags, from, at[start]);
-      this.emit(STREAMS[tags[at[start]]], needles[best].marker);
-      from = at[end - 1] + 1;
-      search = end;
+      const start = toData(next[best]);
+      search = next[best] + needles[best].core.length;
+      this.pass(data, runs, from, start);
+      this.emit(runs.find((run) => run.end > start).stream, needles[best].marker);
+      from = toData(search - 1) + 1;
     }
-    const keep = final ? count : this.partialStart(flat, search);
-    const cut = keep < count ? at[keep] : data.length;
-    this.pass(data, tags, from, cut);
+    const keep = final ? flat.length : this.partialStart(flat, search);
+    const cut = keep < flat.length ? toData(keep) : data.length;
+    this.pass(data, runs, from, cut);
     this.held = data.subarray(cut);
-    this.tags = tags.subarray(cut);
+    this.runs = runs.filter((run) => run.end > cut).map((run) => ({ stream: run.stream, end: run.end - cut }));
   }
 
   /** Where the shortest end of `flat` begins that is the start of a value, or its length for none. */
   partialStart(flat, from) {
     const longest = needles[0]?.core.length ?? 0;
+    const firsts = new Set(needles.map(({ core }) => core[0]));
     for (let p = Math.max(from, flat.length - longest + 1); p < flat.length; p++) {
+      if (!firsts.has(flat[p])) continue;
       const tail = flat.subarray(p);
       if (needles.some(({ core }) => core.length > tail.length && core.subarray(0, tail.length).equals(tail))) return p;
     }
@@ -349,14 +361,46 @@ class Redactor {
   }
 
   /** Hands on `data` from `start` to `end`, a run of one stream at a time. */
-  pass(data, tags, start, end) {
-    for (let i = start; i < end; ) {
-      let j = i;
-      while (j < end && tags[j] === tags[i]) j++;
-      this.emit(STREAMS[tags[i]], data.subarray(i, j));
-      i = j;
+  pass(data, runs, start, end) {
+    let at = start;
+    for (const run of runs) {
+      if (at >= end) return;
+      if (run.end <= at) continue;
+      const until = Math.min(run.end, end);
+      this.emit(run.stream, data.subarray(at, until));
+      at = until;
     }
   }
+}
+
+/** `data` without its line breaks, and where a byte of that sits in `data`. */
+function withoutLineBreaks(data) {
+  const pieces = [];
+  let flatLength = 0;
+  let at = 0;
+  const piece = (stop) => {
+    if (stop === at) return;
+    pieces.push({ dataStart: at, flatStart: flatLength, length: stop - at });
+    flatLength += stop - at;
+  };
+  // Latin-1 keeps one character per byte, so the indexes are those of `data`.
+  for (const found of data.toString('latin1').matchAll(/[\r\n]+/g)) {
+    piece(found.index);
+    at = found.index + found[0].length;
+  }
+  piece(data.length);
+  const flat = Buffer.concat(pieces.map(({ dataStart, length }) => data.subarray(dataStart, dataStart + length)));
+  const toData = (index) => {
+    let low = 0;
+    let high = pieces.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (pieces[middle].flatStart <= index) low = middle;
+      else high = middle - 1;
+    }
+    return pieces[low].dataStart + index - pieces[low].flatStart;
+  };
+  return { flat, toData };
 }
 
 /** Users of the pool running no job, the longest idle first, and the jobs waiting for one. */
@@ -389,7 +433,8 @@ function processOwners() {
     if (!/^\d+$/.test(name)) continue;
     try {
       const { uid } = statSync(`/proc/${name}`);
-      owners.set(uid, [...(owners.get(uid) ?? []), Number(name)]);
+      if (!owners.has(uid)) owners.set(uid, []);
+      owners.get(uid).push(Number(name));
     } catch {
       // It ended meanwhile.
     }
@@ -414,14 +459,17 @@ function killProcessesOf(uid) {
 
 /** The environment of every job besides the runner's own, which no longer holds the key. */
 function jobEnvironment() {
-  if (isolation.kind !== 'users') return {};
+  if (isolation.kind === 'none') return {};
+  if (isolation.kind === 'bwrap') return { HOME: jobHome };
   // Files in the working folder belong to the users of earlier jobs; git must still work on them.
   return { HOME: jobHome, USER: 'marn', LOGNAME: 'marn', GIT_CONFIG_COUNT: '1', GIT_CONFIG_KEY_0: 'safe.directory', GIT_CONFIG_VALUE_0: '*' };
 }
 
 /** Starts a job's shell: as a user of its own, under bubblewrap, or as it is. */
 function startJob(job, user) {
-  const [file, args] = isolation.kind === 'bwrap' ? [isolation.bwrap, [...BWRAP_ARGS, '--', '/bin/sh', '-c', job.command]] : ['/bin/sh', ['-c', job.command]];
+  const shell = ['/bin/sh', '-c', job.command];
+  const writable = [workDir, jobHome].flatMap((dir) => ['--bind', dir, dir]);
+  const [file, ...args] = isolation.kind === 'bwrap' ? [isolation.bwrap, ...BWRAP_ARGS, ...writable, '--', ...shell] : shell;
   return spawn(file, args, {
     cwd: workDir,
     // The vault values the cloud gives this command; its output is blacked out here and by the cloud.
