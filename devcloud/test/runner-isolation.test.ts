@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -151,17 +151,22 @@ function pried(lines: { stream: string; data: string }[]) {
 }
 
 describe('a runner started as root', () => {
+  const workDir = path.join(rootData, 'ulvarion-marn-runner', 'work');
   let runner: Awaited<ReturnType<typeof startRunner>>;
   before(async () => {
+    // A working folder from before jobs had users of their own: its files belong to the one user then.
+    mkdirSync(workDir, { recursive: true });
+    writeFileSync(path.join(workDir, 'old.txt'), 'old\n', { mode: 0o644 });
+    for (const file of [workDir, path.join(workDir, 'old.txt')]) chownSync(file, 10_001, 10_001);
     runner = await startRunner(['Nova', 'Ada']);
   });
 
-  test("jobs run as users of their own: they share files but reach neither the runner's key nor a running job's values", async () => {
+  test("jobs run as users of their own: they share files, older ones too, but reach neither the runner's key nor a running job's values", async () => {
     await storeValue('ADA_SECRET', 'ada-secret-value-1234', ['Ada']);
     await storeValue('NOVA_SECRET', 'nova-secret-value-5678', ['Nova']);
     await runCommand('Ada', 'echo mine > shared.txt');
     const held = await startHolder('Ada', 'ADA_SECRET');
-    const lines = await runCommand('Nova', `: "$NOVA_SECRET"; echo more >> shared.txt; ${PRYING}`);
+    const lines = await runCommand('Nova', `: "$NOVA_SECRET"; echo more >> shared.txt; echo new >> old.txt; ${PRYING}`);
     assert.deepEqual(
       lines.filter((line) => line.stream === 'err'),
       [],
@@ -171,7 +176,8 @@ describe('a runner started as root', () => {
     assert.ok(!found.includes('ada-secret-value-1234'), "another running job's value");
     assert.ok(!found.includes(runner.token), 'the runner key');
     assert.ok(uid >= 10_000, `a job runs as a user of its own, not ${uid}`);
-    assert.equal(readFileSync(path.join(rootData, 'ulvarion-marn-runner', 'work', 'shared.txt'), 'utf8'), 'mine\nmore\n');
+    assert.equal(readFileSync(path.join(workDir, 'shared.txt'), 'utf8'), 'mine\nmore\n');
+    assert.equal(readFileSync(path.join(workDir, 'old.txt'), 'utf8'), 'old\nnew\n');
     await held();
   });
 

@@ -170,9 +170,9 @@ function shareFolder(dir) {
   mkdirSync(dir, { recursive: true });
   const stat = statSync(dir);
   // A folder from before jobs had users of their own: hand over what is in it.
-  // No job of the pool has run in it yet (they cannot change its group), so
-  // none can swap in links while it is walked.
-  if (stat.gid !== JOB_GROUP) shareTree(dir);
+  // No job of the pool has run in it yet (they cannot change the folder's group
+  // or mode), so none can swap in links while it is walked.
+  if (stat.gid !== JOB_GROUP || (stat.mode & 0o2070) !== 0o2070) shareTree(dir);
   chownSync(dir, 0, JOB_GROUP);
   chmodSync(dir, 0o2770);
   for (let up = path.dirname(dir); ; up = path.dirname(up)) {
