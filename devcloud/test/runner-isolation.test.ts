@@ -73,13 +73,13 @@ const botNamed = (name: string) => session.boot.bots.find((bot: any) => bot.name
 const chatOf = (botId: string) => session.boot.chats.find((chat: any) => chat.kind === 'bot' && chat.members.includes(botId)).id as string;
 
 /** Starts the runner for a new computer that the given bots use; as root, or as nobody. */
-async function startRunner(bots: string[], options: { asNobody?: boolean; args?: string[] } = {}) {
+async function startRunner(bots: string[], options: { asNobody?: boolean; args?: string[]; env?: Record<string, string> } = {}) {
   const { computer, token } = (await api('POST', '/api/computers', { name: 'Isoliert' })).body;
   for (const name of bots) await api('PATCH', `/api/bots/${botNamed(name).id}`, { computerId: computer.id, askCommands: false });
   const from = live.events.length;
   const data = options.asNobody ? nobodyData : rootData;
   const child = spawn(process.execPath, [RUNNER, ...(options.args ?? [])], {
-    env: { PATH: process.env.PATH!, HOME: data, XDG_DATA_HOME: data, MARN_URL: relayUrl, MARN_RUNNER_TOKEN: token },
+    env: { PATH: process.env.PATH!, HOME: data, XDG_DATA_HOME: data, MARN_URL: relayUrl, MARN_RUNNER_TOKEN: token, ...options.env },
     stdio: ['ignore', 'pipe', 'pipe'],
     ...(options.asNobody ? { uid: NOBODY, gid: NOBODY } : {}),
   });
@@ -212,17 +212,27 @@ describe('a runner started as root', () => {
 });
 
 describe('a runner started as an ordinary user', () => {
-  test('runs each job under bubblewrap, where neither the runner nor other jobs are visible and only its folders are writable', async () => {
-    const runner = await startRunner(['Nova', 'Ada'], { asNobody: true, args: ['--browser=none'] });
+  test('runs each job under bubblewrap, where neither the runner, other jobs nor the session are visible and only its folders are writable', async () => {
+    // The session's folder, whose bus would let a job start commands outside the sandbox.
+    const session = path.join(nobodyData, 'session');
+    mkdirSync(session);
+    writeFileSync(path.join(session, 'bus'), '');
+    for (const file of [session, path.join(session, 'bus')]) chownSync(file, NOBODY, NOBODY);
+    const runner = await startRunner(['Nova', 'Ada'], { asNobody: true, args: ['--browser=none'], env: { XDG_RUNTIME_DIR: session } });
     await storeValue('NOBODY_SECRET', 'nobody-secret-value-9012', ['Nova']);
     await storeValue('ADA_OTHER', 'ada-other-value-3456', ['Ada']);
     const held = await startHolder('Ada', 'ADA_OTHER');
     // Writing outside the working folder would let a job change the runner for its next start.
     const planted = path.join(nobodyData, 'planted');
-    const lines = await runCommand('Nova', `: "$NOBODY_SECRET"; touch ${planted} 2>/dev/null; ${PRYING}`);
+    const lines = await runCommand('Nova', `: "$NOBODY_SECRET"; touch ${planted} 2>/dev/null; ls -A "$XDG_RUNTIME_DIR" >&2; ${PRYING}`);
     const { found, uid } = pried(lines);
     assert.equal(uid, NOBODY);
     assert.ok(!existsSync(planted), 'a job writes outside its folders');
+    assert.deepEqual(
+      lines.filter((line) => line.stream === 'err'),
+      [],
+      "a job sees the session's folder",
+    );
     assert.match(found, /NOBODY_SECRET=nobody-secret-value-9012/, 'a job reads its own environment');
     assert.ok(!found.includes('ada-other-value-3456'), "another running job's value");
     assert.ok(!found.includes(runner.token), 'the runner key');

@@ -25,7 +25,20 @@
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { accessSync, chmodSync, chownSync, constants, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import {
+  accessSync,
+  chmodSync,
+  chownSync,
+  constants,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { StringDecoder } from 'node:string_decoder';
@@ -127,7 +140,9 @@ function chooseIsolation() {
   if (!bwrap) refuse('jobs run under bubblewrap, which is not installed: install the package "bubblewrap" (Debian: sudo apt install bubblewrap)');
   const probe = spawnSync(bwrap, [...BWRAP_ARGS, '--', '/bin/true'], { stdio: 'ignore', timeout: 10_000 });
   if (probe.status !== 0) refuse('bubblewrap cannot make a sandbox on this machine (are user namespaces switched off?)');
-  return { kind: 'bwrap', bwrap };
+  // The session's folder holds its bus, through which a job could start commands outside the sandbox.
+  const hidden = [process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir));
+  return { kind: 'bwrap', bwrap, hidden };
 }
 
 const baseUrl = cloudUrl();
@@ -468,8 +483,17 @@ function jobEnvironment() {
 /** Starts a job's shell: as a user of its own, under bubblewrap, or as it is. */
 function startJob(job, user) {
   const shell = ['/bin/sh', '-c', job.command];
-  const writable = [workDir, jobHome].flatMap((dir) => ['--bind', dir, dir]);
-  const [file, ...args] = isolation.kind === 'bwrap' ? [isolation.bwrap, ...BWRAP_ARGS, ...writable, '--', ...shell] : shell;
+  const [file, ...args] =
+    isolation.kind === 'bwrap'
+      ? [
+          isolation.bwrap,
+          ...BWRAP_ARGS,
+          ...isolation.hidden.flatMap((dir) => ['--tmpfs', dir]),
+          ...[workDir, jobHome].flatMap((dir) => ['--bind', dir, dir]),
+          '--',
+          ...shell,
+        ]
+      : shell;
   return spawn(file, args, {
     cwd: workDir,
     // The vault values the cloud gives this command; its output is blacked out here and by the cloud.
