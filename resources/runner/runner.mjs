@@ -490,6 +490,8 @@ function startJob(job, user) {
           ...BWRAP_ARGS,
           ...isolation.hidden.flatMap((dir) => ['--tmpfs', dir]),
           ...[workDir, jobHome].flatMap((dir) => ['--bind', dir, dir]),
+          '--chdir',
+          workDir,
           '--',
           ...shell,
         ]
