@@ -11,6 +11,7 @@ packages=(
   brotli curl xvfb xauth webkit2gtk-driver minisign chromium
   libsoup-3.0-dev glib-networking librsvg2-bin dpkg-dev lintian desktop-file-utils appstream x11-utils
   fonts-dejavu-core
+  bubblewrap  # the runner's jobs, when it runs as an ordinary user
 )
 
 missing=()

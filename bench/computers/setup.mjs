@@ -3,7 +3,7 @@
 // this machine, a demo bot that runs commands on it without asking, and the live view open.
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { removeDir, signInInPage, startBrowserVersion, tempDir } from '../../tests/e2e/browser/harness.mjs';
+import { removeDir, runnerDataDir, signInInPage, startBrowserVersion } from '../../tests/e2e/browser/harness.mjs';
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 
@@ -11,7 +11,7 @@ const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import
 export async function openLiveView({ browser }) {
   const app = await startBrowserVersion();
   const { page } = app.browser;
-  const dataHome = await tempDir('bench-runner');
+  const dataHome = await runnerDataDir('bench-runner');
   let runner;
   const close = async () => {
     runner?.kill('SIGTERM');

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,6 +9,8 @@ import { call, openEvents, signIn, startCloud, until, type Session, type TestClo
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-runner-'));
+// Started as root, the runner's jobs run as other users, who must reach the working folder.
+chmodSync(dataHome, 0o755);
 
 let cloud: TestCloud;
 let session: Session;

@@ -6,19 +6,42 @@
 // reached it tries again with a growing pause. It stops for good when the cloud
 // refuses the key (the computer was removed or got a new key).
 //
+// No job can reach the key or another job's vault values. Started as root (as in
+// the container), the runner runs each job as a user of its own from a pool,
+// all in one group that owns the working folder, so files stay shared while
+// processes do not. Started as an ordinary user, it runs each job under
+// bubblewrap in a process namespace of its own, where neither the runner nor
+// other jobs are visible; without bubblewrap it refuses to start unless told
+// --no-isolation. Vault values are blacked out of the output here already, on
+// the raw bytes, before lines are split or cut.
+//
 // It also drives a headless Chromium for the bots and for people who take it
 // over: the browser found on PATH, or the one named with --browser=PATH
 // (--browser=none for none). It talks to it over the DevTools protocol through
 // --remote-debugging-pipe and sends a JPEG picture of the page after every
-// action and page load.
+// action and page load. Started as root, the browser runs as a user of its own.
 //
 // Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key).
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  accessSync,
+  chmodSync,
+  chownSync,
+  constants,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+} from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { StringDecoder } from 'node:string_decoder';
 
 const RUNNER_VERSION = '1.0.0';
 const KEY_PATTERN = /^[a-z]{3}_[A-Za-z0-9_-]{43}$/;
@@ -40,6 +63,32 @@ const LOAD_WAIT_MS = 10_000;
 const SETTLE_MS = 300;
 const JPEG_QUALITY = 70;
 const BROWSER_NAMES = ['chromium', 'chromium-browser', 'google-chrome'];
+/** Started as root: the group that owns the working folder and every job's processes (the Dockerfile names it marn). */
+const JOB_GROUP = 10001;
+/** Started as root: the browser's user, apart from the jobs'. */
+const BROWSER_USER = 10002;
+/** Started as root: the users jobs run as, one per running job. */
+const JOB_USERS = Array.from({ length: 32 }, (_, i) => 10010 + i);
+/**
+ * A job under bubblewrap sees the file system read-only (it cannot change the
+ * runner or the user's files), a /tmp of its own and a fresh /proc in a process
+ * namespace of its own; the folders it may write are bound in on top.
+ */
+const BWRAP_ARGS = [
+  '--ro-bind',
+  '/',
+  '/',
+  '--dev-bind',
+  '/dev',
+  '/dev',
+  '--proc',
+  '/proc',
+  '--tmpfs',
+  '/tmp',
+  '--unshare-pid',
+  '--die-with-parent',
+  '--new-session',
+];
 
 class KeyRefused extends Error {}
 
@@ -61,15 +110,102 @@ function cloudUrl() {
   return raw;
 }
 
+/** The first executable of these names on PATH, or null. */
+function findOnPath(names) {
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of names) {
+      try {
+        accessSync(path.join(dir, name), constants.X_OK);
+        return path.join(dir, name);
+      } catch {
+        // Not here.
+      }
+    }
+  }
+  return null;
+}
+
+/**
+ * How jobs are kept from the runner and from each other: "users" when started
+ * as root, "bwrap" as an ordinary user, "none" only when asked for.
+ */
+function chooseIsolation() {
+  if (process.getuid() === 0) return { kind: 'users' };
+  if (process.argv.includes('--no-isolation')) {
+    console.error("runner: started with --no-isolation: every job can read this runner's key and the vault values of other running jobs.");
+    return { kind: 'none' };
+  }
+  const bwrap = findOnPath(['bwrap']);
+  const refuse = (why) => fail(`${why}; without it every job could read this runner's key. Or start with --no-isolation to accept that.`);
+  if (!bwrap) refuse('jobs run under bubblewrap, which is not installed: install the package "bubblewrap" (Debian: sudo apt install bubblewrap)');
+  const probe = spawnSync(bwrap, [...BWRAP_ARGS, '--', '/bin/true'], { stdio: 'ignore', timeout: 10_000 });
+  if (probe.status !== 0) refuse('bubblewrap cannot make a sandbox on this machine (are user namespaces switched off?)');
+  // The session's folder holds its bus, through which a job could start commands outside the sandbox.
+  const hidden = [process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir));
+  return { kind: 'bwrap', bwrap, hidden };
+}
+
 const baseUrl = cloudUrl();
+// The key lives in this variable only. The environment the process started
+// with keeps a copy, which jobs cannot reach: they run as other users or in a
+// process namespace of their own.
 const key = process.env.MARN_RUNNER_TOKEN ?? '';
 if (!KEY_PATTERN.test(key)) fail("MARN_RUNNER_TOKEN must hold the computer's runner key.");
-// Commands must not see the key.
 delete process.env.MARN_RUNNER_TOKEN;
 
+const isolation = chooseIsolation();
 const inContainer = process.env.MARN_RUNNER_IN_CONTAINER === '1';
-const workDir = inContainer ? '/work' : path.join(process.env.XDG_DATA_HOME || path.join(os.homedir(), '.local', 'share'), 'ulvarion-marn-runner', 'work');
-mkdirSync(workDir, { recursive: true });
+// Root's own home is closed to the jobs' users.
+const dataHome = process.env.XDG_DATA_HOME || (isolation.kind === 'users' ? '/var/lib' : path.join(os.homedir(), '.local', 'share'));
+const workDir = inContainer ? '/work' : path.join(dataHome, 'ulvarion-marn-runner', 'work');
+/** The jobs' home folder, shared like the working folder; without isolation, the user's own. */
+const jobHome = inContainer ? '/home/marn' : path.join(dataHome, 'ulvarion-marn-runner', 'home');
+if (isolation.kind === 'users') {
+  // Files jobs make are writable by the group, so the next job's user may change them.
+  process.umask(0o002);
+  if (!inContainer) checkPoolUnused();
+  for (const dir of [workDir, jobHome]) shareFolder(dir);
+} else {
+  for (const dir of isolation.kind === 'bwrap' ? [workDir, jobHome] : [workDir]) mkdirSync(dir, { recursive: true });
+}
+
+/** The pool's ids must not belong to anyone on this machine: jobs would act as them. */
+function checkPoolUnused() {
+  const ids = (file) =>
+    readFileSync(file, 'utf8')
+      .split('\n')
+      .map((line) => Number(line.split(':')[2]));
+  const taken = [...ids('/etc/passwd').filter((id) => id === BROWSER_USER || JOB_USERS.includes(id)), ...ids('/etc/group').filter((id) => id === JOB_GROUP)];
+  if (taken.length > 0)
+    fail(`the ids ${taken.join(', ')} already belong to users or groups of this machine; the runner needs ${JOB_GROUP} to ${JOB_USERS.at(-1)} for its jobs.`);
+}
+
+/** Makes a folder the jobs share: owned by their group, which may write, and reachable for them. */
+function shareFolder(dir) {
+  mkdirSync(dir, { recursive: true });
+  const stat = statSync(dir);
+  // A folder from before jobs had users of their own: hand over what is in it.
+  // No job of the pool has run in it yet (they cannot change the folder's group
+  // or mode), so none can swap in links while it is walked.
+  if (stat.gid !== JOB_GROUP || (stat.mode & 0o2070) !== 0o2070) shareTree(dir);
+  chownSync(dir, 0, JOB_GROUP);
+  chmodSync(dir, 0o2770);
+  for (let up = path.dirname(dir); ; up = path.dirname(up)) {
+    if ((statSync(up).mode & 0o001) === 0)
+      fail(`jobs cannot reach ${dir}: ${up} is closed to other users. Open it (chmod o+x) or set XDG_DATA_HOME to another folder.`);
+    if (up === path.dirname(up)) return;
+  }
+}
+
+/** Gives a file, and everything in a folder, to the jobs' group with the owner's rights. */
+function shareTree(file) {
+  const stat = lstatSync(file);
+  if (stat.isSymbolicLink()) return;
+  chownSync(file, stat.uid, JOB_GROUP);
+  const mode = stat.mode & 0o7777;
+  chmodSync(file, mode | ((mode & 0o700) >> 3) | (stat.isDirectory() ? 0o2000 : 0));
+  if (stat.isDirectory()) for (const name of readdirSync(file)) shareTree(path.join(file, name));
+}
 
 /** The running jobs' child processes, to stop them with the runner. */
 const children = new Set();
@@ -141,34 +277,256 @@ function outputSender(jobId) {
   };
 }
 
-/** Splits a child's stream into lines; the last unfinished line comes with the end. */
-function forEachLine(stream, onLine) {
+/** Splits one stream's bytes into lines; the last unfinished line comes with the end. */
+function lineSplitter(onLine) {
+  const decoder = new StringDecoder('utf8');
   let rest = '';
-  stream.setEncoding('utf8');
-  stream.on('data', (chunk) => {
-    const lines = (rest + chunk).split('\n');
-    rest = lines.pop();
-    for (const line of lines) onLine(line.replace(/\r$/, ''));
-  });
-  stream.on('end', () => {
-    if (rest) onLine(rest.replace(/\r$/, ''));
+  return {
+    write(bytes) {
+      const lines = (rest + decoder.write(bytes)).split('\n');
+      rest = lines.pop();
+      for (const line of lines) onLine(line.replace(/\r$/, ''));
+    },
+    end() {
+      rest += decoder.end();
+      if (rest) onLine(rest.replace(/\r$/, ''));
+      rest = '';
+    },
+  };
+}
+
+const STREAMS = ['out', 'err'];
+
+/** The vault values of the running jobs as the redaction looks for them: without line breaks, longest first. */
+let needles = [];
+const jobValues = new Map();
+
+function setJobValues(jobId, env) {
+  if (env) jobValues.set(jobId, env);
+  else jobValues.delete(jobId);
+  needles = [...jobValues.values()]
+    .flatMap((values) => Object.entries(values))
+    .map(([name, value]) => ({ core: Buffer.from(value.replace(/[\r\n]/g, '')), marker: Buffer.from(`[TRESOR:${name}]`) }))
+    .filter(({ core }) => core.length > 0)
+    .sort((a, b) => b.core.length - a.core.length);
+}
+
+/**
+ * Blacks out vault values in one job's raw output, stdout and stderr together in
+ * the order their bytes arrive, before anything splits or cuts lines. Line
+ * breaks in the output are skipped while matching, so a value that holds line
+ * breaks, or that a command folded over lines, is still caught whole; a marker
+ * goes to the stream the value began in. The tail that may still grow into a
+ * value waits for the next read. Encoded forms of a value are not looked for.
+ */
+class Redactor {
+  constructor(emit) {
+    this.emit = emit;
+    this.held = Buffer.alloc(0);
+    /** Which stream the held bytes came from: runs of `stream` up to `end`. */
+    this.runs = [];
+  }
+
+  write(stream, chunk) {
+    if (needles.length === 0 && this.held.length === 0) return this.emit(stream, chunk);
+    const data = Buffer.concat([this.held, chunk]);
+    this.scan(data, [...this.runs, { stream, end: data.length }], false);
+  }
+
+  end() {
+    this.scan(this.held, this.runs, true);
+  }
+
+  scan(data, runs, final) {
+    const { flat, toData } = withoutLineBreaks(data);
+    const next = needles.map(() => -1);
+    let from = 0;
+    let search = 0;
+    for (;;) {
+      let best = -1;
+      needles.forEach(({ core }, n) => {
+        if (next[n] !== -2 && next[n] < search) next[n] = flat.indexOf(core, search);
+        if (next[n] === -1) next[n] = -2;
+        if (next[n] >= 0 && (best < 0 || next[n] < next[best])) best = n;
+      });
+      if (best < 0) break;
+      const start = toData(next[best]);
+      search = next[best] + needles[best].core.length;
+      this.pass(data, runs, from, start);
+      this.emit(runs.find((run) => run.end > start).stream, needles[best].marker);
+      from = toData(search - 1) + 1;
+    }
+    const keep = final ? flat.length : this.partialStart(flat, search);
+    const cut = keep < flat.length ? toData(keep) : data.length;
+    this.pass(data, runs, from, cut);
+    this.held = data.subarray(cut);
+    this.runs = runs.filter((run) => run.end > cut).map((run) => ({ stream: run.stream, end: run.end - cut }));
+  }
+
+  /** Where the shortest end of `flat` begins that is the start of a value, or its length for none. */
+  partialStart(flat, from) {
+    const longest = needles[0]?.core.length ?? 0;
+    const firsts = new Set(needles.map(({ core }) => core[0]));
+    for (let p = Math.max(from, flat.length - longest + 1); p < flat.length; p++) {
+      if (!firsts.has(flat[p])) continue;
+      const tail = flat.subarray(p);
+      if (needles.some(({ core }) => core.length > tail.length && core.subarray(0, tail.length).equals(tail))) return p;
+    }
+    return flat.length;
+  }
+
+  /** Hands on `data` from `start` to `end`, a run of one stream at a time. */
+  pass(data, runs, start, end) {
+    let at = start;
+    for (const run of runs) {
+      if (at >= end) return;
+      if (run.end <= at) continue;
+      const until = Math.min(run.end, end);
+      this.emit(run.stream, data.subarray(at, until));
+      at = until;
+    }
+  }
+}
+
+/** `data` without its line breaks, and where a byte of that sits in `data`. */
+function withoutLineBreaks(data) {
+  const pieces = [];
+  let flatLength = 0;
+  let at = 0;
+  const piece = (stop) => {
+    if (stop === at) return;
+    pieces.push({ dataStart: at, flatStart: flatLength, length: stop - at });
+    flatLength += stop - at;
+  };
+  // Latin-1 keeps one character per byte, so the indexes are those of `data`.
+  for (const found of data.toString('latin1').matchAll(/[\r\n]+/g)) {
+    piece(found.index);
+    at = found.index + found[0].length;
+  }
+  piece(data.length);
+  const flat = Buffer.concat(pieces.map(({ dataStart, length }) => data.subarray(dataStart, dataStart + length)));
+  const toData = (index) => {
+    let low = 0;
+    let high = pieces.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (pieces[middle].flatStart <= index) low = middle;
+      else high = middle - 1;
+    }
+    return pieces[low].dataStart + index - pieces[low].flatStart;
+  };
+  return { flat, toData };
+}
+
+/** Users of the pool running no job, the longest idle first, and the jobs waiting for one. */
+const idleUsers = [...JOB_USERS];
+const userWaiters = [];
+
+/**
+ * A user for a job that no process runs as, so nothing an earlier job left
+ * running can reach this one. When every idle user still has processes, those
+ * of the longest idle one are ended.
+ */
+async function takeUser() {
+  while (idleUsers.length === 0) await new Promise((resolve) => userWaiters.push(resolve));
+  const owners = processOwners();
+  const free = idleUsers.findIndex((uid) => !owners.has(uid));
+  const [uid] = idleUsers.splice(Math.max(free, 0), 1);
+  if (free < 0) killProcessesOf(uid);
+  return uid;
+}
+
+function releaseUser(uid) {
+  idleUsers.push(uid);
+  userWaiters.shift()?.();
+}
+
+/** The ids of the processes of this machine (or container) by the user they run as. */
+function processOwners() {
+  const owners = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const { uid } = statSync(`/proc/${name}`);
+      if (!owners.has(uid)) owners.set(uid, []);
+      owners.get(uid).push(Number(name));
+    } catch {
+      // It ended meanwhile.
+    }
+  }
+  return owners;
+}
+
+function killProcessesOf(uid) {
+  // A process may fork while its siblings are being killed: look again until none is left.
+  for (let round = 0; round < 10; round++) {
+    const pids = processOwners().get(uid) ?? [];
+    if (pids.length === 0) return;
+    for (const pid of pids) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Already gone.
+      }
+    }
+  }
+}
+
+/** The environment of every job besides the runner's own, which no longer holds the key. */
+function jobEnvironment() {
+  if (isolation.kind === 'none') return {};
+  if (isolation.kind === 'bwrap') return { HOME: jobHome };
+  // Files in the working folder belong to the users of earlier jobs; git must still work on them.
+  return { HOME: jobHome, USER: 'marn', LOGNAME: 'marn', GIT_CONFIG_COUNT: '1', GIT_CONFIG_KEY_0: 'safe.directory', GIT_CONFIG_VALUE_0: '*' };
+}
+
+/** Starts a job's shell: as a user of its own, under bubblewrap, or as it is. */
+function startJob(job, user) {
+  const shell = ['/bin/sh', '-c', job.command];
+  const [file, ...args] =
+    isolation.kind === 'bwrap'
+      ? [
+          isolation.bwrap,
+          ...BWRAP_ARGS,
+          ...isolation.hidden.flatMap((dir) => ['--tmpfs', dir]),
+          ...[workDir, jobHome].flatMap((dir) => ['--bind', dir, dir]),
+          '--chdir',
+          workDir,
+          '--',
+          ...shell,
+        ]
+      : shell;
+  return spawn(file, args, {
+    cwd: workDir,
+    // The vault values the cloud gives this command; its output is blacked out here and by the cloud.
+    env: { ...process.env, ...jobEnvironment(), ...job.env },
+    detached: true,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    ...(user === undefined ? {} : { uid: user, gid: JOB_GROUP }),
   });
 }
 
 async function runJob(job) {
+  const user = isolation.kind === 'users' ? await takeUser() : undefined;
+  setJobValues(job.id, job.env ?? {});
+  try {
+    await runAs(job, user);
+  } finally {
+    setJobValues(job.id, null);
+    if (user !== undefined) releaseUser(user);
+  }
+}
+
+async function runAs(job, user) {
   const limit = Math.min(Number(job.timeoutMs) || MAX_JOB_MS, MAX_JOB_MS);
   console.log(`runner: job ${job.id} started`);
   const output = outputSender(job.id);
-  const child = spawn('/bin/sh', ['-c', job.command], {
-    cwd: workDir,
-    // The vault values the cloud gives this command; its output is blacked out by the cloud.
-    env: { ...process.env, ...job.env },
-    detached: true,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const child = startJob(job, user);
   children.add(child);
-  forEachLine(child.stdout, (line) => output.add('out', line));
-  forEachLine(child.stderr, (line) => output.add('err', line));
+  const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((line) => output.add(stream, line))]));
+  const redactor = new Redactor((stream, bytes) => lines[stream].write(bytes));
+  child.stdout.on('data', (chunk) => redactor.write('out', chunk));
+  child.stderr.on('data', (chunk) => redactor.write('err', chunk));
   let timedOut = false;
   const timer = setTimeout(() => {
     timedOut = true;
@@ -183,6 +541,8 @@ async function runJob(job) {
   });
   clearTimeout(timer);
   children.delete(child);
+  redactor.end();
+  for (const stream of STREAMS) lines[stream].end();
   if (timedOut) output.add('err', `stopped after ${Math.round(limit / 1000)} s`);
   await output.flush();
   await cloud('POST', `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode: timedOut ? null : exitCode }).catch((error) =>
@@ -214,18 +574,7 @@ function isWebAddress(url) {
 function browserPath() {
   const given = process.argv.find((arg) => arg.startsWith('--browser='))?.slice('--browser='.length);
   if (given === 'none') return null;
-  if (given) return given;
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of BROWSER_NAMES) {
-      try {
-        accessSync(path.join(dir, name), constants.X_OK);
-        return path.join(dir, name);
-      } catch {
-        // Not here.
-      }
-    }
-  }
-  return null;
+  return given || findOnPath(BROWSER_NAMES);
 }
 
 /**
@@ -233,8 +582,14 @@ function browserPath() {
  * browser reads NUL-terminated JSON messages on fd 3 and writes them on fd 4.
  */
 class Browser {
-  static async start(executable) {
+  /**
+   * Started as root, the browser runs as its own user. `sandbox` false is only
+   * for that user, where the machine allows the browser no sandbox.
+   */
+  static async start(executable, sandbox) {
     const profile = mkdtempSync(path.join(os.tmpdir(), 'marn-browser-'));
+    const asUser = isolation.kind === 'users';
+    if (asUser) chownSync(profile, BROWSER_USER, BROWSER_USER);
     const args = [
       '--headless=new',
       '--remote-debugging-pipe',
@@ -246,11 +601,13 @@ class Browser {
       '--disable-dev-shm-usage',
       '--hide-scrollbars',
       '--mute-audio',
-      // The sandbox needs user namespaces, which root in a container lacks.
-      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      ...(sandbox ? [] : ['--no-sandbox']),
       'about:blank',
     ];
-    const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+    const child = spawn(executable, args, {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'],
+      ...(asUser ? { uid: BROWSER_USER, gid: BROWSER_USER, env: { ...process.env, HOME: profile } } : {}),
+    });
     const browser = new Browser(child, profile);
     try {
       await browser.attach();
@@ -457,7 +814,12 @@ async function startBrowser() {
   const executable = browserPath();
   if (!executable) return;
   try {
-    browser = await Browser.start(executable);
+    browser = await Browser.start(executable, true).catch((error) => {
+      if (isolation.kind !== 'users') throw error;
+      // Containers commonly forbid the user namespaces the sandbox is made of.
+      console.error(`runner: the browser's sandbox did not start (${error.message}); the browser runs without it, as a user of its own, never root`);
+      return Browser.start(executable, false);
+    });
     drive = browserDriver(browser);
     browser.onExit = () => {
       if (stopping) return;

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { settled } from '../lib/settled.mjs';
-import { openBrowser, removeDir, signInInPage, startBrowserVersion, tempDir } from './harness.mjs';
+import { openBrowser, removeDir, runnerDataDir, signInInPage, startBrowserVersion } from './harness.mjs';
 
 const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 
@@ -19,7 +19,7 @@ let dataHome;
 before(async () => {
   app = await startBrowserVersion();
   ({ browser } = app);
-  dataHome = await tempDir('runner');
+  dataHome = await runnerDataDir('runner');
   await browser.page.setViewportSize({ width: 1280, height: 900 });
   await signInInPage(browser.page, app.cloudUrl, 'ada.lovelace@example.org');
 });

@@ -3,7 +3,7 @@
 // to the cloud directly.
 import { spawn } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { chmod, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,6 +17,13 @@ const root = fileURLToPath(new URL('../../../', import.meta.url));
 
 export async function tempDir(prefix) {
   return mkdtemp(path.join(tmpdir(), `marn-${prefix}-`));
+}
+
+/** A data folder for a runner started here: as root it runs jobs as other users, who must pass through it. */
+export async function runnerDataDir(prefix) {
+  const dir = await tempDir(prefix);
+  await chmod(dir, 0o755);
+  return dir;
 }
 
 export function removeDir(dir) {

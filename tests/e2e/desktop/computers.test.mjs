@@ -2,12 +2,11 @@
 // card turning connected once the real runner dials in, and a bot's command output in the live
 // terminal. The fake engine stands in for Docker; its "run" starts the real runner.mjs here.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { startCloud } from '../browser/harness.mjs';
+import { runnerDataDir, startCloud } from '../browser/harness.mjs';
 import { startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
@@ -21,7 +20,7 @@ let engineState;
 
 before(async () => {
   stopCloud = await startCloud({ port: 8787, webRoot: fileURLToPath(new URL('../../../web/dist', import.meta.url)) });
-  engineState = await mkdtemp(path.join(tmpdir(), 'marn-fake-engine-'));
+  engineState = await runnerDataDir('fake-engine');
 });
 after(async () => {
   await desktop?.close();
