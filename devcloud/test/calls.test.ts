@@ -94,6 +94,26 @@ describe('incoming calls', () => {
     assert.deepEqual((await api('GET', `/api/calls/${call.id}`)).body.call, ended.call);
   });
 
+  test("the bot opens with the number owner's first name, and without a name when the owner has none", async () => {
+    const kim = botNamed('Kim');
+    const cases: [string, string, string][] = [
+      ['Ada Lovelace', 'Hallo, hier ist Kim, der KI-Assistent von Ada.', 'Hello, this is Kim, the AI assistant of Ada.'],
+      ['', 'Hallo, hier ist Kim, der KI-Assistent.', 'Hello, this is Kim, the AI assistant.'],
+    ];
+    const rename = cloud.db.prepare('UPDATE people SET name = ? WHERE id = ?');
+    try {
+      for (const [name, de, en] of cases) {
+        rename.run(name, ada.me);
+        const from = live.events.length;
+        const { call } = (await api('POST', '/api/test/inbound-call', { botId: kim.id, from: '+4940555125' })).body;
+        const ended = await live.waitFor((e) => e.type === 'call.updated' && e.call.id === call.id && e.call.state === 'done', from);
+        assert.deepEqual(ended.call.transcript[0].text, { de, en }, JSON.stringify(name));
+      }
+    } finally {
+      rename.run('Ada Lovelace', ada.me);
+    }
+  });
+
   test("the call goes to the number owner's chat with the bot, opened for it when there is none; others do not see it", async () => {
     const ben = await joinAsMember(cloud.url, ada, 'ben@example.org');
     const asBen = caller(cloud.url, ben);

@@ -473,10 +473,10 @@ export class DemoBots {
     const lines: Call['transcript'] = [
       {
         who: 'bot',
-        text: pair(
-          `Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`,
-          `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`,
-        ),
+        // Said without the name when the owner's account has none.
+        text: ownerFirstName
+          ? pair(`Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`, `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`)
+          : pair(`Hallo, hier ist ${bot.name}, der KI-Assistent.`, `Hello, this is ${bot.name}, the AI assistant.`),
       },
       {
         who: 'other',
