@@ -46,6 +46,7 @@ import { pair, type TextPair } from '../data/text.ts';
 import { entriesToAsk, type AskingEntry } from '../data/vault.ts';
 import { publishToChat, postMessage, updateMessage } from '../domain/conversation.ts';
 import { creditCovers, payFromCredit } from '../domain/credit.ts';
+import { chargeReply, withinLimit } from '../domain/spend.ts';
 import type { BrowserHub } from '../runner/browser.ts';
 import type { JobResult, RunnerHub } from '../runner/hub.ts';
 import { Cancelled } from '../tasks.ts';
@@ -140,13 +141,26 @@ export class DemoBots {
 
   /** The bot's answer, for callers that wait for it to end (a routine's run). */
   async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
-    // A bot whose model is paid from a used-up credit that could not be topped up stays silent.
-    if (!creditCovers(this.cloud, chat.workspaceId, bot.model.name)) return;
+    if (!this.mayAnswer(chat, bot)) return;
     for (const intent of this.intents) {
       const found = intent.find(text);
       if (found) return intent.act(chat, bot, found);
     }
     await this.reply(chat, bot, text);
+  }
+
+  /**
+   * Bots stay silent once the month's spend has reached the workspace's limit, and a bot
+   * whose model is paid from a used-up credit that could not be topped up does too.
+   */
+  private mayAnswer(chat: Chat, bot: Bot): boolean {
+    return withinLimit(this.cloud, chat.workspaceId) && creditCovers(this.cloud, chat.workspaceId, bot.model.name);
+  }
+
+  /** Charges what the bot wrote to the month's spend, and to the credit when its model is paid from there. */
+  private charge(chat: Chat, bot: Bot, outputChars: number): void {
+    chargeReply(this.cloud, chat.workspaceId, { id: bot.id, model: bot.model.name }, outputChars);
+    payFromCredit(this.cloud, chat.workspaceId, bot.model.name, outputChars);
   }
 
   /** Runs a shell command, after an approval when the bot asks before commands. */
@@ -296,6 +310,7 @@ export class DemoBots {
         },
       ],
     });
+    this.charge(chat, bot, note.length);
     this.cloud.publish(chat.workspaceId, { type: 'memory.changed', botId: bot.id }, chat.personId ?? undefined);
   }
 
@@ -328,7 +343,7 @@ export class DemoBots {
     }
     saveMessage(this.cloud.db, { ...message, text: pair(text) });
     publishToChat(this.cloud, chat, { type: 'message.done', id: message.id, text });
-    payFromCredit(this.cloud, chat.workspaceId, bot.model.name, text.length);
+    this.charge(chat, bot, text.length);
   }
 
   private async workThroughSteps(chat: Chat, bot: Bot): Promise<void> {
@@ -381,6 +396,7 @@ export class DemoBots {
   /** Goes on after a person decided the approval. */
   decided(chat: Chat, bot: Bot, task: Task, approved: boolean, personId: string): void {
     this.cloud.tasks.run(async () => {
+      if (!this.mayAnswer(chat, bot)) return this.setStatus(chat, bot, 'idle');
       const say = sayFor(bot);
       if (!approved) {
         this.setStatus(chat, bot, 'working');
