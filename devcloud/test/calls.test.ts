@@ -135,3 +135,29 @@ describe('incoming calls', () => {
     assert.equal((await api('GET', `/api/calls/${rung.body.call.id}`)).status, 200);
   });
 });
+
+describe('demo calls at the pace people see them', () => {
+  test('an approved call stays live for a few seconds of turns, long enough to be seen', async () => {
+    const paced = await startCloud({ pace: { replyMs: 60 } });
+    try {
+      const olga = await signIn(paced.url, 'olga@example.org');
+      const asOlga = caller(paced.url, olga);
+      const kim = olga.boot.bots.find((bot: { name: string }) => bot.name === 'Kim');
+      const chatId = olga.boot.chats.find((chat: { kind: string; members: string[] }) => chat.kind === 'bot' && chat.members.includes(kim.id)).id;
+      const { numbers } = (await asOlga('GET', '/api/phone/numbers')).body;
+      assert.equal((await asOlga('POST', `/api/bots/${kim.id}/phone`, { numberId: numbers.find((n: { outbound: boolean }) => n.outbound).id })).status, 200);
+      const events = await openEvents(paced.url, olga);
+      try {
+        await asOlga('POST', `/api/chats/${chatId}/messages`, { text: 'Bitte ruf Hahn unter 0301234564 an. Auftrag: Nachfragen' });
+        const approval = await events.waitFor((e) => e.type === 'message.created' && e.message.kind === 'approval');
+        assert.equal((await asOlga('POST', `/api/approvals/${approval.message.approvalId}`, { decision: 'approve' })).status, 204);
+        const ended = await events.waitFor((e) => e.type === 'call.updated' && e.call.state === 'done', 0, 20_000);
+        assert.ok(ended.call.seconds >= 3, `${ended.call.seconds} s`);
+      } finally {
+        events.close();
+      }
+    } finally {
+      await paced.close();
+    }
+  });
+});
