@@ -56,6 +56,8 @@ export const UpdateMe = {
 
 export const ROUTINE_TITLE_MAX = 80;
 export const ROUTINE_PROMPT_MAX = 4000;
+/** The minutes an hourly routine may run at. */
+export const ROUTINE_HOURLY_MINUTES = ['00', '05', '10', '15', '20', '30', '40', '45', '50'] as const;
 const RoutineKind = Type.Enum(['hourly', 'daily', 'weekdays', 'weekly']);
 const RoutineTime = Type.String({ pattern: '^([01]\\d|2[0-3]):[0-5]\\d$' });
 const RoutineDay = Type.Integer({ minimum: 0, maximum: 6 });

@@ -19,6 +19,18 @@ after(async () => {
 });
 
 const as = (session: Session) => caller(cloud.url, session);
+const report = async () => (await as(owner)('GET', '/api/spend')).body;
+const botNamed = (name: string) => owner.boot.bots.find((b: { name: string }) => b.name === name);
+const chatWith = (name: string) =>
+  owner.boot.chats.find((c: { kind: string; members: string[] }) => c.kind === 'bot' && c.members.includes(botNamed(name).id)).id;
+const cents = (eur: number) => Math.round(eur * 100) / 100;
+
+/** Sends a text to the bot's direct chat and waits for its reply; answers the reply's text. */
+async function ask(name: string, text: string): Promise<string> {
+  const from = live.events.length;
+  assert.equal((await as(owner)('POST', `/api/chats/${chatWith(name)}/messages`, { text })).status, 200);
+  return (await live.waitFor((e) => e.type === 'message.done', from)).text;
+}
 
 describe('AI keys', () => {
   const KEY = 'sk-ant-test-Zq8vLw2pXr7sN4kd';
@@ -86,5 +98,55 @@ describe('spend', () => {
     assert.deepEqual(summary, { ok: report.eur < 1, eur: report.eur, limitEur: 1 });
     assert.equal((await as(owner)('PATCH', '/api/workspace', { aiLimitEur: null })).status, 204);
     assert.deepEqual((await as(member)('GET', '/api/bootstrap')).body.spend, { ok: true, eur: report.eur });
+  });
+
+  test('every reply moves the month and is announced; owners and admins see the notice from 80 %; at 100 % the bots stop until the limit is raised', async () => {
+    const start = (await report()).eur;
+    // A reply on Opus costs about 0.28 €: the first one takes the month from below 80 % of the limit to above it.
+    const limit = cents((start + 0.2) / 0.8);
+    assert.equal((await as(owner)('PATCH', '/api/workspace', { aiLimitEur: limit })).status, 204);
+    assert.ok(start < 0.8 * limit);
+
+    const from = live.events.length;
+    await ask('Nova', 'Wie sieht der Build aus?');
+    await live.waitFor((e) => e.type === 'spend.changed', from);
+    const near = await report();
+    assert.ok(near.eur >= 0.8 * limit && near.eur < limit, `${near.eur} of ${limit}`);
+    assert.deepEqual((await as(member)('GET', '/api/bootstrap')).body.spend, { ok: true, eur: near.eur, limitEur: limit });
+
+    for (let i = 0; i < 3 && (await report()).eur < limit; i++) await ask('Nova', `Noch etwas ${i}?`);
+    const over = (await as(member)('GET', '/api/bootstrap')).body.spend;
+    assert.equal(over.ok, false, `${over.eur} of ${limit}`);
+
+    const silent = live.events.length;
+    for (const name of ['Nova', 'Ada']) assert.equal((await as(owner)('POST', `/api/chats/${chatWith(name)}/messages`, { text: 'Bist du da?' })).status, 200);
+    assert.equal((await report()).eur, over.eur, 'nothing more is spent');
+    assert.equal((await as(owner)('PATCH', '/api/workspace', { aiLimitEur: limit * 2 })).status, 204);
+    assert.match(await ask('Ada', 'Und jetzt?'), /Und jetzt\?/);
+    const replies = live.events.slice(silent).filter((e) => e.type === 'message.done');
+    assert.deepEqual(
+      replies.map((e) => e.text.includes('Und jetzt?')),
+      [true],
+      'only the message sent after the limit was raised is answered',
+    );
+    assert.equal((await as(owner)('PATCH', '/api/workspace', { aiLimitEur: null })).status, 204);
+  });
+
+  test('spend is kept as it was charged: changing a bot’s model or deleting the bot changes nothing of the past', async () => {
+    await ask('Kim', 'Was steht heute an?');
+    const kim = botNamed('Kim');
+    const before = await report();
+    const kept = (month: typeof before) => ({ eur: month.eur, unpricedTokens: month.unpricedTokens, models: month.models });
+    const changes: [string, () => Promise<unknown>, string | null][] = [
+      ['a cheaper model', () => as(owner)('PATCH', `/api/bots/${kim.id}`, { model: 'claude-haiku-5-5' }), 'Kim'],
+      ['deleting the bot', () => as(owner)('DELETE', `/api/bots/${kim.id}`), null],
+    ];
+    for (const [what, change, name] of changes) {
+      await change();
+      const after = await report();
+      assert.deepEqual(kept(after), kept(before), what);
+      const row = after.bots.find((b: { botId: string }) => b.botId === kim.id);
+      assert.deepEqual(row, { ...before.bots.find((b: { botId: string }) => b.botId === kim.id), name }, what);
+    }
   });
 });

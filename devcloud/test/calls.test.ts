@@ -94,6 +94,26 @@ describe('incoming calls', () => {
     assert.deepEqual((await api('GET', `/api/calls/${call.id}`)).body.call, ended.call);
   });
 
+  test("the bot opens with the number owner's first name, and without a name when the owner has none", async () => {
+    const kim = botNamed('Kim');
+    const cases: [string, string, string][] = [
+      ['Ada Lovelace', 'Hallo, hier ist Kim, der KI-Assistent von Ada.', 'Hello, this is Kim, the AI assistant of Ada.'],
+      ['', 'Hallo, hier ist Kim, der KI-Assistent.', 'Hello, this is Kim, the AI assistant.'],
+    ];
+    const rename = cloud.db.prepare('UPDATE people SET name = ? WHERE id = ?');
+    try {
+      for (const [name, de, en] of cases) {
+        rename.run(name, ada.me);
+        const from = live.events.length;
+        const { call } = (await api('POST', '/api/test/inbound-call', { botId: kim.id, from: '+4940555125' })).body;
+        const ended = await live.waitFor((e) => e.type === 'call.updated' && e.call.id === call.id && e.call.state === 'done', from);
+        assert.deepEqual(ended.call.transcript[0].text, { de, en }, JSON.stringify(name));
+      }
+    } finally {
+      rename.run('Ada Lovelace', ada.me);
+    }
+  });
+
   test("the call goes to the number owner's chat with the bot, opened for it when there is none; others do not see it", async () => {
     const ben = await joinAsMember(cloud.url, ada, 'ben@example.org');
     const asBen = caller(cloud.url, ben);
@@ -113,5 +133,31 @@ describe('incoming calls', () => {
     assert.equal(rung.body.call.chatId, opened.chat.id);
     assert.equal((await asBen('GET', `/api/calls/${rung.body.call.id}`)).status, 404);
     assert.equal((await api('GET', `/api/calls/${rung.body.call.id}`)).status, 200);
+  });
+});
+
+describe('demo calls at the pace people see them', () => {
+  test('an approved call stays live for a few seconds of turns, long enough to be seen', async () => {
+    const paced = await startCloud({ pace: { replyMs: 60 } });
+    try {
+      const olga = await signIn(paced.url, 'olga@example.org');
+      const asOlga = caller(paced.url, olga);
+      const kim = olga.boot.bots.find((bot: { name: string }) => bot.name === 'Kim');
+      const chatId = olga.boot.chats.find((chat: { kind: string; members: string[] }) => chat.kind === 'bot' && chat.members.includes(kim.id)).id;
+      const { numbers } = (await asOlga('GET', '/api/phone/numbers')).body;
+      assert.equal((await asOlga('POST', `/api/bots/${kim.id}/phone`, { numberId: numbers.find((n: { outbound: boolean }) => n.outbound).id })).status, 200);
+      const events = await openEvents(paced.url, olga);
+      try {
+        await asOlga('POST', `/api/chats/${chatId}/messages`, { text: 'Bitte ruf Hahn unter 0301234564 an. Auftrag: Nachfragen' });
+        const approval = await events.waitFor((e) => e.type === 'message.created' && e.message.kind === 'approval');
+        assert.equal((await asOlga('POST', `/api/approvals/${approval.message.approvalId}`, { decision: 'approve' })).status, 204);
+        const ended = await events.waitFor((e) => e.type === 'call.updated' && e.call.state === 'done', 0, 20_000);
+        assert.ok(ended.call.seconds >= 3, `${ended.call.seconds} s`);
+      } finally {
+        events.close();
+      }
+    } finally {
+      await paced.close();
+    }
   });
 });

@@ -167,23 +167,32 @@ describe('approvals', () => {
     assert.equal((await api('GET', '/api/calls/call_nothing')).status, 404);
   });
 
-  test('a call handed over by the assign-a-call message goes to that party and number, and ends by the number', async () => {
-    const cases: [string, string, string][] = [
-      ['Bitte ruf Druckerei Hahn unter +49301234564 an. Auftrag: Angebot für 5.000 Flyer', 'done', 'Druckerei Hahn'],
-      ['Please call +49301234560 at +49301234560. Task: Ask for a quote', 'missed', '+49301234560'],
-      ['Bitte ruf Hahn unter 0301234569 an. Auftrag: Nachfragen', 'failed', 'Hahn'],
+  test('a call goes to the party and number the message names, in either language, and ends by the number', async () => {
+    const cases: [string, string, string, string, string][] = [
+      ['Bitte ruf Druckerei Hahn unter +49301234564 an. Auftrag: Angebot für 5.000 Flyer', 'done', 'Druckerei Hahn', '+49301234564', 'Angebot für 5.000 Flyer'],
+      ['Please call +49301234560 at +49301234560. Task: Ask for a quote', 'missed', '+49301234560', '+49301234560', 'Ask for a quote'],
+      ['Bitte ruf Hahn unter 0301234569 an. Auftrag: Nachfragen', 'failed', 'Hahn', '0301234569', 'Nachfragen'],
+      [
+        'Please call the dentist at +49 30 123 4564 and ask for an appointment on Friday.',
+        'done',
+        'Dentist',
+        '+49301234564',
+        'Ask for an appointment on Friday',
+      ],
+      ['Could you phone Hahn Printing to ask about the flyers?', 'done', 'Hahn Printing', '+49 30 5550 1234', 'Ask about the flyers'],
+      ['Ruf bitte die Praxis Weber unter (030) 1234564 an und frag nach einem Termin.', 'done', 'Praxis Weber', '0301234564', 'Frag nach einem Termin'],
     ];
-    for (const [text, state, whom] of cases) {
+    const me = session.boot.people.find((p: { id: string }) => p.id === session.me).name;
+    for (const [text, state, whom, number, task] of cases) {
       const approval = await approvalFrom('Kim', text);
-      assert.equal(approval.title.de, `Anruf bei ${whom}`);
+      assert.equal(approval.title.de, `Anruf bei ${whom}`, text);
       const decided = await decide(approval.approvalId, 'approve');
       const card = await decided.after((e) => e.type === 'message.created' && e.message.kind === 'call');
       const ended = await decided.after((e) => e.type === 'call.updated' && e.call.id === card.message.callId && e.call.state !== 'live');
-      assert.equal(ended.call.state, state, text);
-      assert.equal(ended.call.counterpart, whom);
-      assert.equal(ended.call.task.de, text.split(/Auftrag: |Task: /)[1]);
+      assert.deepEqual([ended.call.state, ended.call.counterpart, ended.call.number, ended.call.task.de], [state, whom, number, task], text);
       assert.equal(ended.call.result === undefined, state === 'done', text);
-      assert.equal(ended.call.transcript.length > 0, state === 'done', text);
+      if (state !== 'done') assert.deepEqual(ended.call.transcript, [], text);
+      else assert.match(ended.call.transcript[1].text.en, new RegExp(`^Hello, this is Kim, an AI assistant calling for ${me}\\. ${task}$`), text);
     }
   });
 

@@ -102,6 +102,11 @@ describe('routines', () => {
       [routine({ time: '24:00' }), 'time'],
       [routine({ kind: 'monthly' }), 'kind'],
       [routine({ day: 7 }), 'day'],
+      [routine({ day: -1 }), 'day'],
+      [routine({ kind: 'hourly', time: '00:25' }), 'time'],
+      [routine({ kind: 'hourly', time: '08:35' }), 'time'],
+      [routine({ kind: 'hourly', time: '00:55' }), 'time'],
+      [routine({ kind: 'hourly', time: '00:07' }), 'time'],
       [routine({ title: '  ' }), 'title'],
       [routine({ title: 'x'.repeat(81) }), 'title'],
       [routine({ prompt: 'x'.repeat(4001) }), 'prompt'],
@@ -112,6 +117,33 @@ describe('routines', () => {
       assert.deepEqual([answer.status, answer.body.error, answer.body.reason], [400, 'invalid_input', field], JSON.stringify(body));
     }
     assert.equal((await as(owner)('GET', '/api/bootstrap')).body.routines.length, before);
+  });
+
+  test('an hourly routine runs at the allowed minutes only, also when a change makes it hourly', async () => {
+    for (const minute of ['00', '05', '10', '15', '20', '30', '40', '45', '50']) {
+      const created = await as(owner)('POST', '/api/routines', routine({ kind: 'hourly', time: `08:${minute}` }));
+      assert.deepEqual([created.status, created.body.routine?.time], [200, `00:${minute}`], minute);
+    }
+    const daily = (await as(owner)('POST', '/api/routines', routine({ time: '08:25' }))).body.routine;
+    const hourly = (await as(owner)('POST', '/api/routines', routine({ kind: 'hourly', time: '00:20' }))).body.routine;
+    const cases: [string, object][] = [
+      [daily.id, { kind: 'hourly' }],
+      [daily.id, { kind: 'hourly', time: '08:25' }],
+      [hourly.id, { time: '00:35' }],
+      [hourly.id, { time: '00:55', enabled: false, title: 'Neu' }],
+    ];
+    for (const [id, changes] of cases) {
+      const answer = await as(owner)('PATCH', `/api/routines/${id}`, changes);
+      assert.deepEqual([answer.status, answer.body.error, answer.body.reason], [400, 'invalid_input', 'time'], JSON.stringify(changes));
+    }
+    const kept = (await as(owner)('GET', '/api/bootstrap')).body.routines;
+    assert.deepEqual(
+      [daily, hourly].map((r) => kept.find((k: { id: string }) => k.id === r.id)),
+      [daily, hourly],
+      'a refused change changes nothing',
+    );
+    const moved = await as(owner)('PATCH', `/api/routines/${daily.id}`, { kind: 'hourly', time: '08:45' });
+    assert.deepEqual([moved.status, moved.body.routine.kind, moved.body.routine.time], [200, 'hourly', '00:45']);
   });
 
   test("run now writes the routine card and the bot's answer into its chat", async () => {

@@ -68,6 +68,27 @@ describe('invites', () => {
     assert.deepEqual([twice.status, twice.body.error], [409, 'already_member']);
   });
 
+  test('a code typed in lower case, with spaces or without dashes is the same code', async () => {
+    const spellings: [string, (code: string) => string][] = [
+      ['lower case', (code) => code.toLowerCase()],
+      ['without dashes', (code) => code.replaceAll('-', '')],
+      ['spaces for dashes', (code) => code.replaceAll('-', ' ')],
+      ['spaces inside and around', (code) => ` ${code.slice(0, 7)} ${code.slice(7).toLowerCase()}  `],
+      ['lower case without dashes', (code) => code.replaceAll('-', '').toLowerCase()],
+    ];
+    for (const [i, [what, spell]] of spellings.entries()) {
+      const { code } = (await as(owner)('POST', '/api/invites', { role: 'member' })).body;
+      const join = await as(await signIn(cloud.url, `spelling${i}@example.org`))('POST', '/api/invites/join', { code: spell(code) });
+      assert.deepEqual([join.status, join.body.workspace?.id], [200, owner.workspace], what);
+    }
+    const { code } = (await as(owner)('POST', '/api/invites', { role: 'member' })).body;
+    const other = await signIn(cloud.url, 'typo@example.org');
+    for (const typo of [code.replaceAll('-', '').slice(1), `${code}A`, code.slice(5)]) {
+      const join = await as(other)('POST', '/api/invites/join', { code: typo });
+      assert.deepEqual([join.status, join.body.error], [400, 'invalid_code'], typo);
+    }
+  });
+
   test('a code expires after seven days', async () => {
     const { code } = (await as(owner)('POST', '/api/invites', { role: 'admin' })).body;
     clock.advance(INVITE_TTL_MS + 1000);

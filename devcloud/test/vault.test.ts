@@ -92,6 +92,16 @@ describe('vault entries', () => {
     assert.equal((await as(owner)('DELETE', `/api/vault/${mine.id}`)).status, 404);
   });
 
+  test('the list is sorted by name the way the page sorts it, locale-aware', async () => {
+    const names = ['AB', 'A_B', 'A1', 'A_A', 'AZ_9'];
+    for (const name of names) assert.equal((await as(owner)('POST', '/api/vault', entry({ name, botIds: [] }))).status, 200, name);
+    const expected = [...names, 'GITHUB_TOKEN'].sort((a, b) => a.localeCompare(b));
+    assert.notDeepEqual(expected, [...expected].sort(), 'the names sort otherwise byte by byte');
+    const listed = (await as(member)('GET', '/api/vault')).body.entries.map((e: { name: string }) => e.name);
+    const booted = (await as(member)('GET', '/api/bootstrap')).body.vault.map((e: { name: string }) => e.name);
+    assert.deepEqual([listed, booted], [expected, expected]);
+  });
+
   test('a workspace holds at most 100 entries', async () => {
     const count = (await as(owner)('GET', '/api/vault')).body.entries.length;
     for (let i = count; i < 100; i++) assert.equal((await as(owner)('POST', '/api/vault', entry({ name: `TOKEN_${i}`, botIds: [] }))).status, 200);

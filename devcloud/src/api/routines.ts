@@ -9,6 +9,7 @@ import { deleteRoutine, getRoutine, insertRoutine, saveRoutine, type Routine } f
 import { pair } from '../data/text.ts';
 import type { DemoBots } from '../demo/bots.ts';
 import { announceChat, newDirectChat } from '../domain/chats.ts';
+import { checkedSchedule } from '../domain/routine-schedule.ts';
 import { announceRoutine, plannedRun, runRoutine } from '../domain/routines.ts';
 import { forbidden, invalidInput, notFound } from '../http/errors.ts';
 
@@ -40,7 +41,8 @@ export function routineRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
 
   app.post('/api/routines', { schema: { body: CreateRoutine.body, response: { 200: CreateRoutine.answer } } }, async (request) => {
     const member = memberOf(request);
-    const { botId, chatId, title, prompt, kind, time, day } = request.body;
+    const { botId, chatId, title, prompt, ...asked } = request.body;
+    const schedule = checkedSchedule(asked);
     const bot = getBot(db, member.workspaceId, botId);
     if (!bot) throw invalidInput('botId', 'botId names no bot of this workspace.');
     const routine: Routine = {
@@ -50,9 +52,7 @@ export function routineRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
       chatId: resultChat(cloud, member, botId, bot.name, chatId),
       title: pair(title.trim()),
       prompt: prompt.trim(),
-      kind,
-      time: kind === 'hourly' ? `00:${time.slice(3)}` : time,
-      day,
+      ...schedule,
       enabled: true,
       nextRunAt: null,
       createdBy: member.person.id,
@@ -66,13 +66,14 @@ export function routineRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     const member = memberOf(request);
     const routine = ownRoutine(cloud, member, request.params.id);
     const { title, prompt, ...schedule } = request.body;
-    const changed: Routine = {
+    const merged: Routine = {
       ...routine,
       ...schedule,
       ...(title === undefined ? {} : { title: pair(title.trim()) }),
       ...(prompt === undefined ? {} : { prompt: prompt.trim() }),
     };
-    if (changed.kind === 'hourly') changed.time = `00:${changed.time.slice(3)}`;
+    // Only a change of the rhythm or time is held to the schedule's rule, so an older routine can still be paused.
+    const changed = schedule.kind === undefined && schedule.time === undefined ? merged : checkedSchedule(merged);
     changed.nextRunAt = plannedRun(cloud, changed);
     saveRoutine(db, changed);
     return { routine: announceRoutine(cloud, member.workspaceId, routine.id)! };

@@ -23,6 +23,12 @@ export function newInviteCode(): string {
   return `MARN-${group()}-${group()}-${group()}`;
 }
 
+/** A code as a person typed it, in the spelling it was made in: upper case, groups of four joined by dashes, whatever stood between them. */
+function typedInviteCode(typed: string): string {
+  const plain = typed.toUpperCase().replace(/[^A-Z0-9]/g, '');
+  return (plain.match(/.{1,4}/g) ?? []).join('-');
+}
+
 /** What the list shows of a code: its first group only. */
 const inviteHint = (code: string) => `${code.slice(0, 9)}-····-····`;
 
@@ -80,7 +86,7 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const now = clock.now();
     const recent = (failedJoins.get(person.id) ?? []).filter((at) => at > now - JOIN_WINDOW_MS);
     if (recent.length >= JOIN_ATTEMPTS) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
-    const invite = openInviteByHash(db, sha256(request.body.code.trim().toUpperCase()), now);
+    const invite = openInviteByHash(db, sha256(typedInviteCode(request.body.code)), now);
     if (!invite) {
       failedJoins.set(person.id, [...recent, now]);
       throw new ApiFailure(400, 'invalid_code', 'This code is invalid, expired or already used.');

@@ -14,21 +14,3 @@ export function sealedKeyOf(db: Db, workspaceId: string, provider: string): stri
 export function deleteKey(db: Db, workspaceId: string, provider: string): boolean {
   return db.prepare('DELETE FROM provider_keys WHERE workspace_id = ? AND provider = ?').run(workspaceId, provider).changes === 1;
 }
-
-/** What the bots' messages of a month used: one row per bot message, with the bot's model. */
-export interface Usage {
-  botId: string;
-  botName: string | null;
-  model: string;
-  outputChars: number;
-}
-
-export function usageOfMonth(db: Db, workspaceId: string, monthStart: string, monthEnd: string): Usage[] {
-  return db
-    .prepare(
-      `SELECT m.author AS botId, b.name AS botName, COALESCE(b.model, '') AS model, LENGTH(m.body) AS outputChars
-       FROM messages m JOIN chats c ON c.id = m.chat_id LEFT JOIN bots b ON b.id = m.author
-       WHERE c.workspace_id = ? AND m.at >= ? AND m.at < ? AND m.kind IN ('text', 'steps') AND m.author LIKE 'b\\_%' ESCAPE '\\'`,
-    )
-    .all(workspaceId, monthStart, monthEnd) as Usage[];
-}

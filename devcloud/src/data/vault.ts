@@ -89,9 +89,10 @@ function entryOf(row: EntryRow): VaultEntry {
   };
 }
 
+/** The workspace's entries by name, compared as the page compares them (locale-aware, so `A_B` comes before `AB`). */
 export function entriesOfWorkspace(db: Db, workspaceId: string): VaultEntry[] {
-  const rows = db.prepare(`SELECT ${ENTRY_COLUMNS} FROM vault_entries WHERE workspace_id = ? ORDER BY name`).all(workspaceId) as EntryRow[];
-  return rows.map(entryOf);
+  const rows = db.prepare(`SELECT ${ENTRY_COLUMNS} FROM vault_entries WHERE workspace_id = ?`).all(workspaceId) as EntryRow[];
+  return rows.map(entryOf).sort((a, b) => a.name.localeCompare(b.name));
 }
 
 export function getEntry(db: Db, workspaceId: string, entryId: string): VaultEntry | undefined {

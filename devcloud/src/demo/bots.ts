@@ -9,8 +9,9 @@
  * 2. Asking to browse or open a web address ("browse", "open", "öffne",
  *    "surf") opens it in the browser of the bot's computer.
  * 3. Asking for a call ("call", "phone", "ruf", "anruf", "telefon") gives an
- *    approval; once approved the bot places a short demo call. A bot without a
- *    number of its own says it needs one first.
+ *    approval; once approved the bot places a short demo call to whom the
+ *    message names (the assign-a-call message, or "call X at N and …", "ruf X
+ *    unter N an und …"). A bot without a number of its own says it needs one first.
  * 4. Asking to delete or publish ("delete", "publish", "deploy", "lösch",
  *    "veröffentlich") gives an approval that waits for the person's decision.
  * 5. "Merk dir …" or "remember …" keeps a memory (private in a direct chat, for
@@ -42,10 +43,12 @@ import { insertFollowup } from '../data/followups.ts';
 import type { Job } from '../data/jobs.ts';
 import { countMemories, insertMemory } from '../data/memories.ts';
 import { getMessage, saveMessage, type Message } from '../data/messages.ts';
+import { peopleOfWorkspace } from '../data/people.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import { entriesToAsk, type AskingEntry } from '../data/vault.ts';
 import { publishToChat, postMessage, updateMessage } from '../domain/conversation.ts';
 import { creditCovers, payFromCredit } from '../domain/credit.ts';
+import { chargeReply, withinLimit } from '../domain/spend.ts';
 import type { BrowserHub } from '../runner/browser.ts';
 import type { JobResult, RunnerHub } from '../runner/hub.ts';
 import { Cancelled } from '../tasks.ts';
@@ -62,23 +65,64 @@ export type Task =
   /** A command waiting for the owner of a vault entry that asks before every use; `granted` are the entries allowed before. */
   | { kind: 'vault'; command: string; entryId: string; entryName: string; granted: string[] };
 
-/** Whom a person asked a bot to call, at which number, and what for. */
+/** Whom a person asked a bot to call, at which number, and what for; a free request may leave the number or the task out. */
 export interface CallRequest {
   whom: string;
-  number: string;
-  task: string;
+  number?: string;
+  task?: string;
 }
 
-const CALL_REQUESTS = [/^Bitte ruf (.+) unter (\+?\d{6,15}) an\. Auftrag: ([\s\S]+)$/, /^Please call (.+) at (\+?\d{6,15})\. Task: ([\s\S]+)$/];
+/** The message of the assign-a-call dialog, in either language. */
+const DIALOG_REQUESTS = [/^Bitte ruf (.+) unter (\+?\d{6,15}) an\. Auftrag: ([\s\S]+)$/, /^Please call (.+) at (\+?\d{6,15})\. Task: ([\s\S]+)$/];
 
-/** The call a message from the assign-a-call dialog asks for, in either language. */
+/**
+ * A request in a person's own words: English "call X (at N) (and|to …)", German
+ * "ruf X (unter N) an (und …)"; the shortest party that lets the rest fit is taken.
+ */
+const NUMBER = String.raw`\+?[\d(][\d\s()\/-]*\d`;
+const FREE_REQUESTS = [
+  new RegExp(
+    String.raw`\b(?:call|phone|ring)\s+(?:up\s+)?(?<whom>.+?)(?:\s+(?:at|on|under)\s+(?<number>${NUMBER}))?(?:\s+(?:and|to)\s+(?<task>.+?))?\s*[.!?]?$`,
+    'is',
+  ),
+  new RegExp(
+    String.raw`\bruf\s+(?:(?:bitte|doch|mal)\s+)*(?<whom>.+?)(?:\s+unter\s+(?<number>${NUMBER}))?\s+an\b(?:\s*,?\s*(?:und\s+)?(?<task>.+?))?\s*[.!?]?$`,
+    'is',
+  ),
+];
+
+/** A number as the dialog sends it: without spaces, brackets, slashes and hyphens; none when it is no phone number. */
+function cleanNumber(written: string | undefined): string | undefined {
+  const number = written?.replace(/[\s()/-]/g, '');
+  return number && /^\+?\d{6,15}$/.test(number) ? number : undefined;
+}
+
+const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
+/** The call a message asks for: the dialog's message, or a request in either language; none when it names nobody. */
 export function callRequestOf(text: string): CallRequest | undefined {
-  for (const pattern of CALL_REQUESTS) {
-    const match = pattern.exec(text.trim());
+  const said = text.trim();
+  for (const pattern of DIALOG_REQUESTS) {
+    const match = pattern.exec(said);
     if (match) return { whom: match[1].trim(), number: match[2], task: match[3].trim() };
+  }
+  for (const pattern of FREE_REQUESTS) {
+    const found = pattern.exec(said)?.groups;
+    // "make a call for me", "call me back": a call, but nobody named.
+    if (!found || /^(?:for|me|us|back)\b/i.test(found.whom)) continue;
+    const asNumber = cleanNumber(found.whom);
+    const whom = asNumber ?? capitalised(found.whom.trim().replace(/^(?:the|die|der|den|das)\s+/i, ''));
+    return { whom, number: asNumber ?? cleanNumber(found.number), ...(found.task ? { task: capitalised(found.task.trim()) } : {}) };
   }
   return undefined;
 }
+
+/** How long a demo call rings, and how long a word of it takes to say, in paces of a reply's pieces. */
+const RING_PACES = 20;
+const WORD_PACES = 3;
+
+/** Whom a bot calls when a request names nobody. */
+const DEMO_PARTY = 'Praxis Dr. Berg';
 
 /**
  * How a demo call ends, by the number's last digit, so that every outcome can be shown:
@@ -140,13 +184,26 @@ export class DemoBots {
 
   /** The bot's answer, for callers that wait for it to end (a routine's run). */
   async respond(chat: Chat, bot: Bot, text: string): Promise<void> {
-    // A bot whose model is paid from a used-up credit that could not be topped up stays silent.
-    if (!creditCovers(this.cloud, chat.workspaceId, bot.model.name)) return;
+    if (!this.mayAnswer(chat, bot)) return;
     for (const intent of this.intents) {
       const found = intent.find(text);
       if (found) return intent.act(chat, bot, found);
     }
     await this.reply(chat, bot, text);
+  }
+
+  /**
+   * Bots stay silent once the month's spend has reached the workspace's limit, and a bot
+   * whose model is paid from a used-up credit that could not be topped up does too.
+   */
+  private mayAnswer(chat: Chat, bot: Bot): boolean {
+    return withinLimit(this.cloud, chat.workspaceId) && creditCovers(this.cloud, chat.workspaceId, bot.model.name);
+  }
+
+  /** Charges what the bot wrote to the month's spend, and to the credit when its model is paid from there. */
+  private charge(chat: Chat, bot: Bot, outputChars: number): void {
+    chargeReply(this.cloud, chat.workspaceId, { id: bot.id, model: bot.model.name }, outputChars);
+    payFromCredit(this.cloud, chat.workspaceId, bot.model.name, outputChars);
   }
 
   /** Runs a shell command, after an approval when the bot asks before commands. */
@@ -181,7 +238,8 @@ export class DemoBots {
       return;
     }
     const request = callRequestOf(text);
-    const whom = request?.whom ?? 'Praxis Dr. Berg';
+    const whom = request?.whom ?? DEMO_PARTY;
+    const to = pair(request?.number ? `${whom} unter ${request.number}` : whom, request?.number ? `${whom} at ${request.number}` : whom);
     this.askApproval(
       chat,
       bot,
@@ -189,9 +247,9 @@ export class DemoBots {
       { kind: 'call', ...request },
       {
         title: pair(`Anruf bei ${whom}`, `Call ${whom}`),
-        body: request
-          ? pair(`Ich rufe ${request.number} an: ${excerpt(request.task)}`, `I will call ${request.number}: ${excerpt(request.task)}`)
-          : pair('Ich rufe an und frage nach einem Termin nächste Woche.', 'I will call and ask for an appointment next week.'),
+        body: request?.task
+          ? pair(`Ich rufe ${to.de} an: ${excerpt(request.task)}`, `I will call ${to.en}: ${excerpt(request.task)}`)
+          : pair(`Ich rufe ${to.de} an und frage nach einem Termin nächste Woche.`, `I will call ${to.en} and ask for an appointment next week.`),
         approveLabel: pair('Anrufen', 'Call'),
         destructive: false,
       },
@@ -296,6 +354,7 @@ export class DemoBots {
         },
       ],
     });
+    this.charge(chat, bot, note.length);
     this.cloud.publish(chat.workspaceId, { type: 'memory.changed', botId: bot.id }, chat.personId ?? undefined);
   }
 
@@ -328,7 +387,7 @@ export class DemoBots {
     }
     saveMessage(this.cloud.db, { ...message, text: pair(text) });
     publishToChat(this.cloud, chat, { type: 'message.done', id: message.id, text });
-    payFromCredit(this.cloud, chat.workspaceId, bot.model.name, text.length);
+    this.charge(chat, bot, text.length);
   }
 
   private async workThroughSteps(chat: Chat, bot: Bot): Promise<void> {
@@ -381,6 +440,7 @@ export class DemoBots {
   /** Goes on after a person decided the approval. */
   decided(chat: Chat, bot: Bot, task: Task, approved: boolean, personId: string): void {
     this.cloud.tasks.run(async () => {
+      if (!this.mayAnswer(chat, bot)) return this.setStatus(chat, bot, 'idle');
       const say = sayFor(bot);
       if (!approved) {
         this.setStatus(chat, bot, 'working');
@@ -417,35 +477,30 @@ export class DemoBots {
     const say = sayFor(bot);
     const call = this.newCall(chat, bot, {
       direction: 'out',
-      counterpart: request.whom ?? 'Praxis Dr. Berg',
+      counterpart: request.whom ?? DEMO_PARTY,
       number: request.number ?? '+49 30 5550 1234',
       task: request.task ? pair(request.task) : pair('Termin nächste Woche vereinbaren', 'Book an appointment next week'),
       placedBy,
     });
-    const lines: Call['transcript'] = request.task
+    // The bot says first that an AI assistant speaks, and for whom: the person who approved the call.
+    const forWhom = peopleOfWorkspace(this.cloud.db, chat.workspaceId).find((person) => person.id === placedBy)?.name;
+    const opening = forWhom
+      ? pair(
+          `Guten Tag, hier spricht ${bot.name}, ein KI-Assistent im Auftrag von ${forWhom}.`,
+          `Hello, this is ${bot.name}, an AI assistant calling for ${forWhom}.`,
+        )
+      : pair(`Guten Tag, hier spricht ${bot.name}, ein KI-Assistent.`, `Hello, this is ${bot.name}, an AI assistant.`);
+    const talk: Call['transcript'] = request.task
       ? [
-          { who: 'other', text: pair(`${call.counterpart}, guten Tag.`, `${call.counterpart}, hello.`) },
-          {
-            who: 'bot',
-            text: pair(
-              `Guten Tag, hier spricht ein KI-Assistent im Auftrag von ${bot.name}. ${request.task}`,
-              `Hello, this is an AI assistant calling for ${bot.name}. ${request.task}`,
-            ),
-          },
+          { who: 'bot', text: pair(`${opening.de} ${request.task}`, `${opening.en} ${request.task}`) },
           { who: 'other', text: pair('Das notiere ich, Sie hören von uns.', 'I will note that, you will hear from us.') },
         ]
       : [
-          { who: 'other', text: pair('Praxis Dr. Berg, guten Tag.', "Dr. Berg's practice, good morning.") },
-          {
-            who: 'bot',
-            text: pair(
-              'Guten Tag, hier spricht ein KI-Assistent. Ich hätte gern einen Termin nächste Woche.',
-              'Good morning, this is an AI assistant speaking. I would like an appointment next week.',
-            ),
-          },
+          { who: 'bot', text: pair(`${opening.de} Ich hätte gern einen Termin nächste Woche.`, `${opening.en} I would like an appointment next week.`) },
           { who: 'other', text: pair('Dienstag um 10 Uhr ginge.', 'Tuesday at 10 would work.') },
           { who: 'bot', text: pair('Dienstag um 10 Uhr passt, vielen Dank.', 'Tuesday at 10 is fine, thank you.') },
         ];
+    const lines: Call['transcript'] = [{ who: 'other', text: pair(`${call.counterpart}, guten Tag.`, `${call.counterpart}, hello.`) }, ...talk];
     const outcome = await this.converse(chat, bot, call, lines, outcomeOf(call.number));
     this.setStatus(chat, bot, 'working');
     if (outcome !== 'done') await this.write(chat, bot, say(`Ich habe ${call.counterpart} nicht erreicht.`, `I could not reach ${call.counterpart}.`));
@@ -473,10 +528,10 @@ export class DemoBots {
     const lines: Call['transcript'] = [
       {
         who: 'bot',
-        text: pair(
-          `Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`,
-          `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`,
-        ),
+        // Said without the name when the owner's account has none.
+        text: ownerFirstName
+          ? pair(`Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`, `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`)
+          : pair(`Hallo, hier ist ${bot.name}, der KI-Assistent.`, `Hello, this is ${bot.name}, the AI assistant.`),
       },
       {
         who: 'other',
@@ -540,7 +595,7 @@ export class DemoBots {
     publish();
     postMessage(this.cloud, chat, bot.id, 'call', { callId: call.id });
     this.setStatus(chat, bot, 'live');
-    await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
+    await this.pause(chat, bot.id, this.cloud.pace.replyMs * RING_PACES);
 
     if (outcome !== 'done') {
       call.state = outcome;
@@ -553,10 +608,11 @@ export class DemoBots {
     }
     call.startedAt = this.cloud.clock.now();
     for (const line of lines) {
+      // A turn arrives once it is said, a few seconds for a sentence, so the call is seen live.
+      await this.pause(chat, bot.id, this.cloud.pace.replyMs * WORD_PACES * line.text.de.split(/\s+/).length);
       call.transcript = [...call.transcript, line];
       call.hasTranscript = true;
       publish();
-      await this.pause(chat, bot.id, this.cloud.pace.replyMs * 5);
     }
     call.state = 'done';
     call.seconds = Math.max(1, Math.round((this.cloud.clock.now() - call.startedAt) / 1000));

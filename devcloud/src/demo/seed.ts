@@ -7,6 +7,7 @@ import { insertPersonWithWorkspace, nameFromEmail, type PersonRow } from '../dat
 import { seedNumbers } from '../data/phones.ts';
 import { pair } from '../data/text.ts';
 import { postMessage } from '../domain/conversation.ts';
+import { chargeReply } from '../domain/spend.ts';
 
 /** The demo team every new workspace starts with. */
 const DEMO_BOTS: Pick<NewBot, 'name' | 'role' | 'shape' | 'color' | 'instructions'>[] = [
@@ -61,6 +62,12 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
   // The numbers of the person's Ulvarion account, which they can give to bots.
   seedNumbers(db, person.id);
 
+  /** A message of a demo bot, charged like every reply, so the month's spend starts where the messages do. */
+  const write = (chat: Chat, botId: string, kind: 'text' | 'steps', fields: Record<string, unknown>) => {
+    postMessage(cloud, chat, botId, kind, fields);
+    chargeReply(cloud, workspaceId, { id: botId, model: DEFAULT_MODEL }, JSON.stringify(fields).length);
+  };
+
   const bots: NewBot[] = DEMO_BOTS.map((demo) => ({
     ...demo,
     id: randomId('b_'),
@@ -74,7 +81,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
     insertBot(db, bot);
     const chat: Chat = { id: randomId('c_'), workspaceId, kind: 'bot', title: pair(bot.name), personId: person.id, botIds: [bot.id] };
     insertChat(db, chat, now);
-    postMessage(cloud, chat, bot.id, 'text', {
+    write(chat, bot.id, 'text', {
       text: pair(
         `Hallo ${firstName}, ich bin ${bot.name}. Was soll ich als Erstes übernehmen?`,
         `Hi ${firstName}, I'm ${bot.name}. What should I take on first?`,
@@ -94,7 +101,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
     botIds: [nova.id, ada.id],
   };
   insertChat(db, group, now);
-  postMessage(cloud, group, ada.id, 'steps', {
+  write(group, ada.id, 'steps', {
     text: pair('Marktüberblick ist fertig', 'The market overview is done'),
     steps: [
       { label: pair('Wettbewerber sammeln', 'Collect competitors'), state: 'done', tool: 'search', sub: false },
@@ -102,7 +109,7 @@ export function createPersonWithWorkspace(cloud: Cloud, email: string): PersonRo
       { label: pair('Bericht schreiben', 'Write the report'), state: 'done', tool: 'file', sub: false },
     ],
   });
-  postMessage(cloud, group, nova.id, 'text', {
+  write(group, nova.id, 'text', {
     text: pair(
       'Der Release-Branch ist bereit. Sagt mir mit @Nova, wenn ich veröffentlichen soll.',
       'The release branch is ready. Tell me with @Nova when I should publish.',

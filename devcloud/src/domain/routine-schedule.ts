@@ -1,5 +1,20 @@
 import { DateTime } from 'luxon';
+import { ROUTINE_HOURLY_MINUTES } from '../../../contract/index.ts';
 import type { Schedule } from '../data/routines.ts';
+import { invalidInput } from '../http/errors.ts';
+
+const hourlyMinutes: readonly string[] = ROUTINE_HOURLY_MINUTES;
+
+/**
+ * The schedule as it is kept: an hourly routine runs at one of the allowed minutes, and only
+ * its minutes count, so its hours are `00`. Any other minute is refused as `invalid_input`.
+ */
+export function checkedSchedule<T extends Schedule>(schedule: T): T {
+  if (schedule.kind !== 'hourly') return schedule;
+  const minute = schedule.time.slice(3);
+  if (!hourlyMinutes.includes(minute)) throw invalidInput('time', `An hourly routine runs at minute ${hourlyMinutes.join(', ')}.`);
+  return { ...schedule, time: `00:${minute}` };
+}
 
 /** Whether a local day (Luxon weekday, 1 = Monday … 7 = Sunday) is one the schedule runs on. */
 function runsOn(schedule: Schedule, weekday: number): boolean {

@@ -1,4 +1,5 @@
-import { usageOfMonth } from '../data/ai-keys.ts';
+import type { Cloud } from '../cloud.ts';
+import { chargesBetween, insertCharge } from '../data/spend.ts';
 import { workspaceSettings } from '../data/team.ts';
 import type { Db } from '../db.ts';
 
@@ -23,21 +24,38 @@ export const providerOf = (model: string) => (model.startsWith('ulvarion/') ? 'u
 const modelName = (model: string) => (model.includes('/') ? model.slice(model.indexOf('/') + 1) : model);
 const cents = (eur: number) => Math.round(eur * 100) / 100;
 
-/** The month's spend from the bots' messages, priced by their models. */
+/** The calendar month (UTC) of `now`: its name and where it starts and ends, in epoch ms. */
+function monthOf(now: number) {
+  const date = new Date(now);
+  return {
+    month: date.toISOString().slice(0, 7),
+    from: Date.UTC(date.getUTCFullYear(), date.getUTCMonth(), 1),
+    to: Date.UTC(date.getUTCFullYear(), date.getUTCMonth() + 1, 1),
+  };
+}
+
+/**
+ * Charges a bot's reply at its model's price now and tells the workspace that the month's spend
+ * moved, so that the pages of owners and admins load it again and show the limit's notice.
+ * The charge is kept as it is: what a bot cost stays when it is deleted or changes its model.
+ */
+export function chargeReply(cloud: Cloud, workspaceId: string, bot: { id: string; model: string }, outputChars: number): void {
+  const tokens = CONTEXT_TOKENS + Math.ceil(outputChars / CHARS_PER_TOKEN);
+  insertCharge(cloud.db, workspaceId, { botId: bot.id, model: bot.model, tokens, eur: replyCost(bot.model, outputChars) }, cloud.clock.now());
+  cloud.publish(workspaceId, { type: 'spend.changed' });
+}
+
+/** The month's spend from the replies charged in it. */
 export function spendReport(db: Db, workspaceId: string, now: number) {
-  const start = new Date(now);
-  const month = start.toISOString().slice(0, 7);
-  const from = `${month}-01T00:00:00.000Z`;
-  const next = new Date(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + 1, 1)).toISOString();
+  const { month, from, to } = monthOf(now);
   const bots = new Map<string, { botId: string; name: string | null; eur: number | null; tokens: number }>();
   const models = new Map<string, { provider: string; model: string; eur: number | null; tokens: number }>();
   let eur = 0;
   let unpricedTokens = 0;
   let ulvarion = 0;
-  for (const use of usageOfMonth(db, workspaceId, from, next)) {
-    const tokens = CONTEXT_TOKENS + Math.ceil(use.outputChars / CHARS_PER_TOKEN);
-    const cost = replyCost(use.model, use.outputChars);
-    const provider = providerOf(use.model);
+  for (const charge of chargesBetween(db, workspaceId, from, to)) {
+    const { tokens, eur: cost } = charge;
+    const provider = providerOf(charge.model);
     if (cost === null) unpricedTokens += tokens;
     else eur += cost;
     if (provider === 'ulvarion' && cost !== null) ulvarion += cost;
@@ -45,11 +63,11 @@ export function spendReport(db: Db, workspaceId: string, now: number) {
       row.tokens += tokens;
       row.eur = row.eur === null || cost === null ? null : row.eur + cost;
     };
-    const bot = bots.get(use.botId) ?? { botId: use.botId, name: use.botName, eur: 0, tokens: 0 };
+    const bot = bots.get(charge.botId) ?? { botId: charge.botId, name: charge.botName, eur: 0, tokens: 0 };
     add(bot);
-    bots.set(use.botId, bot);
-    const key = `${provider}/${modelName(use.model)}`;
-    const model = models.get(key) ?? { provider, model: modelName(use.model), eur: 0, tokens: 0 };
+    bots.set(charge.botId, bot);
+    const key = `${provider}/${modelName(charge.model)}`;
+    const model = models.get(key) ?? { provider, model: modelName(charge.model), eur: 0, tokens: 0 };
     add(model);
     models.set(key, model);
   }
@@ -67,8 +85,11 @@ export function spendReport(db: Db, workspaceId: string, now: number) {
   };
 }
 
-/** The spend summary every page of the workspace reads for the limit banner. */
+/** The spend summary every page of the workspace reads for the limit banner; `ok` is false once the month's limit is reached. */
 export function spendSummary(db: Db, workspaceId: string, now: number) {
   const { eur, limitEur } = spendReport(db, workspaceId, now);
   return { ok: limitEur === null || eur < limitEur, eur, ...(limitEur === null ? {} : { limitEur }) };
 }
+
+/** Whether the workspace's bots may still answer this month: they stop once the limit is reached, until it is raised. */
+export const withinLimit = (cloud: Cloud, workspaceId: string) => spendSummary(cloud.db, workspaceId, cloud.clock.now()).ok;

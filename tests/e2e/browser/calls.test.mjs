@@ -104,7 +104,10 @@ test('an assigned call becomes the chat message, runs live after approval, and i
   const turns = detail.locator('.transcript li');
   await turns.nth(2).waitFor();
   assert.deepEqual(await turns.locator('.transcript-who').allTextContents(), ['Druckerei Hahn', 'Kim', 'Druckerei Hahn']);
-  assert.match(await turns.nth(1).textContent(), /„Guten Tag, hier spricht ein KI-Assistent im Auftrag von Kim\. Nach einem Angebot für 5\.000 Flyer fragen“/);
+  assert.match(
+    await turns.nth(1).textContent(),
+    /„Guten Tag, hier spricht Kim, ein KI-Assistent im Auftrag von Ada Lovelace\. Nach einem Angebot für 5\.000 Flyer fragen“/,
+  );
   await detail.getByText('Nach einem Angebot für 5.000 Flyer fragen', { exact: true }).waitFor();
   await detail.getByText('Freigegeben von Ada Lovelace').waitFor();
   await shot('call-detail-from-card');
