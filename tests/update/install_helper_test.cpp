@@ -128,7 +128,9 @@ TEST_F(InstallHelper, InstallsOnlyASignedPackageOfTheOfferedVersionAndKind) {
     EXPECT_EQ(read_file(installed_file), "0.2.4") << c.name;
   }
 
-  const HelperRun run = run_helper({"deb", "0.3.0", good_signature, good.string()});
+  // The updater hands on the manifest's signature as it came, here in base64 and of the older `Ed` kind.
+  const std::string as_served = testing::base64(testing::sign(key, good, true, "ulvarion-marn 0.3.0 deb good.deb"));
+  const HelperRun run = run_helper({"deb", "0.3.0", testing::base64(as_served), good.string()});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(installed_version(), "0.3.0");
   EXPECT_EQ(read_file(installed_file), "0.3.0");
