@@ -56,16 +56,24 @@ update-release: export RELEASES_DIR := $(RELEASES_DIR)
 update-release: $(UPDATE_KEY)/minisign.pub
 	@bash scripts/publish-update.sh
 
+# A release build with the settings of settings.env. Its update key is given on every run, so
+# that a key given once (test-package gives the development key) never stays in the build's cache:
+#   make release [RELEASE_UPDATE_PUBKEY=<base64 of the minisign public key file>]
 release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
+	set -a && . ./settings.env && set +a && cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+	  -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF -DMARN_UPDATES="$$MARN_UPDATES" \
+	  -DMARN_UPDATE_PUBKEY="$(or $(RELEASE_UPDATE_PUBKEY),$$MARN_UPDATE_PUBKEY)" >/dev/null
 	cmake --build build-release -j$(JOBS)
 
-# The release as a .deb in build-release/, and its check: lintian, the validators, installed and started.
+# The release as a .deb and an .rpm in build-release/, both from the one build; and their check:
+# lintian, rpmlint, the validators, the same files in both, the .deb installed and started. The
+# check's packages trust the development key, so that the install helper they carry works.
 package: release
 	cd build-release && cpack
-test-package: package
-	bash packaging/check-deb.sh build-release/ulvarion-marn_*_amd64.deb
+test-package: $(UPDATE_KEY)/minisign.pub
+	@$(MAKE) --no-print-directory package RELEASE_UPDATE_PUBKEY=$$(base64 -w0 $(UPDATE_KEY)/minisign.pub)
+	bash packaging/check-packages.sh build-release/ulvarion-marn_*_amd64.deb build-release/ulvarion-marn-*.x86_64.rpm
 
 # The window on the front end's development server (live reload), against the dev cloud.
 DEV_URL := http://127.0.0.1:5190

@@ -24,7 +24,9 @@ name="ulvarion-marn-${RELEASE_VERSION//+/_}-x86_64.$extension"
 cp "$RELEASE_FILE" "$RELEASES_DIR/$name"
 signature="$(mktemp)"
 trap 'rm -f "$signature"' EXIT
-minisign -S -q -s "$UPDATE_KEY" -m "$RELEASES_DIR/$name" -x "$signature" -t "ulvarion-marn $RELEASE_VERSION $name"
+# The trusted comment names program, version and install kind; the program compares them with the
+# manifest and its own installation before it installs anything.
+minisign -S -q -s "$UPDATE_KEY" -m "$RELEASES_DIR/$name" -x "$signature" -t "ulvarion-marn $RELEASE_VERSION $bundle $name"
 
 RELEASE_NAME="$name" RELEASE_SIGNATURE_FILE="$signature" RELEASE_BUNDLE="$bundle" node --input-type=module -e '
 import { existsSync, readFileSync, writeFileSync } from "node:fs";

@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libbrotli-dev libsodium-dev libgtest-dev googletest
   brotli curl xvfb xauth webkit2gtk-driver minisign chromium
   libsoup-3.0-dev glib-networking librsvg2-bin dpkg-dev lintian desktop-file-utils appstream x11-utils
+  rpm rpmlint  # the .rpm beside the .deb (CPack runs rpmbuild), its check, and the updater's tests
   fonts-dejavu-core
   bubblewrap  # the runner's jobs, when it runs as an ordinary user
 )

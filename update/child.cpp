@@ -9,14 +9,31 @@ namespace marn::update {
 namespace {
 
 struct Wait {
+  Wait() = default;
+  Wait(const Wait&) = delete;
+  Wait& operator=(const Wait&) = delete;
+  ~Wait() {
+    if (output != nullptr) g_bytes_unref(output);
+    if (errors != nullptr) g_bytes_unref(errors);
+  }
+
   bool done = false;
   bool finished = false;  // false when the wait was cancelled
+  GBytes* output = nullptr;
+  GBytes* errors = nullptr;
 };
+
+std::string text_of(GBytes* bytes) {
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return {data, size};
+}
 
 }  // namespace
 
-Result<int> run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                      const std::stop_token& stop) {
+Result<ChildExit> run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                            const std::stop_token& stop) {
   std::vector<const char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(a.c_str());
@@ -29,18 +46,19 @@ Result<int> run_child(const std::vector<std::string>& argv, std::chrono::millise
 
   g_autoptr(GError) error = nullptr;
   g_autoptr(GSubprocess) child = g_subprocess_newv(
-      args.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+      args.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
       &error);
   if (child == nullptr) return fail("cannot start " + argv[0] + ": " + error->message);
 
   g_autoptr(GCancellable) cancel = g_cancellable_new();
   std::stop_callback on_stop(stop, [c = cancel] { g_cancellable_cancel(c); });
   Wait wait;
-  g_subprocess_wait_async(
-      child, cancel,
+  // Reads both outputs to their end, then waits for the exit.
+  g_subprocess_communicate_async(
+      child, nullptr, cancel,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* w = static_cast<Wait*>(data);
-        w->finished = g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
+        w->finished = g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &w->output, &w->errors, nullptr);
         w->done = true;
       },
       &wait);
@@ -62,12 +80,13 @@ Result<int> run_child(const std::vector<std::string>& argv, std::chrono::millise
     return fail(argv[0] + " did not finish in time");
   }
   if (!g_subprocess_get_if_exited(child)) return fail(argv[0] + " was ended by a signal");
-  return g_subprocess_get_exit_status(child);
+  return ChildExit{g_subprocess_get_exit_status(child), text_of(wait.output), text_of(wait.errors)};
 }
 
-std::string find_program(const char* program) {
-  g_autofree char* path = g_find_program_in_path(program);
-  return path != nullptr ? path : "";
+std::string last_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  const std::size_t start = text.rfind('\n');
+  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
 
 }  // namespace marn::update

@@ -1,6 +1,6 @@
 #pragma once
-// Outside programs the updater starts (the package tools): by argument vector, never through a
-// shell, under a time limit.
+// Outside programs the updater starts (the package tools and the install helper): by argument
+// vector with an absolute program path, never through a shell, under a time limit.
 
 #include <chrono>
 #include <stop_token>
@@ -11,13 +11,19 @@
 
 namespace marn::update {
 
-// Runs `argv` (argv[0] an absolute path) with standard input and output on the null device and
-// answers its exit status. A child still running at `limit` or at a stop request is killed and
-// reaped, and that is an error; so is one ended by a signal.
-Result<int> run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                      const std::stop_token& stop);
+struct ChildExit {
+  int status = 0;
+  std::string output;  // what it wrote to standard output
+  std::string errors;  // what it wrote to standard error
+};
 
-// The absolute path of `program` found on PATH, or empty.
-std::string find_program(const char* program);
+// Runs `argv` (argv[0] an absolute path) with standard input on the null device, collects what it
+// writes and answers its exit status. A child still running at `limit` or at a stop request is
+// killed and reaped, and that is an error; so is one ended by a signal.
+Result<ChildExit> run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                            const std::stop_token& stop);
+
+// The last non-empty line of a child's text, for an error message.
+std::string last_line(std::string_view text);
 
 }  // namespace marn::update

@@ -16,7 +16,9 @@
 #include <gio/gio.h>
 
 #include "update/child.h"
+#include "update/release.h"
 #include "update/temp_file.h"
+#include "update/tools.h"
 
 namespace marn::update {
 
@@ -26,17 +28,15 @@ namespace {
 
 constexpr std::chrono::milliseconds query_limit{10'000};
 // The person types a password in the system's dialog, then the package tool works.
-constexpr std::chrono::milliseconds package_tool_limit{900'000};
+constexpr std::chrono::milliseconds package_update_limit{900'000};
 constexpr std::uint64_t max_extracted_size = std::uint64_t{1} << 30;
 constexpr std::size_t tar_block = 512;
 
 std::string errno_text() { return std::strerror(errno); }
 
 bool owned_by_package(const char* query_tool, const char* query_flag, const fs::path& program) {
-  const std::string tool = find_program(query_tool);
-  if (tool.empty()) return false;
-  auto status = run_child({tool, query_flag, program.string()}, query_limit, {});
-  return status && *status == 0;
+  auto query = run_child({query_tool, query_flag, program.string()}, query_limit, {});
+  return query && query->status == 0;
 }
 
 // ---- The AppImage inside a gzip-compressed tar archive.
@@ -146,19 +146,22 @@ Result<TempFile> extract_appimage(const fs::path& archive, const fs::path& folde
 
 // ---- Installing.
 
-// Puts `source` in the place of `target`, which is moved aside first and put back if that fails.
-// `source` gets the target's permission bits.
-Result<void> replace_appimage(const fs::path& target, const fs::path& download) {
+// Puts the download (or the AppImage taken out of it) in the place of `target` once it passed the
+// release check; the target is moved aside first and put back if that fails. The new file gets
+// the target's permission bits.
+Result<void> replace_appimage(const fs::path& target, const VerifiedDownload& download, const std::stop_token& stop) {
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0) return fail("cannot read " + target.string() + ": " + errno_text());
   std::optional<TempFile> extracted;
-  fs::path source = download;
-  if (starts_with_gzip_magic(download)) {
-    auto appimage = extract_appimage(download, target.parent_path());
+  fs::path source = download.file;
+  if (starts_with_gzip_magic(download.file)) {
+    auto appimage = extract_appimage(download.file, target.parent_path());
     if (!appimage) return fail(appimage.error());
     extracted.emplace(std::move(*appimage));
     source = extracted->path();
   }
+  if (auto fits = check_release(source, download.trusted_comment, BundleKind::appimage, download.version, stop); !fits)
+    return fits;
   if (::chmod(source.c_str(), old.st_mode & 07777) != 0)
     return fail("cannot set the new AppImage's mode: " + errno_text());
 
@@ -174,35 +177,25 @@ Result<void> replace_appimage(const fs::path& target, const fs::path& download) 
   return {};
 }
 
-Result<void> install_package(const char* tool_name, const char* install_flag, const fs::path& package,
-                             const std::stop_token& stop) {
-  const std::string pkexec = find_program("pkexec");
-  const std::string tool = find_program(tool_name);
-  if (pkexec.empty()) return fail(std::string("pkexec is missing, so the package cannot be installed"));
-  if (tool.empty()) return fail(std::string(tool_name) + " is missing, so the package cannot be installed");
-  auto status = run_child({pkexec, tool, install_flag, package.string()}, package_tool_limit, stop);
-  if (!status) return fail(status.error());
+// The root side gets the file by path, and the signature to check it with again once it holds its
+// own copy: another program of this person could change the file in between.
+Result<void> install_package(BundleKind kind, const VerifiedDownload& download, const std::stop_token& stop) {
+  if (auto fits = check_release(download.file, download.trusted_comment, kind, download.version, stop); !fits)
+    return fits;
+  g_autofree char* signature =
+      g_base64_encode(reinterpret_cast<const guchar*>(download.signature.data()), download.signature.size());
+  auto run = run_child({tools::pkexec, tools::install_helper, std::string(bundle_name(kind)), download.version,
+                        signature, download.file.string()},
+                       package_update_limit, stop);
+  if (!run) return fail(run.error());
   // pkexec answers 126 when the person dismissed the dialog and 127 when authorisation failed.
-  if (*status == 126 || *status == 127) return fail(std::string("installing the update was not authorised"));
-  if (*status != 0) return fail(std::string(tool_name) + " failed with exit status " + std::to_string(*status));
+  if (run->status == 126 || run->status == 127)
+    return fail("installing the update was not authorised: " + last_line(run->errors));
+  if (run->status != 0) return fail("the install helper failed: " + last_line(run->errors));
   return {};
 }
 
 }  // namespace
-
-std::string_view bundle_name(BundleKind kind) {
-  switch (kind) {
-    case BundleKind::appimage:
-      return "appimage";
-    case BundleKind::deb:
-      return "deb";
-    case BundleKind::rpm:
-      return "rpm";
-    case BundleKind::unknown:
-      break;
-  }
-  return "unknown";
-}
 
 Installation detect_installation() {
   if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && *appimage != '\0')
@@ -210,8 +203,8 @@ Installation detect_installation() {
   std::error_code ec;
   fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  if (owned_by_package("dpkg-query", "-S", program)) return {BundleKind::deb, program};
-  if (owned_by_package("rpm", "-qf", program)) return {BundleKind::rpm, program};
+  if (owned_by_package(tools::dpkg_query, "-S", program)) return {BundleKind::deb, program};
+  if (owned_by_package(tools::rpm, "-qf", program)) return {BundleKind::rpm, program};
   return {BundleKind::unknown, program};
 }
 
@@ -222,14 +215,14 @@ fs::path download_folder(const Installation& installation) {
   return folder;
 }
 
-Result<void> install_download(const Installation& installation, const fs::path& download, const std::stop_token& stop) {
+Result<void> install_download(const Installation& installation, const VerifiedDownload& download,
+                              const std::stop_token& stop) {
   switch (installation.kind) {
     case BundleKind::appimage:
-      return replace_appimage(installation.program, download);
+      return replace_appimage(installation.program, download, stop);
     case BundleKind::deb:
-      return install_package("dpkg", "-i", download, stop);
     case BundleKind::rpm:
-      return install_package("rpm", "-U", download, stop);
+      return install_package(installation.kind, download, stop);
     case BundleKind::unknown:
       break;
   }

@@ -4,16 +4,13 @@
 
 #include <filesystem>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "update/bundle.h"
 
 namespace marn::update {
-
-enum class BundleKind { appimage, deb, rpm, unknown };
-
-// The kind's name in the update request and the manifest's platform keys.
-std::string_view bundle_name(BundleKind kind);
 
 struct Installation {
   BundleKind kind = BundleKind::unknown;
@@ -31,10 +28,20 @@ std::filesystem::path download_folder(const Installation& installation);
 inline constexpr std::string_view unknown_kind_error =
     "this installation's kind is unknown, so the program cannot update itself";
 
-// Installs the verified file `download` over the installation: an AppImage (or the AppImage in a
-// gzip-compressed tar archive) replaces the old one in place; a deb or rpm goes to the system's
-// package tool after the person authorises it. An unknown installation changes nothing.
-Result<void> install_download(const Installation& installation, const std::filesystem::path& download,
+// A download whose signature was checked, with what the offer said of it.
+struct VerifiedDownload {
+  std::filesystem::path file;
+  std::string version;          // the manifest's version
+  std::string signature;        // the signature as the manifest gave it
+  std::string trusted_comment;  // the signature's trusted comment
+};
+
+// Installs the download over the installation once it passed check_release (release.h): an
+// AppImage (or the AppImage in a gzip-compressed tar archive) replaces the old one in place; a deb
+// or rpm goes through pkexec to the install helper, which checks it all again on the root side
+// before the package tool installs it. A download that does not pass, and an unknown
+// installation, change nothing.
+Result<void> install_download(const Installation& installation, const VerifiedDownload& download,
                               const std::stop_token& stop);
 
 }  // namespace marn::update

@@ -1,6 +1,7 @@
 #include "update/updater.h"
 
 #include "update/manifest.h"
+#include "update/release.h"
 #include "update/temp_file.h"
 
 namespace marn::update {
@@ -27,6 +28,7 @@ Result<void> Updater::ready() const {
 
 Result<std::optional<FoundUpdate>> Updater::check(const std::stop_token& stop) {
   if (auto ok = ready(); !ok) return fail(ok.error());
+  if (installation().kind == BundleKind::unknown) return fail(std::string(unknown_kind_error));
   const std::string_view bundle = bundle_name(installation().kind);
   const std::string url =
       request_url(settings_.endpoint, {.current_version = settings_.current_version, .bundle_type = bundle});
@@ -56,7 +58,8 @@ Result<void> Updater::install(const FoundUpdate& update, const std::stop_token& 
   if (auto got = download(rules, update.url, file->fd(), max_download_size, stop); !got) return got;
   if (auto written = file->finish(); !written) return written;
   if (auto verified = verify_file(*key_, *signature, file->path()); !verified) return verified;
-  return install_download(target, file->path(), stop);
+  return install_download(
+      target, {file->path(), update.info.version, update.signature, std::move(signature->trusted_comment)}, stop);
 }
 
 }  // namespace marn::update

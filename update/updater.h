@@ -25,19 +25,18 @@ struct UpdaterSettings {
   HttpRules http;
 };
 
-// Largest download accepted.
-inline constexpr std::size_t max_download_size = std::size_t{1} << 30;
-
 class Updater {
  public:
   // `find_installation` runs once, on first use, off the GUI thread.
   explicit Updater(UpdaterSettings settings, std::function<Installation()> find_installation = detect_installation);
 
   // Answers the update the server offers when it is newer than the running version, or nothing.
+  // An installation of unknown kind (such as a build folder's program) asks nothing and says so.
   Result<std::optional<FoundUpdate>> check(const std::stop_token& stop);
 
-  // Downloads the update, checks its signature with the built-in key, then installs it. A download
-  // that fails the check is removed and nothing is changed.
+  // Downloads the update, checks its signature with the built-in key and that it is what was
+  // offered (release.h), then installs it. A download that fails a check is removed and nothing is
+  // changed.
   Result<void> install(const FoundUpdate& update, const std::stop_token& stop);
 
   // The file a restart executes.

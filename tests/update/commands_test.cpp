@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,20 +57,30 @@ class UpdateCommands : public ::testing::Test {
   }
 
   // Serves a manifest offering `version` with the download `bytes`, signed by `signer` (the
-  // release key when unset) or carrying `signature` as given.
+  // release key when unset) with `comment` (minisign's own when empty), or carrying `signature` as given.
   void publish(const std::string& version, const std::string& bytes, const testing::KeyPair* signer = nullptr,
-               std::optional<std::string> signature = std::nullopt) {
+               std::optional<std::string> signature = std::nullopt, const std::string& comment = "") {
     const fs::path file = dir / "release" / ("app-" + version + ".AppImage");
     write_file(file, bytes);
-    if (!signature) signature = testing::sign(signer ? *signer : key, file);
-    json manifest{
-        {"version", version},
-        {"notes", "Calls start faster."},
-        {"pub_date", "2026-12-15T10:00:00Z"},
-        {"platforms",
-         {{"linux-x86_64-appimage", {{"url", server.url("/files/app.AppImage")}, {"signature", *signature}}}}}};
+    if (!signature) signature = testing::sign(signer ? *signer : key, file, false, comment);
+    json manifest{{"version", version},
+                  {"notes", "Calls start faster."},
+                  {"pub_date", "2026-12-15T10:00:00Z"},
+                  {"platforms",
+                   {{"linux-x86_64-" + std::string(bundle_name(installation.kind)),
+                     {{"url", server.url("/files/app.AppImage")}, {"signature", *signature}}}}}};
     server.answer(manifest_path, {200, manifest.dump(), {}});
     server.answer("/files/app.AppImage", {200, bytes, {}});
+  }
+
+  // Checks, then installs what the server offers: that fails with `reason` and changes nothing.
+  void expect_refused(const std::string& name, const std::string& reason) {
+    ASSERT_TRUE(call("update_check").ok()) << name;
+    auto installed = call("update_install");
+    ASSERT_FALSE(installed.ok()) << name;
+    EXPECT_NE(installed.error().get<std::string>().find(reason), std::string::npos)
+        << name << ": " << installed.error();
+    expect_untouched();
   }
 
   // The old program is there unchanged, nothing else was left in its folder, and no restart came.
@@ -91,7 +102,9 @@ class UpdateCommands : public ::testing::Test {
 };
 
 TEST_F(UpdateCommands, OffersInstallsInPlaceAndRestarts) {
-  publish("0.3.0", "#!/bin/sh\necho new version\n");
+  const std::string new_bytes = testing::appimage_bytes("new version");
+  publish("0.3.0", new_bytes, nullptr, std::nullopt,
+          "ulvarion-marn 0.3.0 appimage ulvarion-marn-0.3.0-x86_64.AppImage");
 
   auto offer = call("update_check");
   ASSERT_TRUE(offer.ok()) << offer.error();
@@ -100,7 +113,7 @@ TEST_F(UpdateCommands, OffersInstallsInPlaceAndRestarts) {
   auto installed = call("update_install");
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(*installed, json(nullptr));
-  EXPECT_EQ(read_file(program), "#!/bin/sh\necho new version\n");
+  EXPECT_EQ(read_file(program), new_bytes);
   EXPECT_EQ(mode_of(program), 0750u);  // the old file's mode, executable bits kept
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "install"), fs::directory_iterator()), 1);
   EXPECT_EQ(restarted, program);
@@ -136,12 +149,7 @@ TEST_F(UpdateCommands, ABadSignatureNeverReplacesAnything) {
   };
   for (const auto& c : cases) {
     publish("0.3.0", "#!/bin/sh\necho evil\n", c.signer, c.signature);
-    ASSERT_TRUE(call("update_check").ok()) << c.name;
-    auto installed = call("update_install");
-    ASSERT_FALSE(installed.ok()) << c.name;
-    EXPECT_NE(installed.error().get<std::string>().find(c.reason), std::string::npos)
-        << c.name << ": " << installed.error();
-    expect_untouched();
+    expect_refused(c.name, c.reason);
   }
 }
 
@@ -202,12 +210,7 @@ TEST_F(UpdateCommands, FailedDownloadsLeaveTheProgramAsItWas) {
   for (const auto& c : cases) {
     publish("0.3.0", "new");
     server.answer("/files/app.AppImage", c.download);
-    ASSERT_TRUE(call("update_check").ok());
-    auto installed = call("update_install");
-    ASSERT_FALSE(installed.ok()) << c.name;
-    EXPECT_NE(installed.error().get<std::string>().find(c.error), std::string::npos)
-        << c.name << ": " << installed.error();
-    expect_untouched();
+    expect_refused(c.name, c.error);
   }
 }
 
@@ -215,7 +218,7 @@ TEST_F(UpdateCommands, InstallsTheAppImageInsideACompressedArchive) {
   const fs::path staging = dir / "release" / "staging";
   fs::create_directory(staging);
   write_file(staging / "README", "read me");
-  write_file(staging / "Ulvarion_Marn-0.3.0-x86_64.AppImage", "#!/bin/sh\necho archived version\n");
+  write_file(staging / "Ulvarion_Marn-0.3.0-x86_64.AppImage", testing::appimage_bytes("archived version"));
   const fs::path archive = dir / "release" / "app.tar.gz";
   testing::run_ok(
       {"tar", "-czf", archive.string(), "-C", staging.string(), "README", "Ulvarion_Marn-0.3.0-x86_64.AppImage"});
@@ -224,7 +227,7 @@ TEST_F(UpdateCommands, InstallsTheAppImageInsideACompressedArchive) {
   ASSERT_TRUE(call("update_check").ok());
   auto installed = call("update_install");
   ASSERT_TRUE(installed.ok()) << installed.error();
-  EXPECT_EQ(read_file(program), "#!/bin/sh\necho archived version\n");
+  EXPECT_EQ(read_file(program), testing::appimage_bytes("archived version"));
   EXPECT_EQ(mode_of(program), 0750u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "install"), fs::directory_iterator()), 1);
   EXPECT_EQ(restarted, program);
@@ -234,11 +237,7 @@ TEST_F(UpdateCommands, InstallsTheAppImageInsideACompressedArchive) {
   publish("0.3.0", read_file(archive));
   write_file(program, old_bytes);
   restarted.reset();
-  ASSERT_TRUE(call("update_check").ok());
-  auto refused = call("update_install");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().get<std::string>().find("holds no AppImage"), std::string::npos) << refused.error();
-  expect_untouched();
+  expect_refused("an archive without an AppImage", "holds no AppImage");
 }
 
 TEST_F(UpdateCommands, RefusesWhatTheBuildOrInstallationDoesNotAllow) {
@@ -259,14 +258,66 @@ TEST_F(UpdateCommands, RefusesWhatTheBuildOrInstallationDoesNotAllow) {
   EXPECT_NE(checked.error().get<std::string>().find("only over https"), std::string::npos) << checked.error();
   EXPECT_TRUE(server.requests().empty());
 
-  // An installation of unknown kind downloads nothing and changes nothing.
-  ASSERT_TRUE(call("update_check").ok());
+  // An installation of unknown kind (a build folder's program) asks nothing and says why.
   installation.kind = BundleKind::unknown;
-  auto installed = call("update_install");
-  ASSERT_FALSE(installed.ok());
-  EXPECT_NE(installed.error().get<std::string>().find("kind is unknown"), std::string::npos) << installed.error();
-  EXPECT_EQ(server.requests().size(), 1u);
+  checked = call("update_check");
+  ASSERT_FALSE(checked.ok());
+  EXPECT_NE(checked.error().get<std::string>().find("kind is unknown"), std::string::npos) << checked.error();
+  EXPECT_TRUE(server.requests().empty());
   expect_untouched();
+}
+
+TEST_F(UpdateCommands, AGenuineSignatureOnSomethingElseThanWasOfferedReplacesNothing) {
+  const std::string appimage = testing::appimage_bytes("signed build");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string comment;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {"older release offered as newer", appimage, "ulvarion-marn 0.1.0 appimage ulvarion-marn-0.1.0-x86_64.AppImage",
+       "signed as version 0.1.0 but offered as 0.3.0"},
+      {"release for .deb installs", appimage, "ulvarion-marn 0.3.0 deb ulvarion-marn_0.3.0_amd64.deb",
+       "signed as a .deb package"},
+      {"another program's release", appimage, "other-app 0.3.0 appimage other-app-0.3.0-x86_64.AppImage",
+       "release of other-app"},
+      {"a .deb", read_file(testing::make_deb(dir.path(), "ulvarion-marn", "0.3.0", "x")), "",
+       "is a .deb package, but this program was installed from an AppImage"},
+      {"a script", "#!/bin/sh\necho new\n", "", "is no kind of package"},
+  };
+  for (const auto& c : cases) {
+    publish("0.3.0", c.bytes, nullptr, std::nullopt, c.comment);
+    expect_refused(c.name, c.refusal);
+  }
+}
+
+// A package install runs pkexec and the install helper by their own paths: programs of those names
+// that another program of the person put on PATH never run.
+TEST_F(UpdateCommands, PackageInstallsNeverRunProgramsFromPath) {
+  const fs::path other = testing::make_deb(dir.path(), "other-app", "0.3.0", "x");
+  const fs::path deb = testing::make_deb(dir.path(), "ulvarion-marn", "0.3.0", "x");
+  const fs::path fakes = dir / "fakes";
+  fs::create_directory(fakes);
+  const fs::path ran = dir / "fake-ran";
+  for (const char* name : {"pkexec", "dpkg", "dpkg-deb", "rpm", "install-update"}) {
+    write_file(fakes / name, "#!/bin/sh\necho \"$0\" >> " + ran.string() + "\nexit 0\n");
+    fs::permissions(fakes / name, fs::perms(0755));
+  }
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (fakes.string() + ":" + path).c_str(), 1);
+  installation.kind = BundleKind::deb;
+  for (const fs::path& package : {other, deb}) {
+    publish("0.3.0", read_file(package));
+    ASSERT_TRUE(call("update_check").ok());
+    auto installed = call("update_install");
+    // The other program's package is refused here; the right one fails at /usr/bin/pkexec (or,
+    // where that and an installed helper exist, at the helper, which trusts another key).
+    ASSERT_FALSE(installed.ok()) << package;
+    EXPECT_FALSE(restarted.has_value());
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(fs::exists(ran)) << read_file(ran);
 }
 
 }  // namespace

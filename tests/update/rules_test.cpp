@@ -54,8 +54,11 @@ TEST(UpdateRules, InstallationKindComesFromTheAppImageRuntimeOrThePackageDatabas
   for (auto [kind, name] : std::vector<std::pair<BundleKind, std::string>>{{BundleKind::appimage, "appimage"},
                                                                            {BundleKind::deb, "deb"},
                                                                            {BundleKind::rpm, "rpm"},
-                                                                           {BundleKind::unknown, "unknown"}})
+                                                                           {BundleKind::unknown, "unknown"}}) {
     EXPECT_EQ(bundle_name(kind), name);
+    EXPECT_EQ(bundle_named(name), kind);
+  }
+  EXPECT_EQ(bundle_named("AppImage"), BundleKind::unknown);
 }
 
 }  // namespace

@@ -55,6 +55,44 @@ std::string base64(const std::string& bytes) {
   return text;
 }
 
+std::string appimage_bytes(const std::string& payload) {
+  std::string header(64, '\0');
+  const std::string_view ident(
+      "\x7f"
+      "ELF\x02\x01\x01\x00"
+      "AI\x02",
+      11);
+  header.replace(0, ident.size(), ident);
+  header[16] = 2;     // an executable
+  header[18] = 0x3e;  // for x86-64
+  return header + payload;
+}
+
+fs::path make_deb(const fs::path& folder, const std::string& name, const std::string& version,
+                  const std::string& content) {
+  const fs::path root = folder / (name + "-" + version + "-deb");
+  fs::create_directories(root / "DEBIAN");
+  fs::create_directories(root / "usr/share" / (name + "-test"));
+  write_file(root / "DEBIAN/control", "Package: " + name + "\nVersion: " + version +
+                                          "\nArchitecture: all\nMaintainer: Test <test@example.org>\n"
+                                          "Description: a package of the updater's tests\n");
+  write_file(root / "usr/share" / (name + "-test") / "version", content);
+  fs::path deb = folder / (name + "_" + version + ".deb");
+  run_ok({"dpkg-deb", "--root-owner-group", "--build", root.string(), deb.string()});
+  return deb;
+}
+
+fs::path make_rpm(const fs::path& folder, const std::string& name, const std::string& version) {
+  const fs::path top = folder / (name + "-" + version + "-rpm");
+  fs::create_directories(top);
+  write_file(top / "package.spec", "Name: " + name + "\nVersion: " + version +
+                                       "\nRelease: 1\nSummary: a package of the updater's tests\n"
+                                       "License: none\nBuildArch: noarch\n%description\ntest\n%files\n");
+  run_ok({"rpmbuild", "--quiet", "-bb", "--define", "_topdir " + top.string(), "--define", "_rpmdir " + folder.string(),
+          "--define", "_build_name_fmt %{NAME}-%{VERSION}.rpm", (top / "package.spec").string()});
+  return folder / (name + "-" + version + ".rpm");
+}
+
 KeyPair make_key(const fs::path& folder, const std::string& name) {
   KeyPair key{folder / (name + ".key"), {}, {}};
   const fs::path public_path = folder / (name + ".pub");

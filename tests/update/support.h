@@ -48,6 +48,17 @@ std::string sign(const KeyPair& key, const std::filesystem::path& file, bool leg
 
 std::string base64(const std::string& bytes);
 
+// The bytes of an AppImage as the updater sees one: an x86-64 ELF header carrying the AppImage
+// magic, followed by `payload`.
+std::string appimage_bytes(const std::string& payload);
+
+// A package made in `folder` with Debian's own tools: `name` at `version`, holding the file
+// /usr/share/<name>-test/version with `content`. Answers the package file.
+std::filesystem::path make_deb(const std::filesystem::path& folder, const std::string& name, const std::string& version,
+                               const std::string& content);
+std::filesystem::path make_rpm(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& version);
+
 // An HTTP server on 127.0.0.1 with a fixed answer per path, run on a thread of its own. It records
 // each request's path (as sent, percent-encoding kept) and its Accept and User-Agent headers.
 class UpdateServer {

@@ -1,6 +1,7 @@
 // A signed update end to end in the real window: the dev cloud offers a release from a folder, the
-// banner shows it, a download whose signature does not match leaves the installed file alone, and
-// a good one replaces it and the program restarts into it.
+// banner shows it, a genuinely signed older build offered as newer and a download whose signature
+// does not match both leave the installed file alone, and a good one replaces it and the program
+// restarts into it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -18,13 +19,13 @@ let dir;
 let stopCloud;
 let desktop;
 
-/** Offers `file` as version 0.3.0, signed with the key the test build trusts. */
-function publish(file, releases) {
+/** Offers `file` as `version`, signed with the key the test build trusts. */
+function publish(file, releases, version) {
   execFileSync('bash', [path.join(root, 'scripts/publish-update.sh')], {
     env: {
       ...process.env,
       RELEASE_FILE: file,
-      RELEASE_VERSION: '0.3.0',
+      RELEASE_VERSION: version,
       RELEASE_NOTES: 'Calls start faster, and the chat list keeps its place when you come back to it.',
       RELEASE_BUNDLE: 'appimage',
       UPDATE_KEY: path.join(path.dirname(programPath), 'update-key', 'minisign.key'),
@@ -32,6 +33,17 @@ function publish(file, releases) {
     },
     stdio: 'ignore',
   });
+}
+
+/** An AppImage as the updater checks one (an x86-64 ELF program with the AppImage magic) that, run, writes `text` into $MARN_TEST_MARKER. */
+function buildAppImage(file, text) {
+  const source = `#include <stdio.h>
+#include <stdlib.h>
+int main(void) { FILE *f = fopen(getenv("MARN_TEST_MARKER"), "w"); return !f || fputs(${JSON.stringify(text)}, f) < 0 || fclose(f) != 0; }\n`;
+  execFileSync('cc', ['-x', 'c', '-o', file, '-'], { input: source });
+  const bytes = readFileSync(file);
+  bytes.write('AI\x02', 8, 'latin1');
+  writeFileSync(file, bytes);
 }
 
 const bannerText = () => desktop.run('return document.querySelector(".update-banner")?.textContent ?? null');
@@ -46,19 +58,18 @@ after(async () => {
   await removeDir(dir);
 });
 
-test('a bad signature never installs; a good one replaces the AppImage and restarts into it', async () => {
+test('an older build offered as newer and a bad signature never install; a good one replaces the AppImage and restarts into it', async () => {
   const installed = path.join(dir, 'Ulvarion_Marn-x86_64.AppImage');
   writeFileSync(installed, OLD);
   chmodSync(installed, 0o750);
   const marker = path.join(dir, 'restarted');
-  // The new version, when run, leaves a mark: that is the restart.
-  const release = path.join(dir, 'new.AppImage');
-  writeFileSync(release, '#!/bin/sh\necho "new version started" > "$MARN_TEST_MARKER"\n');
-  publish(release, path.join(dir, 'releases'));
-  // The server's file no longer matches its signature.
-  const served = path.join(dir, 'releases', 'ulvarion-marn-0.3.0-x86_64.AppImage');
-  const good = readFileSync(served);
-  writeFileSync(served, '#!/bin/sh\necho evil\n');
+  const releases = path.join(dir, 'releases');
+  // A genuinely signed old build, which the server offers as 0.3.0.
+  const older = path.join(dir, 'old.AppImage');
+  buildAppImage(older, 'old version started\n');
+  publish(older, releases, '0.1.0');
+  const manifestPath = path.join(releases, 'manifest.json');
+  writeFileSync(manifestPath, JSON.stringify({ ...JSON.parse(readFileSync(manifestPath, 'utf8')), version: '0.3.0' }));
 
   const { token } = await otherClient('http://127.0.0.1:8787', 'ada@example.org');
   desktop = await startDesktop({ env: { APPIMAGE: installed, MARN_TEST_MARKER: marker } });
@@ -86,8 +97,28 @@ test('a bad signature never installs; a good one replaces the AppImage and resta
     }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
   await desktop.run('[...document.querySelectorAll(".update-banner button")].find((b) => b.textContent === "Jetzt installieren").click()');
   await waitFor(async () => (await bannerText())?.includes('Version 0.3.0 ließ sich nicht installieren.'), 'the failed state', 20_000);
-  const seen = await desktop.run('return window.bannerTexts');
-  assert.equal(seen[0], 'Version 0.3.0 wird installiert, die App startet gleich neu.');
+  assert.equal((await desktop.run('return window.bannerTexts'))[0], 'Version 0.3.0 wird installiert, die App startet gleich neu.');
+  assert.match(await bannerText(), /Erneut versuchen.*Später/);
+  assert.equal(readFileSync(installed, 'utf8'), OLD);
+  assert.equal(statSync(installed).mode & 0o777, 0o750);
+  assert.equal(existsSync(marker), false);
+
+  // The new version, when run, leaves a mark: that is the restart.
+  const release = path.join(dir, 'new.AppImage');
+  buildAppImage(release, 'new version started\n');
+  publish(release, releases, '0.3.0');
+  // The server's file no longer matches its signature.
+  const served = path.join(releases, 'ulvarion-marn-0.3.0-x86_64.AppImage');
+  const good = readFileSync(served);
+  writeFileSync(served, '#!/bin/sh\necho evil\n');
+  await desktop.run('window.bannerTexts = []');
+  await desktop.run('[...document.querySelectorAll(".update-banner button")].find((b) => b.textContent === "Erneut versuchen").click()');
+  const installing = 'Version 0.3.0 wird installiert, die App startet gleich neu.';
+  await waitFor(
+    async () => (await desktop.run('return window.bannerTexts')).includes(installing) && (await bannerText())?.includes('ließ sich nicht installieren.'),
+    'the failed state again',
+    20_000,
+  );
   assert.match(await bannerText(), /Erneut versuchen.*Später/);
   assert.equal(readFileSync(installed, 'utf8'), OLD);
   assert.equal(statSync(installed).mode & 0o777, 0o750);
