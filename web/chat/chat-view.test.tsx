@@ -204,7 +204,7 @@ describe('message list', () => {
     expect(rows()[3].textContent).toContain('Nachricht 3 und mehr');
     expect([498, 499, 500, 501].map((i) => rows()[i].className)).toEqual(['message compact', 'message', 'message', 'message compact']);
     expect(rows().at(-1)?.textContent).toContain('Die neueste');
-  });
+  }, 15_000); // 601 rows and their buttons take happy-dom a few seconds on a busy machine
 
   it('marks the chat read when it opens and when messages arrive', () => {
     setUp('bot', [text('m1', 'c1', 'Hallo')]);

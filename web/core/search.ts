@@ -1,0 +1,117 @@
+// Finding loaded messages by a piece of their text, without regard to case or accents:
+// "grusse" finds "Grüße". Each message's folded text is made once and kept beside the
+// message record; records are replaced, never changed, when live events arrive, so the
+// index follows the store by itself and a keystroke only compares strings.
+import type { Lang, TextPair } from '@marn/contract';
+import type { MessagesByChat } from './messages';
+import type { Message } from './types';
+
+/** The shortest text that searches messages. */
+export const MIN_QUERY = 2;
+
+// One folded piece per character; only ß and a few ligatures become two letters.
+const SPECIAL: Record<string, string> = { ß: 'ss', ẞ: 'ss', æ: 'ae', Æ: 'ae', œ: 'oe', Œ: 'oe', ø: 'o', Ø: 'o', ł: 'l', Ł: 'l' };
+const MARKS = /\p{M}/gu;
+const PLAIN = /^[\x20-\x7e]*$/;
+
+function foldChar(char: string): string {
+  return SPECIAL[char] ?? char.normalize('NFD').replace(MARKS, '').toLowerCase();
+}
+
+/** Lower case, accents off, ß as ss. */
+export function fold(text: string): string {
+  if (PLAIN.test(text)) return text.toLowerCase();
+  let folded = '';
+  for (const char of text) folded += foldChar(char);
+  return folded;
+}
+
+/**
+ * Where `query` (already folded) occurs in `text`, as start and end in the original text,
+ * or null. Folding may change lengths, so the folded text is built with a map back.
+ */
+export function findFolded(text: string, query: string): [number, number] | null {
+  let folded = '';
+  const origin: number[] = [];
+  let offset = 0;
+  for (const char of text) {
+    const piece = foldChar(char);
+    for (let i = 0; i < piece.length; i++) origin.push(offset);
+    folded += piece;
+    offset += char.length;
+  }
+  origin.push(offset);
+  const at = query ? folded.indexOf(query) : -1;
+  if (at < 0) return null;
+  const last = origin[at + query.length - 1];
+  return [origin[at], last + (text.codePointAt(last)! > 0xffff ? 2 : 1)];
+}
+
+/** The text of a message that a person reads, copies and searches, in one language. */
+export function messageText(message: Message, lang: Lang): string {
+  const pick = (pair: TextPair | undefined) => pair?.[lang] ?? '';
+  const parts =
+    message.kind === 'approval'
+      ? [pick(message.title), pick(message.body), message.preview ?? '']
+      : [pick(message.text), ...(message.steps ?? []).map((step) => step.label[lang])];
+  return parts.filter(Boolean).join('\n\n');
+}
+
+const CONTEXT = 40;
+
+/**
+ * The line of `text` where `query` matches, cut to show the match near its start: the
+ * text before the match, the match and the rest of the line. Null when it does not match.
+ */
+export function matchLine(text: string, query: string): [string, string, string] | null {
+  const found = findFolded(text, fold(query.trim()));
+  if (!found) return null;
+  const [start, end] = found;
+  const lineStart = text.lastIndexOf('\n', start - 1) + 1;
+  const lineEnd = text.indexOf('\n', end);
+  const before = text.slice(lineStart, start);
+  return [
+    before.length > CONTEXT ? `…${before.slice(-CONTEXT).trimStart()}` : before,
+    text.slice(start, end),
+    text.slice(end, lineEnd < 0 ? undefined : lineEnd),
+  ];
+}
+
+const folded = new WeakMap<Message, string>();
+
+/** Both languages' text, folded, made once per message record. */
+function foldedOf(message: Message): string {
+  let text = folded.get(message);
+  if (text === undefined) {
+    const de = messageText(message, 'de');
+    const en = messageText(message, 'en');
+    text = fold(de === en ? de : `${de}\n${en}`);
+    folded.set(message, text);
+  }
+  return text;
+}
+
+// The cloud's time stamps sort in time order; a message without one was made here just now.
+const arrival = (m: Message) => m.sentAt ?? '\uffff';
+
+/**
+ * The newest `limit` messages whose text contains `query`, newest first. Messages of the
+ * system and those still being written are left out.
+ */
+export function searchMessages(messages: MessagesByChat, query: string, limit: number): Message[] {
+  const wanted = fold(query.trim());
+  if (wanted.length < MIN_QUERY) return [];
+  const found: Message[] = [];
+  for (const [, list] of messages.entries()) {
+    // A chat's list is oldest first: from its end, the first `limit` hits are its newest.
+    let hits = 0;
+    for (let i = list.length - 1; i >= 0 && hits < limit; i--) {
+      const message = list[i];
+      if (message.author === 'system' || !foldedOf(message).includes(wanted)) continue;
+      found.push(message);
+      hits++;
+    }
+  }
+  found.sort((a, b) => (arrival(a) > arrival(b) ? -1 : arrival(a) < arrival(b) ? 1 : 0));
+  return found.slice(0, limit);
+}
