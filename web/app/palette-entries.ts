@@ -3,7 +3,7 @@ import { Bot, Languages, LogOut, MessageSquareText, Phone, Plus, Repeat, SunMoon
 import type { Lang, TextPair } from '@marn/contract';
 import { setLang, setTheme, translate } from '../core/i18n';
 import { dayTime } from '../core/format';
-import { matchLine, messageText, searchMessages } from '../core/search';
+import { findMessages, MESSAGE_LIMIT } from '../core/search';
 import { isAdmin, personById, routeToBot, senderName } from '../core/selectors';
 import { signOut, switchWorkspace } from '../core/session';
 import type { State } from '../core/store';
@@ -28,8 +28,6 @@ const CHATS: TextPair = { de: 'Chats', en: 'Chats' };
 const WORKSPACES: TextPair = { de: 'Workspaces', en: 'Workspaces' };
 const GO_TO: TextPair = { de: 'Gehe zu', en: 'Go to' };
 const MESSAGES: TextPair = { de: 'Nachrichten', en: 'Messages' };
-/** Found messages shown at most. */
-export const MESSAGE_LIMIT = 30;
 
 const go = (path: string) => () => navigate(path);
 
@@ -94,10 +92,8 @@ export function filterEntries(entries: PaletteEntry[], text: string, lang: Lang)
 
 /** Loaded messages that contain the text, newest first, as entries after all others. */
 export function messageEntries(s: PaletteSource & Pick<State, 'messages'>, text: string, lang: Lang): PaletteEntry[] {
-  return searchMessages(s.messages, text, MESSAGE_LIMIT).map((m): PaletteEntry => {
+  return findMessages(s.messages, text, lang, MESSAGE_LIMIT).map(({ message: m, line }): PaletteEntry => {
     const chat = s.chats.find((c) => c.id === m.chatId);
-    const shown = messageText(m, lang);
-    const line = matchLine(shown, text) ?? matchLine(messageText(m, lang === 'de' ? 'en' : 'de'), text) ?? ['', '', shown];
     const sender = senderName(s, m.author) || translate({ de: 'Ehemaliges Mitglied', en: 'Former member' }, lang);
     return {
       key: `msg-${m.id}`,

@@ -1,8 +1,9 @@
 // The command palette: a search field over every action, bot, chat, workspace and place.
 import { Search } from 'lucide-preact';
-import { useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
-import { useFields, useStore } from '../core/store';
+import { indexMessages } from '../core/search';
+import { getState, useFields, useStore } from '../core/store';
 import { useFocusTrap } from '../ui/focus';
 import { Layer } from '../ui/layer';
 import { filterEntries, messageEntries, PALETTE_FIELDS, paletteEntries, type PaletteEntry } from './palette-entries';
@@ -53,6 +54,11 @@ export function Palette({ onClose }: { onClose: () => void }) {
   const source = useFields(...PALETTE_FIELDS);
   const entries = useMemo(() => paletteEntries(source, document.documentElement.dataset.theme === 'dark'), [source]);
   const messages = useStore((s) => s.messages);
+  // Messages are folded for searching once the palette shows, before the first letters arrive.
+  useEffect(() => {
+    const timer = setTimeout(() => indexMessages(getState().messages));
+    return () => clearTimeout(timer);
+  }, []);
   const found = useMemo(() => messageEntries({ ...source, messages }, text, lang), [source, messages, text, lang]);
   const shown = [...filterEntries(entries, text, lang), ...found];
   const current = Math.min(highlight, shown.length - 1);

@@ -8,22 +8,28 @@ import type { Message } from './types';
 
 /** The shortest text that searches messages. */
 export const MIN_QUERY = 2;
+/** Found messages shown at most. */
+export const MESSAGE_LIMIT = 30;
 
-// One folded piece per character; only ß and a few ligatures become two letters.
-const SPECIAL: Record<string, string> = { ß: 'ss', ẞ: 'ss', æ: 'ae', Æ: 'ae', œ: 'oe', Œ: 'oe', ø: 'o', Ø: 'o', ł: 'l', Ł: 'l' };
+// Letters that lose no mark but still read as plain Latin, after lower-casing.
+const SPECIAL: Record<string, string> = { ß: 'ss', æ: 'ae', œ: 'oe', ø: 'o', ł: 'l', ς: 'σ' };
 const MARKS = /\p{M}/gu;
-const PLAIN = /^[\x20-\x7e]*$/;
+const NOT_ASCII = /[^ -~\t\n\r]/gu;
+// Each character beyond ASCII folded once: messages use few of them, over and over.
+const folds = new Map<string, string>();
 
 function foldChar(char: string): string {
-  return SPECIAL[char] ?? char.normalize('NFD').replace(MARKS, '').toLowerCase();
+  let folded = folds.get(char);
+  if (folded === undefined) {
+    folded = SPECIAL[char] ?? char.normalize('NFD').replace(MARKS, '');
+    folds.set(char, folded);
+  }
+  return folded;
 }
 
 /** Lower case, accents off, ß as ss. */
 export function fold(text: string): string {
-  if (PLAIN.test(text)) return text.toLowerCase();
-  let folded = '';
-  for (const char of text) folded += foldChar(char);
-  return folded;
+  return text.toLowerCase().replace(NOT_ASCII, foldChar);
 }
 
 /**
@@ -35,7 +41,7 @@ export function findFolded(text: string, query: string): [number, number] | null
   const origin: number[] = [];
   let offset = 0;
   for (const char of text) {
-    const piece = foldChar(char);
+    const piece = fold(char);
     for (let i = 0; i < piece.length; i++) origin.push(offset);
     folded += piece;
     offset += char.length;
@@ -77,18 +83,35 @@ export function matchLine(text: string, query: string): [string, string, string]
   ];
 }
 
-const folded = new WeakMap<Message, string>();
+// The index: each message's text folded once, in both languages, and each chat's list of
+// them. A live piece of text replaces one message and its chat's list, so only that
+// message is folded again and only that chat's list is rebuilt, from the others' folds.
+const foldedMessages = new WeakMap<Message, string>();
+const foldedLists = new WeakMap<Message[], string[]>();
 
-/** Both languages' text, folded, made once per message record. */
 function foldedOf(message: Message): string {
-  let text = folded.get(message);
+  let text = foldedMessages.get(message);
   if (text === undefined) {
     const de = messageText(message, 'de');
     const en = messageText(message, 'en');
-    text = fold(de === en ? de : `${de}\n${en}`);
-    folded.set(message, text);
+    text = message.author === 'system' ? '' : fold(de === en ? de : `${de}\n${en}`);
+    foldedMessages.set(message, text);
   }
   return text;
+}
+
+function foldedList(list: Message[]): string[] {
+  let texts = foldedLists.get(list);
+  if (!texts) {
+    texts = list.map(foldedOf);
+    foldedLists.set(list, texts);
+  }
+  return texts;
+}
+
+/** Folds every loaded message ahead of the first search (when the palette opens). */
+export function indexMessages(messages: MessagesByChat): void {
+  for (const [, list] of messages.entries()) foldedList(list);
 }
 
 // The cloud's time stamps sort in time order; a message without one was made here just now.
@@ -96,22 +119,37 @@ const arrival = (m: Message) => m.sentAt ?? '\uffff';
 
 /**
  * The newest `limit` messages whose text contains `query`, newest first. Messages of the
- * system and those still being written are left out.
+ * system are left out.
  */
 export function searchMessages(messages: MessagesByChat, query: string, limit: number): Message[] {
   const wanted = fold(query.trim());
   if (wanted.length < MIN_QUERY) return [];
   const found: Message[] = [];
   for (const [, list] of messages.entries()) {
+    const texts = foldedList(list);
     // A chat's list is oldest first: from its end, the first `limit` hits are its newest.
     let hits = 0;
     for (let i = list.length - 1; i >= 0 && hits < limit; i--) {
-      const message = list[i];
-      if (message.author === 'system' || !foldedOf(message).includes(wanted)) continue;
-      found.push(message);
+      if (!texts[i].includes(wanted)) continue;
+      found.push(list[i]);
       hits++;
     }
   }
   found.sort((a, b) => (arrival(a) > arrival(b) ? -1 : arrival(a) < arrival(b) ? 1 : 0));
   return found.slice(0, limit);
+}
+
+export interface MessageHit {
+  message: Message;
+  /** The line with the match: before it, the match, after it. */
+  line: [string, string, string];
+}
+
+/** What the palette shows for a text: the newest matching messages, each with its line in `lang`. */
+export function findMessages(messages: MessagesByChat, query: string, lang: Lang, limit: number): MessageHit[] {
+  const other: Lang = lang === 'de' ? 'en' : 'de';
+  return searchMessages(messages, query, limit).map((message) => {
+    const shown = messageText(message, lang);
+    return { message, line: matchLine(shown, query) ?? matchLine(messageText(message, other), query) ?? ['', '', shown] };
+  });
 }
