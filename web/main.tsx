@@ -5,14 +5,12 @@ import './ui/base.css';
 import { render } from 'preact';
 import { App } from './app/app';
 import { startLookAndLanguage } from './core/i18n';
-import { watchNeedsYou } from './core/notify';
 import { registerServiceWorker } from './core/service-worker';
 import { watchSessionExpiry } from './core/session';
 import { runSignInStartup } from './signin';
 
 startLookAndLanguage();
 watchSessionExpiry();
-watchNeedsYou();
 void runSignInStartup();
 registerServiceWorker();
 render(<App />, document.getElementById('root')!);

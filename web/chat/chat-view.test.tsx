@@ -8,6 +8,7 @@ import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat, messagesOf, text } from '../core/test-fixtures';
 import type { Message } from '../core/types';
 import { ChatView } from './chat-view';
+import { MARK_MS } from './message-list';
 
 let cloud: FakeCloud;
 /** A live event; no test here refreshes the workspace. */
@@ -286,8 +287,7 @@ describe('message list', () => {
     expect(shown[0]).toBe('m7');
     expect(row.classList.contains('marked')).toBe(true);
     expect(location.pathname + location.search).toBe('/chat/c1');
-    fireEvent.animationEnd(row);
-    expect(row.classList.contains('marked')).toBe(false);
+    await vi.waitFor(() => expect(row.classList.contains('marked')).toBe(false), { timeout: MARK_MS + 1000 });
   });
 
   it('at the bottom, a new message taller than the follow distance is followed too', () => {

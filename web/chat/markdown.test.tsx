@@ -3,7 +3,8 @@ import { cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
 import { bot } from '../core/test-fixtures';
-import { loadMarkdown, RichText, safeHref } from './markdown';
+import { loadMarkdown, RichText } from './markdown';
+import { safeHref } from './markdown-tree';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
 const t = (value: TextPair | string) => (typeof value === 'string' ? value : value.en);

@@ -14,6 +14,8 @@ import { useRowContext, type RowContext } from './row-context';
 
 export const PAGE_SIZE = 100;
 const FOLLOW_PX = 200;
+// How long a message that was jumped to stays marked.
+export const MARK_MS = 2400;
 // Rows are drawn in blocks and blocks in shelves, and a block or shelf redraws only
 // when one of its messages changed, so a growing reply costs about the same in a long
 // chat as in a short one.
@@ -140,7 +142,7 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
     if (!row) return;
     showRow(row, 'center');
     row.classList.add('marked');
-    row.addEventListener('animationend', () => row.classList.remove('marked'), { once: true });
+    setTimeout(() => row.classList.remove('marked'), MARK_MS);
     navigate(`/chat/${encodeURIComponent(chatId)}`, true);
   }, [target]);
 

@@ -38,8 +38,9 @@ function announce(message: Message, s: State): void {
 const supported = () => typeof Notification === 'function';
 
 /**
- * Follows the store from now on. The approvals already waiting when a workspace is
- * loaded are only counted; each one that arrives later is announced once.
+ * Follows the store until the answered function is called, which gives the title back.
+ * The approvals already waiting when a workspace is loaded are only counted; each one
+ * that arrives later is announced once.
  */
 export function watchNeedsYou(): () => void {
   let known = new Set<string>();
@@ -59,7 +60,11 @@ export function watchNeedsYou(): () => void {
     known = new Set(pending.map((m) => m.id));
   };
   check();
-  return subscribe(check);
+  const unsubscribe = subscribe(check);
+  return () => {
+    unsubscribe();
+    document.title = APP_TITLE;
+  };
 }
 
 /** Turns notifications on (asking the system's permission first) or off. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fold, matchLine, messageText, searchMessages } from './search';
+import { findMessages, fold, matchLine, messageText, plainText, searchMessages } from './search';
 import { approval, messagesOf, text } from './test-fixtures';
 import type { Message } from './types';
 
@@ -25,10 +25,25 @@ describe('matching without regard to case and accents', () => {
     ['first line\nViele Grüße, Ada\nlast', 'grusse', ['Viele ', 'Grüße', ', Ada']],
     ['ÄÖÜ straße', 'STRASSE', ['ÄÖÜ ', 'straße', '']],
     ['emoji 🎉 then Ünïcode', 'unicode', ['emoji 🎉 then ', 'Ünïcode', '']],
-    [`${'a'.repeat(80)} needle`, 'needle', [`…${'a'.repeat(39)} `, 'needle', '']],
+    [`${'a'.repeat(80)} needle`, 'needle', ['…', 'needle', '']],
     ['nothing here', 'zz', null],
   ])('the line of %j with %j marked', (line, query, pieces) => {
     expect(matchLine(line, query)).toEqual(pieces);
+  });
+});
+
+describe('Markdown marks are neither searched nor shown', () => {
+  it.each([
+    ['## Stand: **fertig** und _gut_', 'Stand: fertig und gut'],
+    ['> Viele Grüße\n- eins\n2. zwei', 'Viele Grüße\neins\nzwei'],
+    ['`npm test` und [die Doku](https://x.example) und snake_case_name', 'npm test und die Doku und snake_case_name'],
+  ])('%j reads %j', (text, plain) => {
+    expect(plainText(text)).toBe(plain);
+  });
+
+  it('finds words across marks and shows the line without them', () => {
+    const messages = messagesOf([sent(text('m', 'c1', 'Die **Integrationstests** laufen, die _Einheitstests_ auch'), '2025-03-04T09:00:00Z')]);
+    expect(findMessages(messages, 'die einheitstests', 'de', 10).map((hit) => hit.line)).toEqual([['…laufen, ', 'die Einheitstests', ' auch']]);
   });
 });
 

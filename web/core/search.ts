@@ -53,6 +53,17 @@ export function findFolded(text: string, query: string): [number, number] | null
   return [origin[at], last + (text.codePointAt(last)! > 0xffff ? 2 : 1)];
 }
 
+// Markdown's marks, which the palette neither searches nor shows: emphasis, code ticks,
+// and at a line's start heading, quote and list marks; a link keeps its words.
+const LINE_MARKS = /^[ \t]{0,3}(?:#{1,6}[ \t]+|>[ \t]?|[-*+][ \t]+|\d{1,9}[.)][ \t]+)+/gm;
+const EMPHASIS = /\*+|~~|`+|(?<![\p{L}\p{N}])_+|_+(?![\p{L}\p{N}])/gu;
+const LINK = /!?\[([^\]\n]*)\]\([^)\n]*\)/g;
+
+/** A message's text as it reads, without Markdown's marks. */
+export function plainText(text: string): string {
+  return text.replace(LINK, '$1').replace(LINE_MARKS, '').replace(EMPHASIS, '');
+}
+
 /** The text of a message that a person reads, copies and searches, in one language. */
 export function messageText(message: Message, lang: Lang): string {
   const pick = (pair: TextPair | undefined) => pair?.[lang] ?? '';
@@ -63,7 +74,7 @@ export function messageText(message: Message, lang: Lang): string {
   return parts.filter(Boolean).join('\n\n');
 }
 
-const CONTEXT = 40;
+const CONTEXT = 24;
 
 /**
  * The line of `text` where `query` matches, cut to show the match near its start: the
@@ -76,11 +87,9 @@ export function matchLine(text: string, query: string): [string, string, string]
   const lineStart = text.lastIndexOf('\n', start - 1) + 1;
   const lineEnd = text.indexOf('\n', end);
   const before = text.slice(lineStart, start);
-  return [
-    before.length > CONTEXT ? `…${before.slice(-CONTEXT).trimStart()}` : before,
-    text.slice(start, end),
-    text.slice(end, lineEnd < 0 ? undefined : lineEnd),
-  ];
+  // A long run before the match is cut to its last words.
+  const cut = before.slice(-CONTEXT);
+  return [before.length > CONTEXT ? `…${cut.slice(cut.indexOf(' ') + 1)}` : before, text.slice(start, end), text.slice(end, lineEnd < 0 ? undefined : lineEnd)];
 }
 
 // The index: each message's text folded once, in both languages, and each chat's list of
@@ -94,7 +103,7 @@ function foldedOf(message: Message): string {
   if (text === undefined) {
     const de = messageText(message, 'de');
     const en = messageText(message, 'en');
-    text = message.author === 'system' ? '' : fold(de === en ? de : `${de}\n${en}`);
+    text = message.author === 'system' ? '' : fold(plainText(de === en ? de : `${de}\n${en}`));
     foldedMessages.set(message, text);
   }
   return text;
@@ -149,7 +158,7 @@ export interface MessageHit {
 export function findMessages(messages: MessagesByChat, query: string, lang: Lang, limit: number): MessageHit[] {
   const other: Lang = lang === 'de' ? 'en' : 'de';
   return searchMessages(messages, query, limit).map((message) => {
-    const shown = messageText(message, lang);
-    return { message, line: matchLine(shown, query) ?? matchLine(messageText(message, other), query) ?? ['', '', shown] };
+    const shown = plainText(messageText(message, lang));
+    return { message, line: matchLine(shown, query) ?? matchLine(plainText(messageText(message, other)), query) ?? ['', '', shown] };
   });
 }
