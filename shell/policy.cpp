@@ -37,9 +37,12 @@ bool url_allowed(std::string_view url, std::string_view cloud_url) {
   return url.starts_with(cloud + "/");
 }
 
-bool media_capture_allowed(std::string_view page_url, std::string_view allowed_origin, MediaRequest request) {
-  if (!request.microphone || request.camera || request.screen) return false;
+bool own_page(std::string_view page_url, std::string_view allowed_origin) {
   return !allowed_origin.empty() && url_origin(page_url) == allowed_origin;
+}
+
+bool media_capture_allowed(std::string_view page_url, std::string_view allowed_origin, MediaRequest request) {
+  return request.microphone && !request.camera && !request.screen && own_page(page_url, allowed_origin);
 }
 
 }  // namespace marn

@@ -32,8 +32,11 @@ struct MediaRequest {
   bool screen = false;
 };
 
-// A page may capture the microphone (for dictation) and nothing else, and only while the view shows a
-// page of the program's own origin (`allowed_origin`: the embedded page, or the development server).
+// Whether the view shows a page of the program's own origin (`allowed_origin`: the embedded page, or the
+// development server). Only such a page may show notifications, capture audio or name the window.
+bool own_page(std::string_view page_url, std::string_view allowed_origin);
+
+// A page may capture the microphone (for dictation) and nothing else, and only while it is an own page.
 bool media_capture_allowed(std::string_view page_url, std::string_view allowed_origin, MediaRequest request);
 
 }  // namespace marn

@@ -45,6 +45,7 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page_scheme).c_str());
+  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize_notifications), this);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -72,6 +73,8 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (automation) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view_, "show-notification", G_CALLBACK(on_show_notification), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
 
   GdkRGBA background;
   gdk_rgba_parse(&background, config_.background.c_str());
@@ -180,10 +183,7 @@ void MainWindow::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 // Only the front end's own page may call commands; a page the webview navigated to may not.
-bool MainWindow::sender_allowed() const {
-  const char* uri = view_ == nullptr ? nullptr : webkit_web_view_get_uri(view_);
-  return uri != nullptr && url_origin(uri) == config_.allowed_origin;
-}
+bool MainWindow::sender_allowed() const { return own_page(page_url(), config_.allowed_origin); }
 
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                        gpointer self) {
@@ -205,10 +205,22 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   return TRUE;
 }
 
-gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
-  const std::string& allowed = static_cast<MainWindow*>(self)->config_.allowed_origin;
-  const char* uri = webkit_web_view_get_uri(view);
-  const std::string page = uri == nullptr ? "" : uri;
+std::string MainWindow::page_url() const {
+  const char* uri = view_ == nullptr ? nullptr : webkit_web_view_get_uri(view_);
+  return uri == nullptr ? "" : uri;
+}
+
+gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  const std::string& allowed = window->config_.allowed_origin;
+  const std::string page = window->page_url();
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    if (own_page(page, allowed))
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
+    return TRUE;
+  }
   // The list of devices goes with the microphone: to the own page only.
   MediaRequest wanted{.microphone = true};
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -224,6 +236,36 @@ gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermission
   else
     webkit_permission_request_deny(request);
   return TRUE;
+}
+
+// The own page may notify without asking again after every start; no other origin is granted.
+void MainWindow::on_initialize_notifications(WebKitWebContext* context, gpointer self) {
+  const std::string& allowed = static_cast<MainWindow*>(self)->config_.allowed_origin;
+  if (allowed.empty()) return;
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(allowed.c_str());
+  GList* granted = g_list_append(nullptr, origin);
+  webkit_web_context_initialize_notification_permissions(context, granted, nullptr);
+  g_list_free_full(granted, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+// WebKit shows the notification; a click on it also brings the window forward, where the page
+// opens what it is about.
+gboolean MainWindow::on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer self) {
+  g_signal_connect_swapped(notification, "clicked", G_CALLBACK(present_window), self);
+  return FALSE;
+}
+
+void MainWindow::present_window(gpointer self) { static_cast<MainWindow*>(self)->raise_main_window(); }
+
+// The window carries the own page's title (with the count of what waits for the person); a page
+// the view was taken to does not name the window.
+void MainWindow::on_title_changed(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->window_ == nullptr) return;
+  const char* title = webkit_web_view_get_title(view);
+  const bool own = own_page(window->page_url(), window->config_.allowed_origin);
+  gtk_window_set_title(GTK_WINDOW(window->window_),
+                       own && title != nullptr && *title != '\0' ? title : window->config_.title.c_str());
 }
 
 void MainWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

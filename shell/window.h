@@ -40,12 +40,17 @@ class MainWindow final : public App {
                                     gpointer self);
   static gboolean deliver_queued(gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_initialize_notifications(WebKitWebContext* context, gpointer self);
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer self);
+  static void present_window(gpointer self);
+  static void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer self);
   static void on_destroyed(GtkWidget*, gpointer self);
   static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   bool sender_allowed() const;
+  std::string page_url() const;  // the address the view shows, empty when none
 
   ShellConfig config_;
   EventHub events_;

@@ -35,8 +35,14 @@ export default defineConfig({
   publicDir: false,
   envPrefix: 'MARN_',
   plugins: [copyStaticFiles()],
-  // The cloud contract; the front end takes only its types, so nothing of it reaches the bundle.
-  resolve: { alias: { '@marn/contract': `${here}../contract/index.ts` } },
+  resolve: {
+    alias: {
+      // The cloud contract; the front end takes only its types, so nothing of it reaches the bundle.
+      '@marn/contract': `${here}../contract/index.ts`,
+      // The Markdown parser names characters from its own table, not by writing markup into an element.
+      'decode-named-character-reference': `${here}node_modules/decode-named-character-reference/index.js`,
+    },
+  },
   server: { host: '127.0.0.1', port: 5190, strictPort: true },
   build: {
     outDir: 'dist',

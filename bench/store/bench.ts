@@ -1,13 +1,16 @@
 /**
- * Live sync against bare parsing, and one bootstrap, on a large workspace.
+ * Live sync against bare parsing, one bootstrap, and palette keystrokes, on a large workspace.
  *
  * A store holds 50 chats with 400 messages each (20,000 in all). 20,000
  * `message.delta` events, as the stream delivers them, are read twice: once only
  * cut into blocks and parsed (the baseline), once parsed and applied to the store
  * with a view subscribed. A bootstrap of the same size is timed beside the bare
- * JSON parsing of its answer. Each figure is the best of several rounds.
+ * JSON parsing of its answer. Typing into the palette is timed per keystroke, as the
+ * palette finds messages and cuts their lines, beside a bare case-sensitive scan of the same texts. Each
+ * figure is the best of several rounds.
  */
 import type { Bootstrap, LiveEvent } from '@marn/contract';
+import { findMessages, indexMessages, MESSAGE_LIMIT } from '../../web/core/search';
 import { resetStore, bootstrap } from '../../web/core/session';
 import { applyEvent } from '../../web/core/live';
 import { takeEvents } from '../../web/core/events';
@@ -81,6 +84,48 @@ async function bestAsync(run: () => Promise<void>): Promise<number> {
   return fastest;
 }
 
+/** Each keystroke of `typed` from its second letter, timed; the slowest, and what the last found. */
+function keystrokes(typed: string, find: (text: string) => number): { slowest: number; found: number } {
+  let slowest = 0;
+  let found = 0;
+  for (let length = 2; length <= typed.length; length++)
+    slowest = Math.max(
+      slowest,
+      time(() => (found = find(typed.slice(0, length)))),
+    );
+  return { slowest, found };
+}
+
+/** Every message whose German text contains the text as typed: the least any search does. */
+function bareScan(text: string): number {
+  let found = 0;
+  for (const [, list] of getState().messages.entries()) for (const m of list) if (m.text?.de.includes(text)) found++;
+  return found;
+}
+
+function searchFigures(): void {
+  const indexMs = time(() => indexMessages(getState().messages));
+  console.log(`palette index of ${CHATS * PER_CHAT} messages, built when the palette opens: ${indexMs.toFixed(1)} ms`);
+  const find = (text: string) => findMessages(getState().messages, text, 'de', MESSAGE_LIMIT).length;
+  for (const [typed, what] of [
+    ['gesprach', 'every message matches'],
+    ['chat 17,', 'one chat matches'],
+  ]) {
+    let palette = keystrokes(typed, find);
+    let bare = keystrokes(typed, bareScan);
+    for (let round = 1; round < ROUNDS; round++) {
+      const next = keystrokes(typed, find);
+      if (next.slowest < palette.slowest) palette = next;
+      const nextBare = keystrokes(typed, bareScan);
+      if (nextBare.slowest < bare.slowest) bare = nextBare;
+    }
+    console.log(
+      `palette keystroke, "${typed}" (${what}, ${palette.found} shown)  at most ${palette.slowest.toFixed(2)} ms   ` +
+        `(bare case-sensitive scan ${bare.slowest.toFixed(2)} ms, ${(palette.slowest / bare.slowest).toFixed(2)}x; goal: at most 16 ms)`,
+    );
+  }
+}
+
 export async function main(): Promise<void> {
   const record = workspace();
   const answer = JSON.stringify(record);
@@ -118,6 +163,8 @@ export async function main(): Promise<void> {
   }
   const sample = getState().messages.get('c0')?.[PER_CHAT - 2].text?.de ?? '';
   if (!sample.endsWith(` Wort${EVENTS - CHATS}`)) throw new Error('the deltas did not reach the store');
+
+  searchFigures();
 
   const parseAnswerMs = best(() => void JSON.parse(answer));
   const bootstrapMs = await bestAsync(() => bootstrap());

@@ -61,6 +61,28 @@ TEST(Policy, InjectionPattern) {
   EXPECT_EQ(injection_pattern("http://127.0.0.1:5190"), "http://127.0.0.1/*");
 }
 
+TEST(Policy, OwnPageIsExactlyTheAllowedOrigin) {
+  struct Case {
+    const char* page;
+    const char* allowed;
+    bool own;
+  };
+  const Case cases[] = {
+      {"marn://app/", "marn://app", true},
+      {"marn://app/chat/c_1?message=m_2", "marn://app", true},
+      {"marn://app.evil/", "marn://app", false},
+      {"marn://other/", "marn://app", false},
+      {"https://evil.example/", "marn://app", false},
+      {"http://127.0.0.1:8787/", "marn://app", false},
+      {"about:blank", "marn://app", false},
+      {"", "marn://app", false},
+      {"", "", false},
+      {"http://127.0.0.1:5190/settings", "http://127.0.0.1:5190", true},
+      {"http://127.0.0.1:5191/", "http://127.0.0.1:5190", false},
+  };
+  for (const auto& [page, allowed, own] : cases) EXPECT_EQ(own_page(page, allowed), own) << page << " " << allowed;
+}
+
 TEST(Policy, MediaCaptureOnlyTheMicrophoneOfTheOwnPage) {
   struct Case {
     const char* page;

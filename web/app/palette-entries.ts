@@ -1,12 +1,14 @@
 // What the command palette offers, and how its field filters the entries.
-import { Bot, Languages, LogOut, Phone, Plus, Repeat, SunMoon, Ticket, UserPlus, UsersRound, ArrowLeftRight } from 'lucide-preact';
+import { Bot, Languages, LogOut, MessageSquareText, Phone, Plus, Repeat, SunMoon, Ticket, UserPlus, UsersRound, ArrowLeftRight } from 'lucide-preact';
 import type { Lang, TextPair } from '@marn/contract';
 import { setLang, setTheme, translate } from '../core/i18n';
-import { isAdmin, routeToBot } from '../core/selectors';
+import { dayTime } from '../core/format';
+import { findMessages, MESSAGE_LIMIT } from '../core/search';
+import { isAdmin, personById, routeToBot, senderName } from '../core/selectors';
 import { signOut, switchWorkspace } from '../core/session';
 import type { State } from '../core/store';
 import { MAIN_PLACES, SETTINGS, type Place } from './places';
-import { navigate } from '../core/router';
+import { messageAddress, navigate } from '../core/router';
 
 export interface PaletteEntry {
   key: string;
@@ -16,6 +18,8 @@ export interface PaletteEntry {
   icon: typeof Bot | string;
   group: TextPair;
   run: () => void;
+  /** A message found by its text: who wrote it where and when, and its line with the match. */
+  found?: { sender: string; chat: string; time: string; line: [string, string, string] };
 }
 
 const ACTIONS: TextPair = { de: 'Aktionen', en: 'Actions' };
@@ -23,6 +27,7 @@ const BOTS: TextPair = { de: 'Bots', en: 'Bots' };
 const CHATS: TextPair = { de: 'Chats', en: 'Chats' };
 const WORKSPACES: TextPair = { de: 'Workspaces', en: 'Workspaces' };
 const GO_TO: TextPair = { de: 'Gehe zu', en: 'Go to' };
+const MESSAGES: TextPair = { de: 'Nachrichten', en: 'Messages' };
 
 const go = (path: string) => () => navigate(path);
 
@@ -83,4 +88,20 @@ export function filterEntries(entries: PaletteEntry[], text: string, lang: Lang)
   const wanted = text.trim().toLowerCase();
   if (!wanted) return entries;
   return entries.filter((e) => `${translate(e.label, lang)} ${e.hint ? translate(e.hint, lang) : ''}`.toLowerCase().includes(wanted));
+}
+
+/** Loaded messages that contain the text, newest first, as entries after all others. */
+export function messageEntries(s: PaletteSource & Pick<State, 'messages'>, text: string, lang: Lang): PaletteEntry[] {
+  return findMessages(s.messages, text, lang, MESSAGE_LIMIT).map(({ message: m, line }): PaletteEntry => {
+    const chat = s.chats.find((c) => c.id === m.chatId);
+    const sender = senderName(s, m.author) || translate({ de: 'Ehemaliges Mitglied', en: 'Former member' }, lang);
+    return {
+      key: `msg-${m.id}`,
+      label: line.join(''),
+      icon: personById(s, m.author)?.initials ?? MessageSquareText,
+      group: MESSAGES,
+      run: go(messageAddress(m.chatId, m.id)),
+      found: { sender, chat: chat ? translate(chat.title, lang) : '', time: m.sentAt ? dayTime(m.sentAt, lang) : m.at, line },
+    };
+  });
 }

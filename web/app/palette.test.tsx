@@ -3,8 +3,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
-import { getState, resetState } from '../core/store';
-import { bot, chat } from '../core/test-fixtures';
+import { getState, resetState, update } from '../core/store';
+import { bot, chat, messagesOf, text } from '../core/test-fixtures';
 import { filterEntries, paletteEntries } from './palette-entries';
 import { Palette } from './palette';
 
@@ -146,5 +146,41 @@ describe('palette', () => {
     render(<Palette onClose={() => (closed = true)} />);
     press('Escape');
     expect(closed).toBe(true);
+  });
+});
+
+describe('messages in the palette', () => {
+  const field = () => screen.getByRole('combobox');
+  beforeEach(() =>
+    update(() => ({
+      messages: messagesOf(
+        [{ ...text('m1', 'c1', 'Viele Grüße\nvon Nova'), sentAt: '2025-03-04T09:00:00Z' }],
+        [{ ...text('m2', 'g1', 'Grüße ans Team', 'p2'), sentAt: '2025-03-05T09:00:00Z' }],
+      ),
+    })),
+  );
+
+  it('from two characters lists matching messages after the other groups, newest first, with the match marked', () => {
+    render(<Palette onClose={() => {}} />);
+    fireEvent.input(field(), { target: { value: 'g' } });
+    expect(screen.queryByText('Nachrichten')).toBeNull();
+    fireEvent.input(field(), { target: { value: 'grusse' } });
+    const options = screen.getAllByRole('option');
+    expect(options.map((o) => o.id)).toEqual(['palette-msg-m2', 'palette-msg-m1']);
+    expect(options.map((o) => o.querySelector('mark')?.textContent)).toEqual(['Grüße', 'Grüße']);
+    expect(options[0].textContent).toContain('Grace Hopper');
+    expect(options[0].textContent).toContain('Launch');
+    expect(options[1].textContent).toBe('Novac14. März 09:00Viele Grüße');
+    fireEvent.input(field(), { target: { value: 'launch' } });
+    expect(screen.getAllByRole('group').map((g) => g.firstElementChild?.textContent)).toEqual(['Chats']);
+    fireEvent.input(field(), { target: { value: 'team' } });
+    expect(screen.getAllByRole('group').map((g) => g.firstElementChild?.textContent)).toEqual(['Gehe zu', 'Nachrichten']);
+  });
+
+  it('choosing a message opens its chat at that message', () => {
+    render(<Palette onClose={() => {}} />);
+    fireEvent.input(field(), { target: { value: 'von nova' } });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(location.pathname + location.search).toBe('/chat/c1?message=m1');
   });
 });

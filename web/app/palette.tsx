@@ -1,17 +1,36 @@
 // The command palette: a search field over every action, bot, chat, workspace and place.
 import { Search } from 'lucide-preact';
-import { useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
-import { useFields } from '../core/store';
+import { indexMessages } from '../core/search';
+import { getState, useFields, useStore } from '../core/store';
 import { useFocusTrap } from '../ui/focus';
 import { Layer } from '../ui/layer';
-import { filterEntries, PALETTE_FIELDS, paletteEntries, type PaletteEntry } from './palette-entries';
+import { filterEntries, messageEntries, PALETTE_FIELDS, paletteEntries, type PaletteEntry } from './palette-entries';
 import './palette.css';
 
 function EntryIcon({ icon }: { icon: PaletteEntry['icon'] }) {
   if (typeof icon === 'string') return <span class="palette-initials">{icon}</span>;
   const Icon = icon;
   return <Icon size={16} aria-hidden="true" />;
+}
+
+function FoundMessage({ found }: { found: NonNullable<PaletteEntry['found']> }) {
+  const [before, match, after] = found.line;
+  return (
+    <span class="palette-found">
+      <span class="palette-found-head">
+        <strong>{found.sender}</strong>
+        {found.chat && <span>{found.chat}</span>}
+        <time>{found.time}</time>
+      </span>
+      <span class="palette-found-line">
+        {before}
+        <mark>{match}</mark>
+        {after}
+      </span>
+    </span>
+  );
 }
 
 /** Consecutive entries of the same group, each run under its group's name. */
@@ -34,7 +53,14 @@ export function Palette({ onClose }: { onClose: () => void }) {
 
   const source = useFields(...PALETTE_FIELDS);
   const entries = useMemo(() => paletteEntries(source, document.documentElement.dataset.theme === 'dark'), [source]);
-  const shown = filterEntries(entries, text, lang);
+  const messages = useStore((s) => s.messages);
+  // Messages are folded for searching once the palette shows, before the first letters arrive.
+  useEffect(() => {
+    const timer = setTimeout(() => indexMessages(getState().messages));
+    return () => clearTimeout(timer);
+  }, []);
+  const found = useMemo(() => messageEntries({ ...source, messages }, text, lang), [source, messages, text, lang]);
+  const shown = [...filterEntries(entries, text, lang), ...found];
   const current = Math.min(highlight, shown.length - 1);
 
   const choose = (entry: PaletteEntry) => {
@@ -96,8 +122,14 @@ export function Palette({ onClose }: { onClose: () => void }) {
                         onClick={() => choose(entry)}
                       >
                         <EntryIcon icon={entry.icon} />
-                        <span class="palette-label">{t(entry.label)}</span>
-                        {entry.hint && <span class="palette-hint">{t(entry.hint)}</span>}
+                        {entry.found ? (
+                          <FoundMessage found={entry.found} />
+                        ) : (
+                          <>
+                            <span class="palette-label">{t(entry.label)}</span>
+                            {entry.hint && <span class="palette-hint">{t(entry.hint)}</span>}
+                          </>
+                        )}
                       </div>
                     );
                   })}

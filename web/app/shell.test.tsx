@@ -90,12 +90,13 @@ describe('shell', () => {
     expect(tiles[1].className).toContain('live');
   });
 
-  it('Ctrl+K opens the palette and closes it again; the focus returns', () => {
+  it('Ctrl+K opens the palette and closes it again; the focus returns', async () => {
     render(<App />);
     const search = screen.getByRole('button', { name: /Suchen oder Befehl/ });
     search.focus();
     key('K', { ctrlKey: true });
-    expect(document.activeElement?.getAttribute('placeholder')).toBe('Bot, Chat oder Aktion suchen');
+    // The palette is loaded the first time it opens.
+    await vi.waitFor(() => expect(document.activeElement?.getAttribute('placeholder')).toBe('Bot, Chat oder Aktion suchen'));
     key('k', { ctrlKey: true });
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.activeElement).toBe(search);

@@ -3,10 +3,11 @@
 import { Search } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
+import { watchNeedsYou } from '../core/notify';
 import { LimitBanner, OfflineBanner } from './banners';
 import { WIDE, useMedia } from '../ui/media';
+import { onDemand } from '../ui/on-demand';
 import { Page } from './pages';
-import { Palette } from './palette';
 import { matchRoute, useLocation } from '../core/router';
 import { Sidebar } from './sidebar';
 import { TabBar } from './tab-bar';
@@ -19,6 +20,9 @@ export function isPaletteKey(event: KeyboardEvent): boolean {
   return (event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k';
 }
 
+// The palette and its search are loaded the first time it opens.
+const palette = onDemand(() => import('./palette').then((module) => module.Palette));
+
 // Where the skip link leads, past the navigation.
 const PAGE_ID = 'page';
 
@@ -26,7 +30,11 @@ export function Shell() {
   const { t } = useTranslate();
   const { path } = useLocation();
   const wide = useMedia(WIDE);
-  const [palette, setPalette] = useState(false);
+  const [paletteOpen, setPalette] = useState(false);
+  const Palette = palette.use(paletteOpen);
+
+  // While signed in, the title counts what waits for the person.
+  useEffect(() => watchNeedsYou(), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -66,7 +74,7 @@ export function Shell() {
           <Search size={20} aria-hidden="true" />
         </button>
       )}
-      {palette && <Palette onClose={() => setPalette(false)} />}
+      {paletteOpen && Palette && <Palette onClose={() => setPalette(false)} />}
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat, messagesOf, text } from '../core/test-fixtures';
 import type { Message } from '../core/types';
 import { ChatView } from './chat-view';
+import { MARK_MS } from './message-list';
 
 let cloud: FakeCloud;
 /** A live event; no test here refreshes the workspace. */
@@ -204,7 +205,7 @@ describe('message list', () => {
     expect(rows()[3].textContent).toContain('Nachricht 3 und mehr');
     expect([498, 499, 500, 501].map((i) => rows()[i].className)).toEqual(['message compact', 'message', 'message', 'message compact']);
     expect(rows().at(-1)?.textContent).toContain('Die neueste');
-  });
+  }, 15_000); // 601 rows and their buttons take happy-dom a few seconds on a busy machine
 
   it('marks the chat read when it opens and when messages arrive', () => {
     setUp('bot', [text('m1', 'c1', 'Hallo')]);
@@ -247,6 +248,46 @@ describe('message list', () => {
     scroller.scrollTop = bottom - 500;
     act(() => apply({ type: 'message.created', message: { ...text('r2', 'c1', 'Noch eine'), at: '2025-03-04T10:01:00Z' } }));
     expect(follow).toHaveBeenCalledTimes(2);
+  });
+
+  it('scrolled up, new messages from others show a pill that scrolls to the first of them; reaching the bottom hides it', () => {
+    setUp('bot', many(20));
+    const scroller = document.querySelector('.message-scroll') as HTMLElement;
+    scroller.scrollTo = vi.fn() as typeof scroller.scrollTo;
+    const shown: string[] = [];
+    vi.spyOn(HTMLElement.prototype, 'scrollIntoView').mockImplementation(function (this: HTMLElement) {
+      shown.push(this.dataset.message ?? '');
+    });
+    const pill = () => screen.queryByRole('button', { name: 'Neue Nachrichten' });
+    scroller.scrollTop = 20 * ROW_PX - VIEW_PX - 500;
+    act(() => apply({ type: 'message.created', message: { ...text('mine', 'c1', 'Von mir', 'p1'), at: '2025-03-04T10:00:00Z' } }));
+    expect(pill()).toBeNull();
+    act(() => apply({ type: 'message.created', message: { ...text('r1', 'c1', 'Erste neue'), at: '2025-03-04T10:01:00Z' } }));
+    act(() => apply({ type: 'message.created', message: { ...text('r2', 'c1', 'Zweite neue'), at: '2025-03-04T10:02:00Z' } }));
+    fireEvent.click(pill()!);
+    expect(shown[0]).toBe('r1');
+    expect(pill()).toBeNull();
+
+    act(() => apply({ type: 'message.created', message: { ...text('r3', 'c1', 'Dritte'), at: '2025-03-04T10:03:00Z' } }));
+    expect(pill()).toBeTruthy();
+    scroller.scrollTop = scroller.scrollHeight - VIEW_PX;
+    fireEvent.scroll(scroller);
+    expect(pill()).toBeNull();
+  });
+
+  it('an address naming a message scrolls to it, marks it, and drops the name from the address', async () => {
+    const shown: string[] = [];
+    vi.spyOn(HTMLElement.prototype, 'scrollIntoView').mockImplementation(function (this: HTMLElement) {
+      shown.push(this.dataset.message ?? '');
+    });
+    resetState({ phase: 'ready', me: 'p1', chats: [{ ...chat('c1'), unread: 0 }], messages: messagesOf(many(30)) });
+    history.replaceState(null, '', '/chat/c1?message=m7');
+    render(<ChatView chatId="c1" />);
+    const row = document.querySelector('[data-message="m7"]')!;
+    expect(shown[0]).toBe('m7');
+    expect(row.classList.contains('marked')).toBe(true);
+    expect(location.pathname + location.search).toBe('/chat/c1');
+    await vi.waitFor(() => expect(row.classList.contains('marked')).toBe(false), { timeout: MARK_MS + 1000 });
   });
 
   it('at the bottom, a new message taller than the follow distance is followed too', () => {

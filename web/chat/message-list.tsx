@@ -1,9 +1,11 @@
 // The chat's messages: older pages on request, the newest followed while the person is
 // near the bottom, and the chat marked read as messages arrive.
+import { ArrowDown } from 'lucide-preact';
 import { Component, type ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { loadOlderMessages, markChatRead } from './actions';
 import { useTranslate } from '../core/i18n';
+import { navigate, useLocation } from '../core/router';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
 import { REDUCED_MOTION } from '../ui/media';
@@ -12,6 +14,8 @@ import { useRowContext, type RowContext } from './row-context';
 
 export const PAGE_SIZE = 100;
 const FOLLOW_PX = 200;
+// How long a message that was jumped to stays marked.
+export const MARK_MS = 2400;
 // Rows are drawn in blocks and blocks in shelves, and a block or shelf redraws only
 // when one of its messages changed, so a growing reply costs about the same in a long
 // chat as in a short one.
@@ -67,6 +71,19 @@ class Shelf extends Component<SpanProps> {
   }
 }
 
+function rowOf(scroller: HTMLElement | null, id: string): HTMLElement | null {
+  return scroller?.querySelector<HTMLElement>(`[data-message="${CSS.escape(id)}"]`) ?? null;
+}
+
+/**
+ * Scrolls a row into view. Blocks out of view have no layout of their own yet, so the
+ * row may move as the blocks around it are drawn: it is placed again on the next frame.
+ */
+function showRow(row: HTMLElement, block: ScrollLogicalPosition): void {
+  row.scrollIntoView({ block });
+  requestAnimationFrame(() => row.scrollIntoView({ block }));
+}
+
 /** How far a message has grown: its text's length, its number of steps, else 1. */
 function sizeOf(message: Message | undefined): number {
   if (!message) return 0;
@@ -90,6 +107,10 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
   const followed = useRef(false);
 
   const ctx = useRowContext(onDoDifferently);
+  const me = useStore((s) => s.me);
+  // The first message that arrived while the person was reading further up.
+  const [unseen, setUnseen] = useState<string | null>(null);
+  const lastId = useRef<string | undefined>(undefined);
 
   const last = list[list.length - 1];
   const lastSize = sizeOf(last);
@@ -101,13 +122,39 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
     if (!el) return;
     const grown = el.scrollHeight - drawnHeight.current;
     drawnHeight.current = el.scrollHeight;
+    const arrived = lastId.current !== undefined && last?.id !== lastId.current;
+    lastId.current = last?.id;
     if (!followed.current) {
       followed.current = true;
       el.scrollTop = el.scrollHeight;
     } else if (el.scrollHeight - grown - el.scrollTop - el.clientHeight < FOLLOW_PX) {
       el.scrollTo({ top: el.scrollHeight, behavior: matchMedia(REDUCED_MOTION).matches ? 'instant' : 'smooth' });
+    } else if (arrived && last && last.author !== me) {
+      setUnseen((first) => first ?? last.id);
     }
   }, [last?.id, lastSize]);
+
+  // A message named in the address (a search result) is scrolled to and marked once.
+  const { search } = useLocation();
+  const target = new URLSearchParams(search).get('message');
+  useEffect(() => {
+    const row = target ? rowOf(scroller.current, target) : null;
+    if (!row) return;
+    showRow(row, 'center');
+    row.classList.add('marked');
+    setTimeout(() => row.classList.remove('marked'), MARK_MS);
+    navigate(`/chat/${encodeURIComponent(chatId)}`, true);
+  }, [target]);
+
+  const onScroll = () => {
+    const el = scroller.current;
+    if (unseen && el && el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_PX) setUnseen(null);
+  };
+  const showUnseen = () => {
+    const row = unseen ? rowOf(scroller.current, unseen) : null;
+    setUnseen(null);
+    if (row) showRow(row, 'start');
+  };
 
   useEffect(() => markChatRead(chatId), [chatId, list.length]);
 
@@ -125,18 +172,26 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
   };
 
   return (
-    <div class="message-scroll" ref={scroller}>
-      <div class="message-list">
-        {list.length >= PAGE_SIZE && paging !== 'end' && (
-          <button type="button" class="button older" disabled={paging === 'loading'} onClick={() => void loadOlder()}>
-            {paging === 'loading' ? t({ de: 'Lädt …', en: 'Loading …' }) : t({ de: 'Ältere Nachrichten laden', en: 'Load older messages' })}
-          </button>
-        )}
-        {list.length === 0 && intro}
-        {spanStarts(0, list.length, SHELF).map((start) => (
-          <Shelf key={start} list={list} start={start} ctx={ctx} />
-        ))}
+    <div class="message-pane">
+      <div class="message-scroll" ref={scroller} onScroll={onScroll}>
+        <div class="message-list">
+          {list.length >= PAGE_SIZE && paging !== 'end' && (
+            <button type="button" class="button older" disabled={paging === 'loading'} onClick={() => void loadOlder()}>
+              {paging === 'loading' ? t({ de: 'Lädt …', en: 'Loading …' }) : t({ de: 'Ältere Nachrichten laden', en: 'Load older messages' })}
+            </button>
+          )}
+          {list.length === 0 && intro}
+          {spanStarts(0, list.length, SHELF).map((start) => (
+            <Shelf key={start} list={list} start={start} ctx={ctx} />
+          ))}
+        </div>
       </div>
+      {unseen && (
+        <button type="button" class="button primary new-messages" onClick={showUnseen}>
+          <ArrowDown size={16} aria-hidden="true" />
+          {t({ de: 'Neue Nachrichten', en: 'New messages' })}
+        </button>
+      )}
     </div>
   );
 }

@@ -1,30 +1,15 @@
 // One message of the list: a row with its author and a body by kind, or a system card.
 import { BotAvatar, PersonAvatar } from '../ui/avatar/avatar';
 import { isLocalId } from '../core/records';
-import type { Bot, Message } from '../core/types';
+import { messageText } from '../core/search';
+import type { Message } from '../core/types';
+import { CopyButton } from '../ui/copy-button';
 import { ApprovalCard } from './approval-card';
 import { CallCard } from './call-card';
-import { splitMentions } from './mentions';
+import { RichText } from './markdown';
 import type { RowContext } from './row-context';
 import { StepsList } from './steps-list';
 import { SystemCard } from './system-card';
-
-export function MessageText({ text, bots }: { text: string; bots: Bot[] }) {
-  return (
-    <p class="message-text">
-      {splitMentions(text, bots).map((piece, i) =>
-        typeof piece === 'string' ? (
-          piece
-        ) : (
-          <span key={i} class="mention">
-            <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />
-            {piece.bot.name}
-          </span>
-        ),
-      )}
-    </p>
-  );
-}
 
 function Body({ message, ctx }: { message: Message; ctx: RowContext }) {
   const { t } = ctx;
@@ -32,12 +17,12 @@ function Body({ message, ctx }: { message: Message; ctx: RowContext }) {
     case 'text': {
       const text = message.text ? t(message.text) : '';
       if (!message.text?.de) return <span class="writing" role="img" aria-label={t({ de: 'schreibt', en: 'writing' })} />;
-      return <MessageText text={text} bots={ctx.bots} />;
+      return <RichText text={text} bots={ctx.bots} t={ctx.t} />;
     }
     case 'steps':
       return (
         <>
-          {message.text?.de ? <MessageText text={t(message.text)} bots={ctx.bots} /> : null}
+          {message.text?.de ? <RichText text={t(message.text)} bots={ctx.bots} t={ctx.t} /> : null}
           <StepsList steps={message.steps ?? []} t={ctx.t} />
         </>
       );
@@ -80,13 +65,21 @@ export function MessageRow({ message, before, ctx }: { message: Message; before?
   const compact = isCompact(message, before);
   const classes = ['message', compact && 'compact', isLocalId(message.id) && 'temporary'].filter(Boolean).join(' ');
   return (
-    <article class={classes}>
+    <article class={classes} data-message={message.id}>
       {compact ? (
         <div class="message-main">
           <Body message={message} ctx={ctx} />
         </div>
       ) : (
         <FullRow message={message} ctx={ctx} />
+      )}
+      {messageText(message, ctx.lang) && (
+        <CopyButton
+          compact
+          text={() => messageText(message, ctx.lang)}
+          label={ctx.t({ de: 'Nachricht kopieren', en: 'Copy message' })}
+          done={ctx.t({ de: 'Kopiert', en: 'Copied' })}
+        />
       )}
     </article>
   );

@@ -2,7 +2,7 @@
 // of each subscribing to the store, so a store change costs one check per list, not
 // one per row.
 import { useMemo } from 'preact/hooks';
-import type { Call, Person, TextPair } from '@marn/contract';
+import type { Call, Lang, Person, TextPair } from '@marn/contract';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import type { Bot, Message } from '../core/types';
@@ -12,6 +12,7 @@ export interface RowContext {
   people: Person[];
   calls: Call[];
   me: string;
+  lang: Lang;
   t: (value: TextPair | string) => string;
   /** Offered on pending approvals, with the approval's message. */
   onDoDifferently?: (message: Message) => void;
@@ -24,5 +25,5 @@ export function useRowContext(onDoDifferently?: RowContext['onDoDifferently']): 
   const people = useStore((s) => s.people);
   const calls = useStore((s) => s.calls);
   const me = useStore((s) => s.me);
-  return useMemo(() => ({ bots, people, calls, me, t, onDoDifferently }), [bots, people, calls, me, lang, onDoDifferently]);
+  return useMemo(() => ({ bots, people, calls, me, lang, t, onDoDifferently }), [bots, people, calls, me, lang, onDoDifferently]);
 }

@@ -73,6 +73,11 @@ export function navigate(to: string, replace = false): void {
   changed();
 }
 
+/** A chat's address that scrolls to one of its messages and marks it. */
+export function messageAddress(chatId: string, messageId: string): string {
+  return `/chat/${encodeURIComponent(chatId)}?message=${encodeURIComponent(messageId)}`;
+}
+
 export interface Place {
   path: string;
   search: string;

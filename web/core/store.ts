@@ -19,7 +19,7 @@ import type {
   WorkspaceSummary,
 } from '@marn/contract';
 import { MessagesByChat } from './messages';
-import { LANG_KEY, local, SESSION_KEY, THEME_KEY } from './storage';
+import { LANG_KEY, local, NOTIFY_KEY, SESSION_KEY, THEME_KEY } from './storage';
 import type { Bot, BrowserState, Chat, TerminalLine, Theme, Workspace } from './types';
 
 export type Phase = 'signed-out' | 'loading' | 'ready';
@@ -67,6 +67,8 @@ export interface State extends WorkspaceData {
   botsUseHub: boolean;
   signIn: SignIn;
   toast: Toast | null;
+  /** System notifications for approvals that wait for the person; off unless turned on. */
+  notifications: boolean;
 }
 
 export function emptyWorkspaceData(): WorkspaceData {
@@ -107,6 +109,7 @@ export function initialState(): State {
     botsUseHub: false,
     signIn: { step: 'idle' },
     toast: null,
+    notifications: local.get(NOTIFY_KEY) === 'on',
     ...emptyWorkspaceData(),
   };
 }

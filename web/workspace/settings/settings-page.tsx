@@ -3,6 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useState } from 'preact/hooks';
 import type { Lang } from '@marn/contract';
 import { useTranslate, setLang, setTheme } from '../../core/i18n';
+import { setNotifications } from '../../core/notify';
 import { useLocation } from '../../core/router';
 import { isAdmin } from '../../core/selectors';
 import { signOut } from '../../core/session';
@@ -38,6 +39,8 @@ export function SettingRow(props: { id?: string; label: ComponentChildren; hint?
 function Appearance() {
   const { t, lang } = useTranslate();
   const theme = useStore((s) => s.theme);
+  const notifications = useStore((s) => s.notifications);
+  const notifyLabel = t({ de: 'Benachrichtigungen', en: 'Notifications' });
   return (
     <section class="ws-section" aria-labelledby="settings-look">
       <h2 id="settings-look">{t({ de: 'Darstellung', en: 'Appearance' })}</h2>
@@ -63,6 +66,16 @@ function Appearance() {
             { value: 'en', label: 'English' },
           ]}
         />
+      </SettingRow>
+      <SettingRow
+        label={notifyLabel}
+        hintId="settings-notify-hint"
+        hint={t({
+          de: 'Eine Meldung des Systems, sobald eine Freigabe auf dich wartet und die App nicht im Vordergrund ist. Gilt für dieses Gerät.',
+          en: 'A system notification as soon as an approval waits for you and the app is not in front. For this device.',
+        })}
+      >
+        <Switch label={notifyLabel} describedBy="settings-notify-hint" checked={notifications} onChange={(on) => void setNotifications(on)} />
       </SettingRow>
     </section>
   );

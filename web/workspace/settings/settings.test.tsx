@@ -82,4 +82,19 @@ describe('settings page', () => {
     await vi.waitFor(() => expect(getState().botsUseHub).toBe(false));
     expect(toggle.getAttribute('aria-checked')).toBe('false');
   });
+
+  it('notifications start off; turning them on asks the system first', async () => {
+    const ask = vi.fn(async () => 'granted' as const);
+    vi.stubGlobal(
+      'Notification',
+      Object.assign(function Notification() {}, { permission: 'default', requestPermission: ask }),
+    );
+    show('member');
+    const toggle = screen.getByRole('switch', { name: 'Benachrichtigungen' });
+    expect(toggle.getAttribute('aria-checked')).toBe('false');
+    fireEvent.click(toggle);
+    await vi.waitFor(() => expect(toggle.getAttribute('aria-checked')).toBe('true'));
+    expect(ask).toHaveBeenCalledOnce();
+    localStorage.clear();
+  });
 });

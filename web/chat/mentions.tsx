@@ -1,5 +1,6 @@
-// Splitting a text at @name tokens that name a bot of the workspace.
+// Splitting a text at @name tokens that name a bot of the workspace, and drawing them as chips.
 import type { Bot } from '../core/types';
+import { BotAvatar } from '../ui/avatar/avatar';
 
 export type TextPiece = string | { bot: Bot };
 
@@ -23,4 +24,22 @@ export function splitMentions(text: string, bots: Bot[]): TextPiece[] {
   plain += text.slice(from);
   if (plain) pieces.push(plain);
   return pieces;
+}
+
+/** A text with each mention drawn as a chip with the bot's small avatar. */
+export function Mentions({ text, bots }: { text: string; bots: Bot[] }) {
+  return (
+    <>
+      {splitMentions(text, bots).map((piece, i) =>
+        typeof piece === 'string' ? (
+          piece
+        ) : (
+          <span key={i} class="mention">
+            <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />
+            {piece.bot.name}
+          </span>
+        ),
+      )}
+    </>
+  );
 }

@@ -1,0 +1,102 @@
+import type { TextPair } from '@marn/contract';
+import { cleanup, fireEvent, render } from '@testing-library/preact';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { withStatusText } from '../core/records';
+import { bot } from '../core/test-fixtures';
+import { loadMarkdown, RichText } from './markdown';
+import { safeHref } from './markdown-tree';
+
+const ada = withStatusText(bot('b1', { name: 'Ada' }));
+const t = (value: TextPair | string) => (typeof value === 'string' ? value : value.en);
+
+function draw(text: string): Element {
+  return render(<RichText text={text} bots={[ada]} t={t} />).container;
+}
+
+/** The drawn tree as tags and texts, without the mention's avatar. */
+function shape(node: Node): string {
+  if (node.nodeType === Node.TEXT_NODE) return node.textContent ?? '';
+  const el = node as HTMLElement;
+  if (el.classList.contains('mention')) return `@{${el.textContent}}`;
+  if (el.classList.contains('md-code-head')) return '';
+  return `<${el.tagName.toLowerCase()}>${[...el.childNodes].map(shape).join('')}</>`;
+}
+
+beforeAll(async () => {
+  await loadMarkdown();
+});
+afterEach(cleanup);
+
+describe('a message drawn as Markdown', () => {
+  it.each([
+    ['plain words', '<p>plain words</>'],
+    ['**bold** and _it_ and `code`', '<p><strong>bold</> and <em>it</> and <code>code</></>'],
+    ['# Title\ntext', '<p><strong>Title</></><p>text</>'],
+    ['- one\n- two', '<ul><li>one</><li>two</></>'],
+    ['3. three\n4. four', '<ol><li>three</><li>four</></>'],
+    ['> quoted **bold**', '<blockquote><p>quoted <strong>bold</></></>'],
+    ['- **nested _deep_**\n  - inner', '<ul><li><strong>nested <em>deep</></><ul><li>inner</></></></>'],
+    ['line one\nline two', '<p>line one\nline two</>'],
+    ['**@ada** ok', '<p><strong>@{Ada}</> ok</>'],
+    ['[ask @ada](https://x.example/a)', '<p><a>ask @{Ada}</></>'],
+    ['```ts\nconst a = 1;\n```', '<div><pre><code>const a = 1;</></></>'],
+    // A reply still being written: the open fence runs to the end and draws as code.
+    ['Here:\n```sh\nnpm ci\nnpm te', '<p>Here:</><div><pre><code>npm ci\nnpm te</></></>'],
+    ['---', '<hr></>'],
+  ])('%j', (input, drawn) => {
+    // A text without markup skips the parser: its one paragraph is the block itself.
+    const block = draw(input).firstElementChild!;
+    expect(block.tagName === 'P' ? shape(block) : [...block.childNodes].map(shape).join('')).toBe(drawn);
+  });
+
+  it('keeps a heading a bold line and a code block scrollable with a copy button', async () => {
+    const written: string[] = [];
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText: async (text: string) => void written.push(text) } });
+    const root = draw('```\nlet x = 1;\n```');
+    fireEvent.click(root.querySelector('button')!);
+    await vi.waitFor(() => expect(root.querySelector('button')?.textContent).toBe('Copied'));
+    expect(written).toEqual(['let x = 1;']);
+    vi.unstubAllGlobals();
+  });
+
+  // Raw markup shows as the text it is; a link to a forbidden address is its text alone.
+  it.each([
+    ['<script>alert(1)</script>', '<script>alert(1)</script>'],
+    ['<img src=x onerror="alert(1)">', '<img src=x onerror="alert(1)">'],
+    ['text <b onclick="alert(1)">bold</b> <!-- hidden -->', '<b onclick="alert(1)">bold</b> <!-- hidden -->'],
+    ['[click](javascript:alert(1)) [data](data:text/html,<script>alert(1)</script>) ![p](javascript:alert(1))', 'click data p'],
+    ['<a href="javascript:alert(1)">x</a> [ref][r]\n\n[r]: javascript:alert(1)', '<a href="javascript:alert(1)">x</a> ref'],
+    ['<iframe src="https://evil.example"></iframe>\n\n<style>body{display:none}</style>', '<style>body{display:none}</style>'],
+    ['&lt;script&gt; &#x3C;b&#x3E;', '<script> <b>'],
+  ])('draws %j without anything that runs, loads or styles', (input, shown) => {
+    const root = draw(input);
+    expect(root.querySelectorAll('script, img, iframe, style, b, [onerror], [onclick], [style]')).toHaveLength(0);
+    expect(root.querySelectorAll('a')).toHaveLength(0);
+    expect(root.textContent).toContain(shown);
+  });
+
+  it('links open only http, https and mailto, through the external opener, with the address shown on hover', () => {
+    expect(
+      [
+        'https://a.example/x',
+        'http://a.example',
+        'mailto:a@b.example',
+        'javascript:alert(1)',
+        'data:text/html,x',
+        'vbscript:x',
+        'file:///etc/passwd',
+        'relative/path',
+      ].map(safeHref),
+    ).toEqual(['https://a.example/x', 'http://a.example/', 'mailto:a@b.example', null, null, null, null, null]);
+    const open = vi.spyOn(window, 'open').mockReturnValue(null);
+    const link = draw('see [docs](https://docs.example/start)').querySelector('a')!;
+    expect(link.title).toBe('https://docs.example/start');
+    fireEvent.click(link);
+    expect(open).toHaveBeenCalledWith('https://docs.example/start', '_blank', 'noopener');
+  });
+
+  it('draws a 10,000-character line as one paragraph', () => {
+    const long = 'x'.repeat(10_000);
+    expect(draw(`**${long}**`).textContent).toBe(long);
+  });
+});

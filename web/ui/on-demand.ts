@@ -1,0 +1,29 @@
+// A part of the app that is loaded the first time a view wants it, so the first screen
+// stays light. Every view shares the one load, and has nothing of it (null) until it is there.
+import { useEffect, useState } from 'preact/hooks';
+
+export interface OnDemand<T> {
+  load: () => Promise<T>;
+  /** The loaded part, or null; starts the load when `wanted`, and redraws the view once it is there. */
+  use: (wanted?: boolean) => T | null;
+}
+
+export function onDemand<T>(importer: () => Promise<T>): OnDemand<T> {
+  let part: T | null = null;
+  let loading: Promise<T> | null = null;
+  const load = () => {
+    loading ??= importer().then((loaded) => {
+      part = loaded;
+      return loaded;
+    });
+    return loading;
+  };
+  const use = (wanted = true) => {
+    const [, setLoaded] = useState(part !== null);
+    useEffect(() => {
+      if (wanted && part === null) void load().then(() => setLoaded(true));
+    }, [wanted]);
+    return part;
+  };
+  return { load, use };
+}
