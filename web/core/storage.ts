@@ -41,3 +41,4 @@ export const WORKSPACE_KEY = 'marn.workspace';
 export const THEME_KEY = 'marn.theme';
 export const LANG_KEY = 'marn.lang';
 export const LOGIN_KEY = 'marn.login';
+export const ZONE_SETTLED_KEY = 'marn.zoneSettled';
