@@ -5,7 +5,7 @@ import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
 import { bot, chat, routine } from '../../core/test-fixtures';
 import { RoutinesPage } from './routines-page';
-import { lastRunText, nextRunText, scheduleText } from './routine-texts';
+import { hourlyMinute, lastRunText, nextRunText, scheduleText } from './routine-texts';
 
 describe('routine texts', () => {
   it.each([
@@ -15,6 +15,16 @@ describe('routine texts', () => {
     [{ kind: 'weekly', time: '09:00', day: 0 }, 'Sonntags um 09:00', 'Sundays at 09:00'],
     [{ kind: 'weekly', time: '08:00', day: 1 }, 'Montags um 08:00', 'Mondays at 08:00'],
   ] as const)('%o reads "%s"', (schedule, de, en) => expect(scheduleText(schedule)).toEqual({ de, en }));
+
+  it.each([
+    ['08:00', '00'],
+    ['08:25', '20'],
+    ['08:27', '30'],
+    ['08:35', '30'],
+    ['08:55', '50'],
+    ['08:59', '50'],
+    ['00:45', '45'],
+  ])('hourly from %s runs at minute %s', (time, minute) => expect(hourlyMinute(time)).toBe(minute));
 
   it('next run: today, tomorrow, a later date, or paused', () => {
     const now = new Date(2026, 2, 28, 12, 0);
@@ -97,6 +107,29 @@ describe('routines page', () => {
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({ botId: 'b1', chatId: 'c1', title: 'Neu', prompt: 'Zusammenfassen', kind: 'hourly', time: '00:30', day: 1 });
     await vi.waitFor(() => expect(getState().routines.map((r) => r.id)).toEqual(['r1', 'r2']));
+  });
+
+  it('daily 08:25 switched to hourly previews and saves an allowed minute, and back to daily keeps 08:25', async () => {
+    const sent: unknown[] = [];
+    cloud.on('PATCH', '/api/routines/r1', (init) => {
+      sent.push(JSON.parse(String(init.body)));
+      return json({ routine: routine('r1') });
+    });
+    show('/routines', { routines: [routine('r1', { title: { de: 'Briefing', en: 'Briefing' }, kind: 'daily', time: '08:25' })] });
+    fireEvent.click(screen.getByRole('button', { name: 'Mehr' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Bearbeiten' }));
+    fireEvent.click(screen.getByRole('radio', { name: 'Stündlich' }));
+    const minute = screen.getByLabelText('Minute') as HTMLSelectElement;
+    expect(minute.value).toBe('20');
+    expect(screen.getByText(/^Stündlich zur Minute 20,/)).toBeTruthy();
+    fireEvent.change(minute, { target: { value: '45' } });
+    expect(screen.getByText(/^Stündlich zur Minute 45,/)).toBeTruthy();
+    fireEvent.click(screen.getByRole('radio', { name: 'Täglich' }));
+    expect((screen.getByLabelText('Uhrzeit') as HTMLInputElement).value).toBe('08:25');
+    fireEvent.click(screen.getByRole('radio', { name: 'Stündlich' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect(sent[0]).toMatchObject({ kind: 'hourly', time: '00:45' });
   });
 
   it('a refused toggle switches back; a refused delete puts the routine back in its place', async () => {
