@@ -1,10 +1,13 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import type { Routine } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../../core/records';
+import { upsertRoutine } from '../../core/reducers';
 import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
 import { bot, chat, routine } from '../../core/test-fixtures';
 import { RoutinesPage } from './routines-page';
+import { runRoutine } from './routine-actions';
 import { hourlyMinute, lastRunText, nextRunText, scheduleText } from './routine-texts';
 
 describe('routine texts', () => {
@@ -130,6 +133,26 @@ describe('routines page', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toMatchObject({ kind: 'hourly', time: '00:45' });
+  });
+
+  const done = { lastStatus: 'done', lastRunAt: '2026-03-01T08:00:00Z' } as const;
+  it.each<[string, Partial<Routine>[], Partial<Routine>[], string | null]>([
+    ['ends when the run ends', [], [{ lastStatus: 'running' }, done], null],
+    ['ends for a failed run', [{ lastStatus: 'running' }], [{ lastStatus: 'failed' }], null],
+    ['stays while the run goes on', [], [{ lastStatus: 'running' }], '„Briefing“ läuft.'],
+    ['is not shown for a run that ended before the answer', [{ lastStatus: 'running' }, done], [], null],
+  ])('the running toast %s', async (_name, beforeAnswer, afterAnswer, toast) => {
+    let answer: (r: Response) => void = () => {};
+    cloud.on('POST', '/api/routines/r1/run', () => new Promise((resolve) => (answer = resolve)));
+    show('/routines', { routines: [routine('r1', { title: { de: 'Briefing', en: 'Briefing' }, lastStatus: 'done', lastRunAt: '2026-02-28T08:00:00Z' })] });
+    const change = (fields: Partial<Routine>) => upsertRoutine({ ...getState().routines[0], ...fields });
+    const running = runRoutine('r1');
+    await vi.waitFor(() => expect(cloud.requests()).toContain('POST /api/routines/r1/run'));
+    beforeAnswer.forEach(change);
+    answer(json({}));
+    await running;
+    afterAnswer.forEach(change);
+    expect(getState().toast?.text ?? null).toEqual(toast && { de: toast, en: '"Briefing" is running.' });
   });
 
   it('a refused toggle switches back; a refused delete puts the routine back in its place', async () => {
