@@ -56,9 +56,12 @@ update-release: export RELEASES_DIR := $(RELEASES_DIR)
 update-release: $(UPDATE_KEY)/minisign.pub
 	@bash scripts/publish-update.sh
 
+# The release's front end gets a folder of its own: web/dist stays the development build that the
+# dev cloud serves as the browser version.
+RELEASE_WEB := $(abspath build-release/web)
 release: setup
-	set -a && . ./settings.env && set +a && npm --prefix web run build
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF >/dev/null
+	set -a && . ./settings.env && set +a && npm --prefix web run build -- --outDir $(RELEASE_WEB)
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF -DMARN_WEB_DIST=$(RELEASE_WEB) >/dev/null
 	cmake --build build-release -j$(JOBS)
 
 # The release as a .deb in build-release/, and its check: lintian, the validators, installed and started.
