@@ -15,15 +15,15 @@ describe('integration texts', () => {
     expect(matchingActions(actions, ' ')).toHaveLength(2);
   });
   it.each([
-    [undefined, 'noch nicht genutzt'],
-    [30_000, 'zuletzt genutzt gerade eben'],
-    [5 * 60_000, 'zuletzt genutzt vor 5 Min.'],
-    [2 * 3600_000, 'zuletzt genutzt vor 2 Std.'],
-    [30 * 3600_000, 'zuletzt genutzt vor 1 Tag'],
-    [72 * 3600_000, 'zuletzt genutzt vor 3 Tagen'],
-  ])('used %s ms ago reads "%s"', (ago, text) => {
+    [undefined, 'noch nicht genutzt', 'not used yet'],
+    [30_000, 'zuletzt genutzt gerade eben', 'last used just now'],
+    [5 * 60_000, 'zuletzt genutzt vor 5 Minuten', 'last used 5 minutes ago'],
+    [2 * 3600_000, 'zuletzt genutzt vor 2 Stunden', 'last used 2 hours ago'],
+    [30 * 3600_000, 'zuletzt genutzt vor 30 Stunden', 'last used 30 hours ago'],
+    [72 * 3600_000, 'zuletzt genutzt 26. Feb.', 'last used 26 Feb'],
+  ])('used %s ms ago reads "%s", the relative last-seen rule of computers', (ago, de, en) => {
     const now = Date.parse('2026-03-01T12:00:00Z');
-    expect(lastUsedText(ago === undefined ? undefined : new Date(now - ago).toISOString(), now).de).toBe(text);
+    expect(lastUsedText(ago === undefined ? undefined : new Date(now - ago).toISOString(), now)).toEqual({ de, en });
   });
   it('counts a group', () => {
     expect(groupCount([action(1), action(2)]).de).toBe('2 erlaubt');
