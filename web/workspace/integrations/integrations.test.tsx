@@ -87,6 +87,31 @@ describe('integrations page', () => {
     ]);
   });
 
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('with damaged permissions %s, choosing the marked level sends it %i times', async (invalid, sends) => {
+    cloud.on('GET', '/api/integrations', () => json({ integrations, write: true }));
+    cloud.on('GET', '/api/integrations/i1/actions', () => json({ actions: [], unavailable: false }));
+    const permissions = { preset: 'read', presets: { read: { disabled: false } }, invalid, allowed: 0, total: 2 };
+    cloud.on('GET', '/api/integrations/i1/permissions', () => json({ permissions }));
+    cloud.on('PUT', '/api/integrations/i1/permissions', () => json({ permissions: { ...permissions, invalid: false, allowed: 2 } }));
+    render(<IntegrationsPage />);
+    fireEvent.click(await screen.findByRole('button', { name: /^Kalender/ }));
+    fireEvent.click(await screen.findByRole('radio', { name: 'Nur lesen' }));
+    if (sends) await screen.findByText(/^2 von 2 Aktionen erlaubt/);
+    expect(cloud.requests().filter((r) => r.startsWith('PUT'))).toHaveLength(sends);
+  });
+
+  it('a read-only connection says so in bold and offers to connect again', async () => {
+    cloud.on('GET', '/api/integrations', () => json({ integrations, write: false }));
+    render(<IntegrationsPage />);
+    const notice = await screen.findByRole('status');
+    expect(notice.querySelector('strong')?.textContent).toBe('Deine Ulvarion-Verbindung darf nur lesen.');
+    expect(notice.textContent).toContain('Zum Testen, Löschen und für die Rechte braucht Marn „Lesen und ändern“.');
+    expect(screen.getByRole('button', { name: 'Neu verbinden' })).toBeTruthy();
+  });
+
   it('a failed load shows the reason in place with a way to load again', async () => {
     cloud.on('GET', '/api/integrations', () => json({ error: 'hub_unreachable', message: 'x' }, 502));
     render(<IntegrationsPage />);
