@@ -101,7 +101,7 @@ function Illustration() {
         {"Cloning into 'app'...\n"}
         {'Receiving objects: 100% (1284/1284), done.\n'}
         {'$ echo $GITHUB_TOKEN\n'}
-        <span class="redaction">[TRESOR:GITHUB_TOKEN]</span>
+        <span class="marker-chip">[TRESOR:GITHUB_TOKEN]</span>
       </pre>
       <figcaption>
         {t({ de: 'So sieht dein Bot es: Der Befehl klappt, der Wert bleibt verborgen.', en: 'What your bot sees: the command works, the value stays hidden.' })}
