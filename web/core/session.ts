@@ -5,7 +5,7 @@ import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints'
 import { openEventStream } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
-import { normalizeMessage, withStatusText } from './records';
+import { normalizeMessage, sortedVault, withStatusText } from './records';
 import { local, SESSION_KEY, WORKSPACE_KEY, ZONE_SETTLED_KEY } from './storage';
 import { emptyWorkspaceData, getState, update, type Phase } from './store';
 import { showToast } from './toast';
@@ -45,7 +45,7 @@ function applyBootstrap(record: Bootstrap): void {
       routines: record.routines,
       computers: record.computers,
       invites: record.invites,
-      vault: record.vault ?? [],
+      vault: sortedVault(record.vault ?? []),
       memories: {},
       followups: {},
     };
