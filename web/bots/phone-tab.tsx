@@ -19,8 +19,12 @@ type Change = 'give' | 'inbound' | 'switch' | 'remove';
 
 /** The greeting in the bot's phone language and that language's quotation marks. */
 export function greeting(botName: string, ownerFirstName: string, lang: Lang): string {
+  const owner = ownerFirstName.trim();
+  // Without a name the bot is simply an AI assistant, rather than one "of" nobody.
   const words =
-    lang === 'de' ? `Hallo, hier ist ${botName}, der KI-Assistent von ${ownerFirstName}.` : `Hello, this is ${botName}, the AI assistant of ${ownerFirstName}.`;
+    lang === 'de'
+      ? `Hallo, hier ist ${botName}, ${owner ? `der KI-Assistent von ${owner}` : 'ein KI-Assistent'}.`
+      : `Hello, this is ${botName}, ${owner ? `the AI assistant of ${owner}` : 'an AI assistant'}.`;
   return quote(words, lang);
 }
 
