@@ -85,7 +85,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
                 {bots.map((b) => (
                   <option key={b.id} value={b.id}>
                     {b.name}
-                    {b.role[lang] ? ` · ${b.role[lang]}` : ''}
+                    {b.role.de ? ` · ${b.role[lang]}` : ''}
                   </option>
                 ))}
               </select>
