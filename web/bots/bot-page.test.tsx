@@ -172,6 +172,15 @@ describe('bot page', () => {
     expect(job().value).toBe('Entwicklung');
   });
 
+  it("the computer tab's Assign a computer leads to its own computer choice", () => {
+    setup({ computers: [computer('pc1', { name: 'Werkbank' })] });
+    history.replaceState(null, '', '/bots/b1#computer');
+    render(<BotPage route={{ page: 'bot', id: 'b1' }} />);
+    expect(screen.queryByRole('link', { name: 'Rechner zuweisen' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Rechner zuweisen' }));
+    expect(document.activeElement).toBe(screen.getByLabelText('Arbeitet auf'));
+  });
+
   it('the overview offers the always-on switch only to the creator and admins', () => {
     setup({ bots: [{ ...nova, createdBy: 'p2' }], workspace: { id: 'w1', name: 'Team', timeZone: 'UTC', ownerId: 'p2', role: 'member' } });
     history.replaceState(null, '', '/bots/b1');
