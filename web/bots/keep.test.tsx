@@ -130,7 +130,9 @@ describe('memory tab', () => {
     open('#memory');
     expect(screen.getByText('Wird geladen …')).toBeTruthy();
     expect(await screen.findByRole('heading', { name: 'Nova hat sich noch nichts gemerkt' })).toBeTruthy();
-    expect(document.body.textContent).toContain('Merkt sich: Angebote immer brutto.fürs Team');
+    const step = screen.getByRole('list', { name: '1 von 1 Schritten erledigt' });
+    expect(step.textContent).toBe('Merkt sich: Angebote immer brutto.fürs Team');
+    expect(step.querySelectorAll('.step-mark.done, .step-tool')).toHaveLength(2);
   });
 
   it.each([
