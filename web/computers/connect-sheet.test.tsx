@@ -233,6 +233,17 @@ describe('in the desktop program', () => {
     expect(screen.getByRole('button', { name: 'Start Docker' })).toBeTruthy();
   });
 
+  it.each([
+    ['5.4.2', 'Podman 5.4.2 is running'],
+    [undefined, 'Podman is running'],
+    ['', 'Podman is running'],
+  ])('the engine with the version %j reads %j', async (version, line) => {
+    bridge.on('runner_status', () => ({ engine: 'podman', installed: true, running: true, version }));
+    open();
+    await createComputer();
+    expect(await screen.findByText(line, { normalizer: (text) => text })).toBeTruthy();
+  });
+
   it('sets up this PC: build progress, started, and connected when the runner reports in', async () => {
     bridge.on('runner_status', () => ({ engine: 'podman', installed: true, running: true, version: '5.4.2' }));
     const build = deferred<boolean>();
