@@ -1,7 +1,7 @@
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
-import { getState, resetState, type State } from '../core/store';
+import { getState, resetState, type State, update } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot, chat, computer, messagesOf, person, routine, text } from '../core/test-fixtures';
 import { localPatch, updateBot, deleteBot } from './actions';
@@ -129,15 +129,15 @@ describe('delete bot', () => {
 });
 
 describe('bot page', () => {
-  it('shows the header, and an empty state once the bot is gone', () => {
+  it('shows the header, and an empty state once the bot is gone', async () => {
     setup({ computers: [computer('pc1', { name: 'Werkbank' })], bots: [{ ...nova, computerId: 'pc1', createdBy: 'p9' }] });
     history.replaceState(null, '', '/bots/b1');
     render(<BotPage route={{ page: 'bot', id: 'b1' }} />);
     expect(screen.getByRole('heading', { level: 1, name: 'Nova' }).parentElement?.textContent).toBe(
       'NovaEntwicklung · bereitWerkbank · angelegt von einem früheren Mitglied',
     );
-    resetState({ ...getState(), bots: [] });
-    expect(screen.findByRole('heading', { name: 'Diesen Bot gibt es nicht mehr' })).toBeTruthy();
+    act(() => update(() => ({ bots: [] })));
+    expect(await screen.findByRole('heading', { name: 'Diesen Bot gibt es nicht mehr' })).toBeTruthy();
   });
 
   it('the profile saves trimmed fields, the model only when changed, and keeps the edits when refused', async () => {
@@ -154,6 +154,31 @@ describe('bot page', () => {
     expect((screen.getByLabelText('Aufgabe') as HTMLInputElement).value).toBe('  Suche ');
     fireEvent.click(screen.getByRole('button', { name: 'Verwerfen' }));
     expect((screen.getByLabelText('Aufgabe') as HTMLInputElement).value).toBe('Entwicklung');
+  });
+
+  it('unsaved profile edits outlive a tab switch until they are discarded', () => {
+    history.replaceState(null, '', '/bots/b1#profile');
+    render(<BotPage route={{ page: 'bot', id: 'b1' }} />);
+    const job = () => screen.getByLabelText('Aufgabe') as HTMLInputElement;
+    const visit = (tab: string) => fireEvent.click(screen.getByRole('radio', { name: tab }));
+    fireEvent.input(job(), { target: { value: 'Suche' } });
+    visit('Überblick');
+    visit('Steckbrief');
+    expect(job().value).toBe('Suche');
+    expect((screen.getByRole('button', { name: 'Speichern' }) as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.click(screen.getByRole('button', { name: 'Verwerfen' }));
+    visit('Überblick');
+    visit('Steckbrief');
+    expect(job().value).toBe('Entwicklung');
+  });
+
+  it("the computer tab's Assign a computer leads to its own computer choice", () => {
+    setup({ computers: [computer('pc1', { name: 'Werkbank' })] });
+    history.replaceState(null, '', '/bots/b1#computer');
+    render(<BotPage route={{ page: 'bot', id: 'b1' }} />);
+    expect(screen.queryByRole('link', { name: 'Rechner zuweisen' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Rechner zuweisen' }));
+    expect(document.activeElement).toBe(screen.getByLabelText('Arbeitet auf'));
   });
 
   it('the overview offers the always-on switch only to the creator and admins', () => {

@@ -56,7 +56,7 @@ function Header({ bot }: { bot: Bot }) {
       <div class="bot-head-text">
         <h1 class="page-title">{bot.name}</h1>
         <p class="bot-head-line">
-          {bot.role[lang] && `${bot.role[lang]} · `}
+          {bot.role.de && `${bot.role[lang]} · `}
           <BotStatus bot={bot} />
         </p>
         <p class="bot-head-facts">{facts.join(' · ')}</p>

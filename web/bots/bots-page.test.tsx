@@ -33,6 +33,16 @@ describe('bots page', () => {
     expect([...counts]).toEqual([['b1', 2]]);
   });
 
+  it.each([
+    ['en', { de: 'Recherche', en: 'Research' }, 'NovaResearchready'],
+    ['de', { de: 'Recherche', en: 'Research' }, 'NovaRecherchebereit'],
+    ['en', { de: '', en: 'Research' }, 'Novaready'],
+  ] as const)('in %s a card with the job %j reads %j: an empty German job means none', (lang, role, card) => {
+    resetState({ lang, workspace, bots: [withStatusText(bot('b1', { name: 'Nova', role }))] });
+    render(<BotsPage />);
+    expect(within(screen.getByRole('region', { name: lang === 'de' ? 'Alle Bots' : 'All bots' })).getByRole('link').textContent).toBe(card);
+  });
+
   it('with no bots shows the empty state', () => {
     resetState({ workspace, bots: [] });
     render(<BotsPage />);

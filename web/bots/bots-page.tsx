@@ -48,7 +48,7 @@ const BotCard = memo(function BotCard({ bot, lang }: { bot: Bot; lang: Lang }) {
       <Link href={`/bots/${encodeURIComponent(bot.id)}`} class="bot-card">
         <BotAvatar bot={bot} size={72} rings spread={1.6} />
         <strong>{bot.name}</strong>
-        {bot.role[lang] && <span class="bot-card-job">{bot.role[lang]}</span>}
+        {bot.role.de && <span class="bot-card-job">{bot.role[lang]}</span>}
         <BotStatus bot={bot} />
       </Link>
     </li>

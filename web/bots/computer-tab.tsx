@@ -127,7 +127,7 @@ export function ComputerTab({ bot }: { bot: Bot }) {
       </section>
       <section class="bot-section">
         <h2>{t({ de: 'Live auf dem Rechner', en: 'Live on the computer' })}</h2>
-        <ComputerPanel computerId={computer?.id} botId={bot.id} height={320} />
+        <ComputerPanel computerId={computer?.id} botId={bot.id} height={320} onAssign={() => document.getElementById(selectId)?.focus()} />
       </section>
     </>
   );

@@ -130,7 +130,9 @@ describe('memory tab', () => {
     open('#memory');
     expect(screen.getByText('Wird geladen …')).toBeTruthy();
     expect(await screen.findByRole('heading', { name: 'Nova hat sich noch nichts gemerkt' })).toBeTruthy();
-    expect(document.body.textContent).toContain('Merkt sich: Angebote immer brutto.fürs Team');
+    const step = screen.getByRole('list', { name: '1 von 1 Schritten erledigt' });
+    expect(step.textContent).toBe('Merkt sich: Angebote immer brutto.fürs Team');
+    expect(step.querySelectorAll('.step-mark.done, .step-tool')).toHaveLength(2);
   });
 
   it.each([
@@ -177,9 +179,13 @@ describe('phone tab', () => {
     { id: 3, number: '+49 30 3', label: 'Vertrieb', outbound: true },
   ];
 
-  it("greets in the bot's phone language with its quotation marks", () => {
-    expect(greeting('Kim', 'Ada', 'de')).toBe('„Hallo, hier ist Kim, der KI-Assistent von Ada.“');
-    expect(greeting('Kim', 'Ada', 'en')).toBe('“Hello, this is Kim, the AI assistant of Ada.”');
+  it.each([
+    ['Ada', 'de', '„Hallo, hier ist Kim, der KI-Assistent von Ada.“'],
+    ['Ada', 'en', '“Hello, this is Kim, the AI assistant of Ada.”'],
+    ['', 'de', '„Hallo, hier ist Kim, ein KI-Assistent.“'],
+    [' ', 'en', '“Hello, this is Kim, an AI assistant.”'],
+  ] as const)("greets for the owner %j in the bot's phone language %s with its quotation marks", (owner, lang, text) => {
+    expect(greeting('Kim', owner, lang)).toBe(text);
   });
 
   it('without a number lists the own numbers, the first that calls preselected, and gives it', async () => {

@@ -1,8 +1,9 @@
 // A bot's memory: have it keep something for the team or for yourself, and see and forget what it keeps.
-import type { Memory, TextPair } from '@marn/contract';
+import type { Memory, Step, TextPair } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
-import { Brain, Check, X } from 'lucide-preact';
+import { X } from 'lucide-preact';
+import { StepsList } from '../chat';
 import { agoText, firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { reloadMemories } from '../core/reloads';
@@ -31,6 +32,15 @@ export function sourceOf(memory: Memory, s: Parameters<typeof personById>[0] & {
   if (chat.kind === 'group') return { text: { de: `aus ${chat.title.de}`, en: `from ${chat.title.en}` }, href: `/chat/${encodeURIComponent(chat.id)}` };
   return { text: { de: 'aus deinem Direktchat', en: 'from your direct chat' } };
 }
+
+/** The step a bot's message shows when it keeps something, as the empty state's example. */
+const KEEPING_STEP: Step = {
+  label: { de: 'Merkt sich: Angebote immer brutto.', en: 'Keeps: quotes always gross.' },
+  meta: { de: 'fürs Team', en: 'for the team' },
+  tool: 'memory',
+  state: 'done',
+  sub: false,
+};
 
 function MemoryRow({ bot, memory }: { bot: Bot; memory: Memory }) {
   const { t, lang } = useTranslate();
@@ -90,12 +100,7 @@ function EmptyMemory({ bot }: { bot: Bot }) {
       </p>
       <figure class="memory-example">
         <p class="memory-example-line">{t({ de: 'Merk dir: Angebote immer brutto.', en: 'Remember: quotes always gross.' })}</p>
-        <p class="memory-example-step">
-          <Check size={14} aria-hidden="true" />
-          <Brain size={14} aria-hidden="true" />
-          <span>{t({ de: 'Merkt sich: Angebote immer brutto.', en: 'Keeps: quotes always gross.' })}</span>
-          <small>{t({ de: 'fürs Team', en: 'for the team' })}</small>
-        </p>
+        <StepsList steps={[KEEPING_STEP]} t={t} />
         <figcaption>
           {t({ de: `So sieht es im Chat aus, wenn sich ${bot.name} etwas merkt.`, en: `What it looks like in the chat when ${bot.name} keeps something.` })}
         </figcaption>

@@ -65,8 +65,16 @@ export function ModelPicker({ botName, creatorId, value, onChange, locked }: Pic
   const bot = botName;
 
   const wantsFurther = payMode === 'ulvarion' && ai?.more === true;
+  // A failed load shows the list's try-later text instead of loading forever; showing it again tries again.
+  const [furtherFailed, setFurtherFailed] = useState(false);
   useEffect(() => {
-    if (wantsFurther) void loadUlvarionModels();
+    if (!wantsFurther) return;
+    let shown = true;
+    setFurtherFailed(false);
+    void loadUlvarionModels().then((loaded) => shown && setFurtherFailed(!loaded));
+    return () => {
+      shown = false;
+    };
   }, [wantsFurther]);
 
   const switchMode = (next: PayMode) => {
@@ -156,7 +164,7 @@ export function ModelPicker({ botName, creatorId, value, onChange, locked }: Pic
         </div>
       )}
       {payMode === 'ulvarion' && ai ? (
-        <UlvarionModels ai={ai} value={value} onChange={onChange} locked={locked} admin={isAdmin(s)} />
+        <UlvarionModels ai={ai} value={value} onChange={onChange} locked={locked} admin={isAdmin(s)} failed={furtherFailed} />
       ) : (
         <OwnKeyModels
           keys={s.keys}
@@ -177,7 +185,7 @@ interface PartProps {
   locked: boolean;
 }
 
-function UlvarionModels({ ai, value, onChange, locked, admin }: PartProps & { ai: UlvarionAi; admin: boolean }) {
+function UlvarionModels({ ai, value, onChange, locked, admin, failed }: PartProps & { ai: UlvarionAi; admin: boolean; failed: boolean }) {
   const { t, lang } = useTranslate();
   const group = useId();
   const further = useFields('ulvarionModels').ulvarionModels;
@@ -212,7 +220,7 @@ function UlvarionModels({ ai, value, onChange, locked, admin }: PartProps & { ai
           <h3 class="model-subhead">{t({ de: 'Weitere Modelle', en: 'Further models' })}</h3>
           <ModelList
             label={t({ de: 'Weitere Modelle über Ulvarion', en: 'Further models via Ulvarion' })}
-            items={further ? further.map((m) => ({ id: m.id, name: m.name, price: pricePair(m.inEur, m.outEur, lang) })) : null}
+            items={further ? further.map((m) => ({ id: m.id, name: m.name, price: pricePair(m.inEur, m.outEur, lang) })) : failed ? [] : null}
             selected={value}
             onChange={onChange}
             locked={locked}

@@ -59,7 +59,12 @@ export function NewBotPage() {
   const create = async (event: Event) => {
     event.preventDefault();
     setTried(true);
-    if (!trimmed || duplicate || busy) return;
+    if (!trimmed || duplicate) {
+      // The field with the error takes the focus, so the person lands where it is shown.
+      nameField.current?.focus();
+      return;
+    }
+    if (busy) return;
     setBusy(true);
     const chatId = await createBot({ name: trimmed, shape, color, role: job, instructions, model });
     setBusy(false);

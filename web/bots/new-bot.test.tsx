@@ -85,11 +85,17 @@ describe('new-bot page', () => {
     expect(cloud.requests()).toEqual([]);
   });
 
-  it('asks for a name only after a try', () => {
+  it.each([
+    ['', 'Gib dem Bot einen Namen.'],
+    ['nova', 'Diesen Namen trägt schon ein Bot. Mit @Name muss klar sein, wer gemeint ist.'],
+  ])('a try with the name %j shows the error only then and focuses the name field', (name, error) => {
     render(<NewBotPage />);
+    fireEvent.input(nameField(), { target: { value: name } });
     expect(screen.queryByText('Gib dem Bot einen Namen.')).toBeNull();
+    submit().focus();
     fireEvent.click(submit());
-    expect(screen.getByText('Gib dem Bot einen Namen.')).toBeTruthy();
+    expect(screen.getByText(error)).toBeTruthy();
+    expect(document.activeElement).toBe(nameField());
     expect(cloud.requests()).toEqual([]);
   });
 

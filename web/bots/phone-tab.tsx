@@ -5,11 +5,10 @@ import { useEffect, useId, useState } from 'preact/hooks';
 import { firstName, quote } from '../core/format';
 import { useTranslate } from '../core/i18n';
 import { personById } from '../core/selectors';
-import { signOut } from '../core/session';
 import { useFields } from '../core/store';
 import { errorText } from '../core/toast';
 import type { Bot } from '../core/types';
-import { startSignIn } from '../signin';
+import { ReadOnlyNotice } from '../signin';
 import { Choices } from '../ui/choices';
 import { ConfirmDialog } from '../ui/confirm-dialog';
 import { updateBot } from './actions';
@@ -20,8 +19,12 @@ type Change = 'give' | 'inbound' | 'switch' | 'remove';
 
 /** The greeting in the bot's phone language and that language's quotation marks. */
 export function greeting(botName: string, ownerFirstName: string, lang: Lang): string {
+  const owner = ownerFirstName.trim();
+  // Without a name the bot is simply an AI assistant, rather than one "of" nobody.
   const words =
-    lang === 'de' ? `Hallo, hier ist ${botName}, der KI-Assistent von ${ownerFirstName}.` : `Hello, this is ${botName}, the AI assistant of ${ownerFirstName}.`;
+    lang === 'de'
+      ? `Hallo, hier ist ${botName}, ${owner ? `der KI-Assistent von ${owner}` : 'ein KI-Assistent'}.`
+      : `Hello, this is ${botName}, ${owner ? `the AI assistant of ${owner}` : 'an AI assistant'}.`;
   return quote(words, lang);
 }
 
@@ -59,32 +62,6 @@ function NumberSelect({ id, label, numbers, selected, onSelect }: NumberSelectPr
 
 /** The first number that can place calls. */
 const firstCaller = (numbers: PhoneNumber[]) => numbers.find((n) => n.outbound)?.id;
-
-export function ReadOnlyNotice({ body }: { body?: TextPair }) {
-  const { t } = useTranslate();
-  const [leaving, setLeaving] = useState(false);
-  const reconnect = async () => {
-    setLeaving(true);
-    await signOut();
-    await startSignIn();
-  };
-  return (
-    <div class="read-only-notice" role="status">
-      <p>
-        <strong>{t({ de: 'Deine Ulvarion-Verbindung darf nur lesen.', en: 'Your Ulvarion connection may only read.' })}</strong>{' '}
-        {t(
-          body ?? {
-            de: 'Für Nummern und Anrufe braucht Marn „Lesen und ändern“. Melde dich neu an und wähle das bei Ulvarion unter Zugriff.',
-            en: 'For numbers and calls Marn needs “Read and change”. Sign in again and choose it under Access at Ulvarion.',
-          },
-        )}
-      </p>
-      <button type="button" class="button" disabled={leaving} onClick={() => void reconnect()}>
-        {t({ de: 'Neu verbinden', en: 'Connect again' })}
-      </button>
-    </div>
-  );
-}
 
 export function PhoneTab({ bot }: { bot: Bot }) {
   const { t } = useTranslate();
@@ -138,7 +115,14 @@ export function PhoneTab({ bot }: { bot: Bot }) {
 
   return (
     <>
-      {own && !s.hubWrite && <ReadOnlyNotice />}
+      {own && !s.hubWrite && (
+        <ReadOnlyNotice
+          body={{
+            de: 'Für Nummern und Anrufe braucht Marn „Lesen und ändern“. Melde dich neu an und wähle das bei Ulvarion unter Zugriff.',
+            en: 'For numbers and calls Marn needs “Read and change”. Sign in again and choose it under Access at Ulvarion.',
+          }}
+        />
+      )}
       {!phone ? (
         <section class="bot-section">
           <p class="bot-section-intro">

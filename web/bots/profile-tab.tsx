@@ -40,14 +40,22 @@ export function profileChanged(form: ProfileFields, bot: ProfileFields): boolean
   );
 }
 
+/** Unsaved edits by bot id: they outlive a switch to another tab until saved or discarded. */
+const drafts = new Map<string, ProfileFields>();
+
 export function ProfileTab({ bot }: { bot: Bot }) {
   const { t } = useTranslate();
   const s = useFields('bots', 'me', 'workspace');
-  // The form starts from the bot and is not reset by later changes of it.
-  const [form, setForm] = useState(() => fieldsOf(bot));
+  // The form starts from the draft or the bot and is not reset by later changes of the bot.
+  const [form, setFormState] = useState(() => drafts.get(bot.id) ?? fieldsOf(bot));
   const [busy, setBusy] = useState(false);
   const saved = fieldsOf(bot);
-  const set = (fields: Partial<ProfileFields>) => setForm((old) => ({ ...old, ...fields }));
+  const setForm = (next: ProfileFields) => {
+    if (profileChanged(next, fieldsOf(bot))) drafts.set(bot.id, next);
+    else drafts.delete(bot.id);
+    setFormState(next);
+  };
+  const set = (fields: Partial<ProfileFields>) => setForm({ ...form, ...fields });
   const name = form.name.trim();
   const duplicate = nameTaken(s.bots, name, bot.id);
   const changed = profileChanged(form, saved);
@@ -67,7 +75,9 @@ export function ProfileTab({ bot }: { bot: Bot }) {
     setBusy(true);
     const ok = await updateBot(bot.id, changes);
     setBusy(false);
-    if (ok) showToast({ de: 'Gespeichert.', en: 'Saved.' });
+    if (!ok) return;
+    drafts.delete(bot.id);
+    showToast({ de: 'Gespeichert.', en: 'Saved.' });
   };
 
   return (

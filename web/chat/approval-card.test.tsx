@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { resetState } from '../core/store';
+import { resetState, useStore } from '../core/store';
 import { fakeCloud, json } from '../core/test-cloud';
 import { approval as pendingApproval, messagesOf } from '../core/test-fixtures';
 import type { Message } from '../core/types';
@@ -88,5 +88,37 @@ describe('approval card', () => {
     expect((screen.getByRole('button', { name: 'Ablehnen' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => answer(json({ error: { code: 'failed', message: 'failed' } }, 500)));
     await vi.waitFor(() => expect((screen.getByRole('button', { name: 'Ablehnen' }) as HTMLButtonElement).disabled).toBe(false));
+  });
+
+  it.each([
+    ['the next card', true, 'Freigeben'],
+    ['the composer when no card follows', false, 'Nachricht'],
+  ])('a decision moves the focus to %s', async (_name, second, focused) => {
+    const cloud = fakeCloud();
+    cloud.on('POST', '/api/approvals/a1', () => json({}));
+    vi.stubGlobal('fetch', cloud.fetch);
+    const first = approval();
+    const next = pendingApproval('m2', 'c1', { approvalId: 'a2', title: { de: 'Anruf', en: 'Call' }, approveLabel: { de: 'Freigeben', en: 'Approve' } });
+    resetState({ me: 'p1', messages: messagesOf(second ? [first, next] : [first]) });
+    function Chat() {
+      const ctx = useRowContext(doDifferently);
+      const shown = useStore((s) => s.messages.get('c1') ?? []);
+      return (
+        <section class="chat-column">
+          {shown.map((m) => (
+            <ApprovalCard key={m.id} message={m} ctx={ctx} />
+          ))}
+          <div class="composer">
+            <textarea aria-label="Nachricht" />
+          </div>
+        </section>
+      );
+    }
+    render(<Chat />);
+    const decline = screen.getAllByRole('button', { name: 'Ablehnen' })[0];
+    decline.focus();
+    fireEvent.click(decline);
+    await vi.waitFor(() => expect(screen.queryAllByRole('button', { name: 'Ablehnen' })).toHaveLength(second ? 1 : 0));
+    expect(document.activeElement?.textContent || document.activeElement?.getAttribute('aria-label')).toBe(focused);
   });
 });

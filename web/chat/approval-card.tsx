@@ -1,6 +1,6 @@
 // A bot's request for approval: decided, or waiting for the person or someone else.
 import { AppWindow, Brain, Check, File, Hand, Phone, Terminal, X } from 'lucide-preact';
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import type { TextPair } from '@marn/contract';
 import { decideApproval } from './actions';
 import { firstName } from '../core/format';
@@ -59,9 +59,25 @@ function DecidedLine({ message, ctx }: { message: Message; ctx: RowContext }) {
   );
 }
 
+/**
+ * Where the focus goes once a card is decided and loses its buttons: the next card's first button,
+ * else the composer of the chat, else the next control after the card.
+ */
+function nextAfter(card: HTMLElement): HTMLElement | undefined {
+  const root = card.closest<HTMLElement>('.chat-column, main') ?? document.body;
+  const after = (el: HTMLElement) => !card.contains(el) && (card.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  const controls = (selector: string) => [...root.querySelectorAll<HTMLElement>(selector)].filter(after);
+  return (
+    controls('.approval-buttons button:not(:disabled)')[0] ??
+    root.querySelector<HTMLElement>('.composer textarea') ??
+    controls('a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled)')[0]
+  );
+}
+
 export function ApprovalCard({ message, ctx }: { message: Message; ctx: RowContext }) {
   const { t, me, onDoDifferently } = ctx;
   const [busy, setBusy] = useState(false);
+  const card = useRef<HTMLDivElement>(null);
   if (message.state !== 'pending') return <DecidedLine message={message} ctx={ctx} />;
   const decider = personOf(ctx, message.decider);
 
@@ -70,13 +86,14 @@ export function ApprovalCard({ message, ctx }: { message: Message; ctx: RowConte
   const preview = message.preview ?? '';
   const mayDecide = !message.decider || message.decider === me;
   const decide = async (decision: 'approve' | 'decline') => {
+    if (card.current) nextAfter(card.current)?.focus();
     setBusy(true);
     await decideApproval(message.id, decision);
     setBusy(false);
   };
 
   return (
-    <div class="approval-card">
+    <div class="approval-card" ref={card}>
       <div class="approval-head">
         <span class="approval-icon">
           <Icon size={18} aria-hidden="true" />

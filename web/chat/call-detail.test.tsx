@@ -1,5 +1,6 @@
-import { cleanup, render, screen, waitFor } from '@testing-library/preact';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { upsertCall } from '../core/reducers';
 import { withStatusText } from '../core/records';
 import { resetState } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
@@ -57,6 +58,15 @@ describe('call detail', () => {
     expect(cloud.requests()).toEqual(['GET /api/calls/k1']);
   });
 
+  it('a call that ends while open without its transcript fetches it then', async () => {
+    cloud.on('GET', '/api/calls/k1', () => json({ call: call('k1', { transcript: turns, hasTranscript: true }) }));
+    show([call('k1', { state: 'live' })]);
+    expect(screen.getByText('Die Mitschrift kommt, sobald das Gespräch vorbei ist.')).toBeTruthy();
+    act(() => upsertCall(call('k1', { state: 'done', hasTranscript: true })));
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(2));
+    expect(cloud.requests()).toEqual(['GET /api/calls/k1']);
+  });
+
   it('a failed fetch leaves the loading text', async () => {
     show([call('k1', { hasTranscript: true })]);
     await waitFor(() => expect(cloud.requests()).toEqual(['GET /api/calls/k1']));
@@ -86,6 +96,19 @@ describe('call detail', () => {
     cleanup();
     show([call('k1')], 'nope');
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('the state badge', () => {
+  it.each([
+    ['live', 'läuft', 'live'],
+    ['done', 'beendet', 'done'],
+    ['missed', 'nicht erreicht', 'missed'],
+    ['failed', 'fehlgeschlagen', 'failed'],
+    ['busy', 'beendet', 'failed'],
+  ])('%s reads %j in the %s tone', (state, label, tone) => {
+    show([call('k1', { state } as Partial<Call>)]);
+    expect(screen.getByText(label).closest('.call-badge')?.className).toBe(`call-badge ${tone}`);
   });
 });
 

@@ -11,10 +11,13 @@ import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { Sheet } from '../ui/sheet';
-import { aiNote, callStateLabel, counterpartInitials } from './call-texts';
+import { aiNote, callStateLabel, callStateTone, counterpartInitials } from './call-texts';
 import './call-detail.css';
 
-/** Fetches a transcript the service has and the store lacks, once per opening; a failure leaves the loading text. */
+/**
+ * Fetches a transcript the service has and the store lacks, once per opening or when the open
+ * call ends with one; a failure leaves the loading text.
+ */
 function useTranscript(call: Call | undefined) {
   const wanted = call?.hasTranscript === true && call.transcript.length === 0;
   const id = call?.id;
@@ -24,13 +27,13 @@ function useTranscript(call: Call | undefined) {
       (answer) => answer?.call && upsertCall(answer.call),
       () => {},
     );
-  }, [id]);
+  }, [id, wanted]);
 }
 
 export function StateBadge({ state }: { state: string }) {
   const { t } = useTranslate();
   return (
-    <span class={`call-badge ${state}`}>
+    <span class={`call-badge ${callStateTone(state)}`}>
       {state === 'live' && <span class="live-dot" aria-hidden="true" />}
       {t(callStateLabel(state))}
     </span>

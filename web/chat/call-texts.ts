@@ -23,6 +23,10 @@ const STATE_LABELS: Record<string, TextPair> = {
 
 export const callStateLabel = (state: string): TextPair => STATE_LABELS[state] ?? { de: 'beendet', en: 'ended' };
 
+/** The badge's tone, a class of `.call-badge`: a state this program does not know counts as failed. */
+export const callStateTone = (state: string): 'live' | 'done' | 'missed' | 'failed' =>
+  state === 'live' || state === 'done' || state === 'missed' ? state : 'failed';
+
 /** The other party's badge: the first letters of up to two capitalised words, else the last two digits, else "?". */
 export function counterpartInitials(text: string): string {
   const capitals = text

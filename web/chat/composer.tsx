@@ -89,7 +89,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   };
   const send = async () => {
     if (!draft.trim()) return;
-    if (dictating) dictation.stop();
+    if (dictating) dictation.stopForSend();
     const text = draft.slice(0, MAX_DRAFT).trim();
     setDraft('');
     if (await sendMessage(chat.id, text)) return;

@@ -255,6 +255,20 @@ describe('live dictation', () => {
     }
   });
 
+  test('after the draft is sent, a late final result does not bring the sent text back', () => {
+    const { dictation, draft, setDraft, reports } = setUp({ recognizer: true });
+    dictation.toggle();
+    const recognizer = FakeRecognizer.last;
+    recognizer.hear('ruf Ada an');
+    setDraft('');
+    dictation.stopForSend();
+    recognizer.hear('ruf Ada an');
+    expect(recognizer.stopped).toBe(true);
+    expect(draft()).toBe('');
+    expect(reports).toEqual([]);
+    expect(dictation.state).toBe('idle');
+  });
+
   test('cancelling aborts silently and later results are ignored', () => {
     const { dictation, draft, reports } = setUp({ recognizer: true });
     dictation.toggle();
@@ -307,6 +321,23 @@ describe('recording dictation', () => {
     dictation.stop();
     expect(sent[0].recording.type).toBe('audio/webm');
     FakeRecorder.supported = ['audio/webm'];
+  });
+
+  test('stop while the microphone is asked for records nothing once access is granted', async () => {
+    let grant: (stream: MediaStream) => void = () => {};
+    const { dictation, sent, reports } = setUp({ desktop: true, microphone: () => new Promise((resolve) => (grant = resolve)) });
+    const before = FakeRecorder.last;
+    dictation.toggle();
+    expect(dictation.state).toBe('record');
+    dictation.toggle();
+    expect(dictation.state).toBe('idle');
+    const granted = fakeStream();
+    grant(granted.stream);
+    await settle();
+    expect(FakeRecorder.last).toBe(before);
+    expect(dictation.state).toBe('idle');
+    expect(granted.track.stopped).toBe(true);
+    expect([sent, reports]).toEqual([[], []]);
   });
 
   test('a recording stopped at once sends nothing and says nothing', async () => {

@@ -185,10 +185,23 @@ export class Dictation {
     else this.host.report(this.platform.desktop ? DICTATION_TEXTS.noKeyDesktop : DICTATION_TEXTS.noKeyBrowser);
   }
 
-  /** Ends the running dictation normally: the recognizer finishes, or the recording is sent. */
+  /**
+   * Ends the running dictation normally: the recognizer finishes, or the recording is sent.
+   * Stopped while the microphone is still being asked for, nothing is recorded at all.
+   */
   stop(): void {
+    if (this.state === 'record' && !this.recording) return this.cancel();
     this.session?.recognizer.stop();
     if (this.recording && this.recording.recorder.state !== 'inactive') this.recording.recorder.stop();
+  }
+
+  /**
+   * Stops because the draft was sent: the live text is in the sent message, so the recognizer's
+   * late results are dropped instead of bringing it back; a recording is still sent.
+   */
+  stopForSend(): void {
+    if (this.session) this.session.active = false;
+    this.stop();
   }
 
   /** Drops whatever runs, silently; a recording cancelled this way is never sent. */

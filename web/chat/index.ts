@@ -11,3 +11,4 @@ export { LevelBars } from './level-bars';
 export { hasLiveBot } from './members';
 export { useOpenDirectChat } from './open-chat';
 export { useRowContext, type RowContext } from './row-context';
+export { StepsList } from './steps-list';

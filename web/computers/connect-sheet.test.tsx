@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { upsertComputer } from '../core/reducers';
@@ -87,8 +88,20 @@ describe('nodeCommand', () => {
       `MARN_URL=http://127.0.0.1:8787 MARN_RUNNER_TOKEN=${KEY} node "/home/ada/.cache/marn/runner.mjs"`,
     ],
     ['without one', null, commands.node],
+    ['with $& in the path', '/home/a$&b/runner.mjs', `MARN_URL=http://127.0.0.1:8787 MARN_RUNNER_TOKEN=${KEY} node '/home/a$&b/runner.mjs'`],
+    [
+      "with the shell's own characters",
+      `/home/x"\`!'y/runner.mjs`,
+      `MARN_URL=http://127.0.0.1:8787 MARN_RUNNER_TOKEN=${KEY} node '/home/x"\`!'\\''y/runner.mjs'`,
+    ],
   ])('%s', (_name, script, command) => {
     expect(nodeCommand(commands.node, script)).toBe(command);
+  });
+
+  it('a path in single quotes reads back as itself in a shell', () => {
+    const path = `/home/a$&b "c" \`d\` \\e !f 'g'/runner.mjs`;
+    const echoed = spawnSync('/bin/sh', ['-c', `printf %s ${nodeCommand('node runner/runner.mjs', path).slice('node '.length)}`], { encoding: 'utf8' });
+    expect(echoed.stdout).toBe(path);
   });
 });
 
@@ -163,6 +176,16 @@ describe('in a browser', () => {
     await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(toastText()).toBe('No new key. You are not allowed to do that in this workspace.');
   });
+
+  it('a new key refused after the sheet closed still says so', async () => {
+    const answer = deferred<Response>();
+    cloud.on('POST', '/api/computers/pc1/token', () => answer.promise);
+    open(computer('pc1', { name: 'Laptop' }));
+    cleanup();
+    answer.resolve(json({ error: 'failed', message: 'failed' }, 500));
+    await vi.waitFor(() => expect(toastText()).toMatch(/^No new key\./));
+    expect(onClose).not.toHaveBeenCalled();
+  });
 });
 
 describe('in the desktop program', () => {
@@ -208,6 +231,17 @@ describe('in the desktop program', () => {
     started.reject({ code: 'start_manually', detail: '' });
     expect(await screen.findByText('Start Docker yourself, on Linux for example with "sudo systemctl start docker".')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Start Docker' })).toBeTruthy();
+  });
+
+  it.each([
+    ['5.4.2', 'Podman 5.4.2 is running'],
+    [undefined, 'Podman is running'],
+    ['', 'Podman is running'],
+  ])('the engine with the version %j reads %j', async (version, line) => {
+    bridge.on('runner_status', () => ({ engine: 'podman', installed: true, running: true, version }));
+    open();
+    await createComputer();
+    expect(await screen.findByText(line, { normalizer: (text) => text })).toBeTruthy();
   });
 
   it('sets up this PC: build progress, started, and connected when the runner reports in', async () => {
@@ -282,6 +316,9 @@ describe('in the desktop program', () => {
       await screen.findByText(`MARN_URL=http://127.0.0.1:8787 MARN_RUNNER_TOKEN=${KEY} node "/home/ada/.cache/ulvarion-marn/runner/runner.mjs"`),
     ).toBeTruthy();
     expect(screen.getByText(/In a terminal on this PC, with Node.js 22 installed/)).toBeTruthy();
+    expect(screen.getByText('/home/ada/.cache/ulvarion-marn/runner').closest('p')?.textContent).toBe(
+      'On this PC the runner files are in /home/ada/.cache/ulvarion-marn/runner',
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Back to Docker' }));
     fireEvent.click(screen.getByRole('button', { name: 'Start without Docker (Node.js)' }));
     expect(bridge.calls.filter((c) => c === 'runner_node_script')).toHaveLength(1);

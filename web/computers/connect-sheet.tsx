@@ -44,16 +44,43 @@ export interface Pending {
 
 /** The staged runner script of this PC; asked once, kept across openings. */
 let scriptPath: string | null = null;
+let scriptRequest: Promise<string> | null = null;
+
+/** One question for the staged script at a time; a failed one may be asked again. */
+function stagedScript(): Promise<string> {
+  scriptRequest ??= invoke<string>('runner_node_script').then(
+    (path) => (scriptPath = path),
+    (failure) => {
+      scriptRequest = null;
+      throw failure;
+    },
+  );
+  return scriptRequest;
+}
 
 export function isConnected(pending: Pending | null, computer: Computer | undefined): boolean {
   if (!pending || !computer || computer.status !== 'online' || !computer.lastSeen) return false;
   return Date.parse(computer.lastSeen) >= pending.since - CONTACT_SLACK_MS;
 }
 
+/**
+ * `text` as one word for a POSIX shell: in double quotes, or, when it holds a character a shell
+ * still reads inside those (`"`, `$`, a backquote, a backslash, `!`), in single quotes.
+ */
+export function shellQuoted(text: string): string {
+  if (!/["$`\\!]/.test(text)) return `"${text}"`;
+  return `'${text.replaceAll("'", "'\\''")}'`;
+}
+
 /** The Node.js command, naming the staged script when this PC has one. */
 export function nodeCommand(command: string, script: string | null): string {
-  return script ? command.replace(SCRIPT_IN_COMMAND, `node "${script}"`) : command;
+  const at = script ? command.indexOf(SCRIPT_IN_COMMAND) : -1;
+  if (!script || at < 0) return command;
+  return `${command.slice(0, at)}node ${shellQuoted(script)}${command.slice(at + SCRIPT_IN_COMMAND.length)}`;
 }
+
+/** The folder that holds the staged script. */
+const folderOf = (script: string) => script.slice(0, script.lastIndexOf('/')) || '/';
 
 function openingMode(phone: boolean): Mode {
   if (canRunLocally()) return 'here';
@@ -138,8 +165,9 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
         const answer = required(await postComputerToken(computer.id));
         if (open) setPending({ id: computer.id, name: computer.name, token: answer.token, commands: answer.commands, since: Date.now() });
       } catch (error) {
-        if (!open) return;
+        // Said even after the sheet closed: the person asked for the key and has none.
         showToast(errorText(error, { de: 'Kein neuer Schlüssel.', en: 'No new key.' }));
+        if (!open) return;
         onClose();
       }
       if (open) setBusy(false);
@@ -167,20 +195,18 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
     }
   }, [status?.running]);
 
+  // Both ways by hand name where this PC keeps the runner files.
   useEffect(() => {
-    if (mode !== 'node' || script || !canRunLocally()) return;
+    if ((mode !== 'node' && mode !== 'docker') || !pending || script || !canRunLocally()) return;
     let current = true;
-    invoke<string>('runner_node_script').then(
-      (path) => {
-        scriptPath = path;
-        if (current) setScript(path);
-      },
+    stagedScript().then(
+      (path) => current && setScript(path),
       () => {},
     );
     return () => {
       current = false;
     };
-  }, [mode, script]);
+  }, [mode, script, pending]);
 
   const create = async () => {
     const trimmed = name.trim();
@@ -255,6 +281,12 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
     );
   } else {
     const { commands } = pending;
+    const folder = script && (
+      <p class="connect-folder">
+        {t({ de: 'Die Runner-Dateien liegen auf diesem PC in ', en: 'On this PC the runner files are in ' })}
+        <code>{folderOf(script)}</code>
+      </p>
+    );
     const choices = [
       ...(canRunLocally() ? [{ value: 'here' as const, label: t({ de: 'Dieser PC', en: 'This PC' }) }] : []),
       { value: 'server' as const, label: t({ de: 'Anderer Rechner', en: 'Another computer' }) },
@@ -311,6 +343,7 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
         {mode === 'docker' && (
           <>
             <KeyWarning />
+            {folder}
             <ol class="setup-steps">
               <SetupStep n={1} state="todo" title={t({ de: 'Runner bauen (einmal)', en: 'Build the runner (once)' })}>
                 <p>
@@ -340,6 +373,7 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
         {mode === 'node' && (
           <>
             <KeyWarning />
+            {folder}
             <ol class="setup-steps">
               <SetupStep n={1} state="todo" title={t({ de: 'Runner starten (Node.js 22)', en: 'Start the runner (Node.js 22)' })}>
                 <p>

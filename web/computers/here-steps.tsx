@@ -21,7 +21,8 @@ export function EngineStep(props: { status: EngineStatus | null; action: EngineA
   const failureLine = failure && <p class="setup-failure">{t(failureText(failure.code))}</p>;
   if (!status) return <SetupStep n={1} state="busy" title={t({ de: 'Sucht Docker', en: 'Looking for Docker' })} />;
   if (status.running) {
-    return <SetupStep n={1} state="done" title={t({ de: `${e} ${status.version ?? ''} läuft`, en: `${e} ${status.version ?? ''} is running` })} />;
+    const engine = [e, status.version].filter(Boolean).join(' ');
+    return <SetupStep n={1} state="done" title={t({ de: `${engine} läuft`, en: `${engine} is running` })} />;
   }
   if (status.installed) {
     const starting = action === 'starting';

@@ -107,8 +107,8 @@ describe('the terminal', () => {
     update(() => ({ terminal: { pc1: lines } }));
     render(<LiveComputerView computerId="pc1" />);
     const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
-    expect(box.textContent).toBe('$ echo hi\nhi API_KEY\nwarn\n\n$ ls\n');
-    expect(box.querySelector('.marker-chip')?.textContent).toBe('API_KEY');
+    expect(box.textContent).toBe('$ echo hi\nhi [TRESOR:API_KEY]\nwarn\n\n$ ls\n');
+    expect(box.querySelector('.marker-chip')?.textContent).toBe('[TRESOR:API_KEY]');
     expect(box.querySelector('.term-err')?.textContent).toBe('warn\n');
     expect(screen.getByText('office · Debian 12')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Clear output' }));

@@ -50,8 +50,14 @@ export function LiveComputerView({ computerId, height = 300 }: { computerId: str
   );
 }
 
-/** A bot's computer, for the bot's page and the chat's details: live, or how to give it one. */
-export function ComputerPanel({ computerId, botId, height = 260 }: { computerId?: string; botId: string; height?: number }) {
+const ASSIGN = { de: 'Rechner zuweisen', en: 'Assign a computer' };
+
+/**
+ * A bot's computer, for the bot's page and the chat's details: live, or how to give it one.
+ * `onAssign` is given where the computer is chosen on the same page; elsewhere the panel links there.
+ */
+export function ComputerPanel(props: { computerId?: string; botId: string; height?: number; onAssign?: () => void }) {
+  const { computerId, botId, height = 260, onAssign } = props;
   const { t } = useTranslate();
   const known = useStore((s) => !!computerId && s.computers.some((c) => c.id === computerId));
   if (computerId && known) return <LiveComputerView computerId={computerId} height={height} />;
@@ -65,7 +71,13 @@ export function ComputerPanel({ computerId, botId, height = 260 }: { computerId?
           en: 'With a computer the bot can run commands, read and write files and work on the web, in Docker on your device.',
         })}
       </p>
-      <Link href={`/bots/${encodeURIComponent(botId)}#computer`}>{t({ de: 'Rechner zuweisen', en: 'Assign a computer' })}</Link>
+      {onAssign ? (
+        <button type="button" class="link-button" onClick={onAssign}>
+          {t(ASSIGN)}
+        </button>
+      ) : (
+        <Link href={`/bots/${encodeURIComponent(botId)}#computer`}>{t(ASSIGN)}</Link>
+      )}
     </div>
   );
 }

@@ -8,7 +8,6 @@ import type { TerminalLine } from '../core/types';
 
 /** A secret the cloud took out of the output, such as [TRESOR:GITHUB_TOKEN]. */
 const REDACTION_MARKER = /\[TRESOR:[A-Z][A-Z0-9_]{1,63}\]/g;
-const MARKER_START = '[TRESOR:';
 
 /** A text with every redaction marker as its own piece, marked. */
 export function redactionPieces(data: string): { text: string; marker: boolean }[] {
@@ -28,8 +27,8 @@ function WithMarkers({ data }: { data: string }) {
     <>
       {redactionPieces(data).map((piece, i) =>
         piece.marker ? (
-          <span key={i} class="marker-chip" title={piece.text}>
-            {piece.text.slice(MARKER_START.length, -1)}
+          <span key={i} class="marker-chip">
+            {piece.text}
           </span>
         ) : (
           piece.text

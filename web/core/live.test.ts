@@ -121,6 +121,23 @@ describe('reloads', () => {
     expect(getState().vault).toEqual([{ id: 'v1' }]);
   });
 
+  it.each([
+    [
+      'a reload',
+      async () => {
+        apply({ type: 'vault.changed' });
+        await vi.advanceTimersByTimeAsync(200);
+      },
+    ],
+    ['a bootstrap', () => bootstrap()],
+  ])('the vault from %s is sorted by name in the locale order, whatever order the cloud sent', async (_name, load) => {
+    const entries = ['GIT2', 'APIKEY2', 'GITHUB_TOKEN', 'API_KEY'].map((name, i) => vaultEntry(`v${i}`, { name }));
+    cloud.on('GET', '/api/vault', () => json({ entries }));
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord({ vault: entries })));
+    await load();
+    expect(getState().vault.map((e) => e.name)).toEqual(['API_KEY', 'APIKEY2', 'GIT2', 'GITHUB_TOKEN']);
+  });
+
   it('credit changes are gathered over 1000 ms', async () => {
     cloud.on('GET', '/api/ulvarion-ai', () => json({ credit: 5 }));
     apply({ type: 'credit.changed' });

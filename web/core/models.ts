@@ -153,14 +153,15 @@ export function pricePair(inEur: number | null, outEur: number | null, lang: Lan
   return { input: euros(inEur, lang), output: euros(outEur, lang) };
 }
 
-let loading: Promise<void> | null = null;
+let loading: Promise<boolean> | null = null;
 
 /**
  * Loads the further models of the maker's AI once until the store is reset; calls made
  * meanwhile share the request. A failure leaves the list unloaded for a later try.
+ * Answers whether it was loaded.
  */
-export function loadUlvarionModels(): Promise<void> {
-  if (getState().ulvarionModels !== null) return Promise.resolve();
+export function loadUlvarionModels(): Promise<boolean> {
+  if (getState().ulvarionModels !== null) return Promise.resolve(true);
   if (loading) return loading;
   const workspaceId = getState().workspace?.id;
   loading = getUlvarionModels()
@@ -169,8 +170,9 @@ export function loadUlvarionModels(): Promise<void> {
       for (const m of models) furtherNames.set(m.id, m.name);
       // An answer for a workspace left meanwhile is dropped.
       if (getState().workspace?.id === workspaceId) update(() => ({ ulvarionModels: models }));
+      return true;
     })
-    .catch(() => {})
+    .catch(() => false)
     .finally(() => {
       loading = null;
     });

@@ -1,5 +1,5 @@
 // Turning the cloud's records into the form the store keeps.
-import type { Bot as BotRecord, Message as MessageRecord, TextPair } from '@marn/contract';
+import type { Bot as BotRecord, Message as MessageRecord, TextPair, VaultEntry } from '@marn/contract';
 import { clockTime } from './format';
 import type { Bot, Message } from './types';
 
@@ -38,3 +38,6 @@ export function normalizeMessage(raw: MessageRecord): Message {
 export function bothLanguages(text: string): TextPair {
   return { de: text, en: text };
 }
+
+/** The vault as every list shows it: by name, in the order of the person's language settings. */
+export const sortedVault = (entries: readonly VaultEntry[]): VaultEntry[] => [...entries].sort((a, b) => a.name.localeCompare(b.name));

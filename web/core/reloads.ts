@@ -1,6 +1,7 @@
 // Lists reloaded whole when the cloud says they changed. A failed reload is ignored:
 // the next change or reconnection brings the list again.
 import { getFollowups, getMemories, getSpend, getUlvarionAi, getVault } from './endpoints';
+import { sortedVault } from './records';
 import { isAdmin } from './selectors';
 import { getState, update } from './store';
 
@@ -15,7 +16,7 @@ async function quietly(load: () => Promise<void>): Promise<void> {
 export const reloadVault = () =>
   quietly(async () => {
     const answer = await getVault();
-    update(() => ({ vault: answer?.entries ?? [] }));
+    update(() => ({ vault: sortedVault(answer?.entries ?? []) }));
   });
 
 /** Only owners and admins see the spend. */

@@ -122,13 +122,17 @@ describe('bootstrap', () => {
     expect(getState()).toMatchObject({ phase: 'signed-out', bots: [] });
   });
 
-  it.each<[string, Role, string, string, boolean]>([
-    ['an owner away from Berlin', 'owner', 'Europe/Berlin', 'America/New_York', true],
-    ['an owner in Berlin', 'owner', 'Europe/Berlin', 'Europe/Berlin', false],
-    ['an admin', 'admin', 'Europe/Berlin', 'America/New_York', false],
-    ['a zone already chosen', 'owner', 'Asia/Tokyo', 'America/New_York', false],
-  ])('time zone for %s', async (_name, role, workspaceZone, browserZone, adopted) => {
+  // Settled: workspaces this browser loaded before, as stored by earlier loads.
+  it.each<[string, Role, string, string, string, boolean]>([
+    ['an owner away from Berlin', 'owner', 'Europe/Berlin', 'America/New_York', '', true],
+    ['an owner in Berlin', 'owner', 'Europe/Berlin', 'Europe/Berlin', '', false],
+    ['an admin', 'admin', 'Europe/Berlin', 'America/New_York', '', false],
+    ['a zone already chosen', 'owner', 'Asia/Tokyo', 'America/New_York', '', false],
+    ['an owner who loaded the workspace before', 'owner', 'Europe/Berlin', 'America/New_York', 'w0 w1', false],
+    ['an owner who loaded only another workspace', 'owner', 'Europe/Berlin', 'America/New_York', 'w0', true],
+  ])('time zone for %s', async (_name, role, workspaceZone, browserZone, settled, adopted) => {
     vi.spyOn(Intl.DateTimeFormat.prototype, 'resolvedOptions').mockReturnValue({ timeZone: browserZone } as Intl.ResolvedDateTimeFormatOptions);
+    if (settled) localStorage.setItem('marn.zoneSettled', settled);
     const record = bootstrapRecord({ role });
     record.workspace.timeZone = workspaceZone;
     cloud.on('GET', '/api/bootstrap', () => json(record));
@@ -140,6 +144,22 @@ describe('bootstrap', () => {
     await bootstrap();
     await vi.waitFor(() => expect(getState().workspace?.timeZone).toBe(adopted ? browserZone : workspaceZone));
     expect(patched).toEqual(adopted ? { timeZone: browserZone } : undefined);
+  });
+
+  it('adopts the zone on the first load only, so a later Berlin chosen by an admin stays', async () => {
+    vi.spyOn(Intl.DateTimeFormat.prototype, 'resolvedOptions').mockReturnValue({ timeZone: 'America/New_York' } as Intl.ResolvedDateTimeFormatOptions);
+    const patches: unknown[] = [];
+    cloud.on('PATCH', '/api/workspace', (init) => {
+      patches.push(JSON.parse(String(init.body)));
+      return json({});
+    });
+    cloud.on('GET', '/api/bootstrap', () => json(bootstrapRecord({ role: 'owner' })));
+    await bootstrap();
+    await vi.waitFor(() => expect(getState().workspace?.timeZone).toBe('America/New_York'));
+    resetStore('loading');
+    await bootstrap();
+    expect(getState().workspace?.timeZone).toBe('Europe/Berlin');
+    expect(patches).toEqual([{ timeZone: 'America/New_York' }]);
   });
 });
 

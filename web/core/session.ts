@@ -5,8 +5,8 @@ import { getBootstrap, patchWorkspace, postJoin, postLogout } from './endpoints'
 import { openEventStream } from './events';
 import { applyEvent } from './live';
 import { MessagesByChat } from './messages';
-import { normalizeMessage, withStatusText } from './records';
-import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
+import { normalizeMessage, sortedVault, withStatusText } from './records';
+import { local, SESSION_KEY, WORKSPACE_KEY, ZONE_SETTLED_KEY } from './storage';
 import { emptyWorkspaceData, getState, update, type Phase } from './store';
 import { showToast } from './toast';
 
@@ -45,16 +45,28 @@ function applyBootstrap(record: Bootstrap): void {
       routines: record.routines,
       computers: record.computers,
       invites: record.invites,
-      vault: record.vault ?? [],
+      vault: sortedVault(record.vault ?? []),
       memories: {},
       followups: {},
     };
   });
 }
 
-/** An owner whose workspace still has the default zone hands it the browser's own, once. */
+/** Workspaces this browser has loaded before: their zone is left as it is. */
+function zoneSettled(workspaceId: string): boolean {
+  const known = (local.get(ZONE_SETTLED_KEY) ?? '').split(' ').filter(Boolean);
+  if (known.includes(workspaceId)) return true;
+  local.set(ZONE_SETTLED_KEY, [...known, workspaceId].join(' '));
+  return false;
+}
+
+/**
+ * An owner whose workspace still has the default zone hands it the browser's own, on this
+ * browser's first load of the workspace only: a later `Europe/Berlin` is someone's choice.
+ */
 function adoptTimeZone(record: Bootstrap): void {
   const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
+  if (zoneSettled(record.workspace.id)) return;
   if (record.role !== 'owner' || !zone || zone === HOME_ZONE || record.workspace.timeZone !== HOME_ZONE) return;
   patchWorkspace({ timeZone: zone }).then(
     () => update((s) => (s.workspace ? { workspace: { ...s.workspace, timeZone: zone } } : {})),

@@ -42,3 +42,4 @@ export const THEME_KEY = 'marn.theme';
 export const LANG_KEY = 'marn.lang';
 export const LOGIN_KEY = 'marn.login';
 export const NOTIFY_KEY = 'marn.notify';
+export const ZONE_SETTLED_KEY = 'marn.zoneSettled';

@@ -38,9 +38,27 @@ export function useFocusTrap(ref: RefObject<HTMLElement>, onEscape: () => void, 
         head.focus();
       }
     };
+    // A control that goes away or is disabled under the focus (an action's button while it runs,
+    // a step that gives way to the next) would drop the focus to the page, out of reach of the
+    // keys above: it moves on to the control that now stands in its place.
+    let place = 0;
+    const onFocusIn = (event: FocusEvent) => {
+      place = Math.max(0, focusables(root).indexOf(event.target as HTMLElement));
+    };
+    const keepFocus = new MutationObserver(() => {
+      const active = document.activeElement as HTMLElement | null;
+      const lost = !active || active === document.body || !active.isConnected || (root.contains(active) && active.matches(':disabled'));
+      if (!lost) return;
+      const all = focusables(root);
+      (all[Math.min(place, all.length - 1)] ?? root).focus();
+    });
+    keepFocus.observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
     root.addEventListener('keydown', onKey);
+    root.addEventListener('focusin', onFocusIn);
     return () => {
+      keepFocus.disconnect();
       root.removeEventListener('keydown', onKey);
+      root.removeEventListener('focusin', onFocusIn);
       before?.focus?.();
     };
   }, []);

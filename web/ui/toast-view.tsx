@@ -1,4 +1,4 @@
-// The store's one toast, at the top centre of the screen.
+// The store's one toast, at the bottom right of the screen.
 import { X } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';

@@ -29,6 +29,7 @@ after(async () => {
 });
 
 const shot = (name) => saveShot(page, name, { fullPage: true });
+const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 test('an invite code made by the owner lets a person join from another browser, as a member without role controls', async () => {
   await page.goto(`${cloudUrl}/team`);
@@ -75,8 +76,17 @@ test('a routine made in the editor runs at once and writes its result into its c
   await row.getByText(/Werktags um 08:00 · nächster Lauf/).waitFor();
   await shot('routines');
   await row.getByRole('button', { name: 'Jetzt ausführen' }).click();
-  await page.getByText('„Morgen-Briefing“ läuft.').waitFor();
+  const running = page.getByText('„Morgen-Briefing“ läuft.');
+  await running.waitFor();
+  // The toast covers neither the page's title nor its header buttons.
+  const [toast, title, create] = await Promise.all([
+    page.locator('.toast').boundingBox(),
+    page.getByRole('heading', { level: 1 }).boundingBox(),
+    page.getByRole('button', { name: 'Neue Routine' }).boundingBox(),
+  ]);
+  for (const box of [title, create]) assert.ok(!overlaps(toast, box), `toast ${JSON.stringify(toast)} over ${JSON.stringify(box)}`);
   await row.getByText(/^zuletzt /).waitFor();
+  await running.waitFor({ state: 'detached' });
   await row.getByRole('link', { name: 'im Chat' }).click();
   await page.getByText(/^Routine Morgen-Briefing · /).waitFor();
 });

@@ -228,7 +228,8 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
               <Choices<string>
                 label={t({ de: 'Rechte für diese Integration', en: 'Permissions for this integration' })}
                 value={custom ? '' : perms.preset}
-                onChange={(preset) => preset !== perms.preset && void choose(preset as 'read' | 'read_write' | 'full')}
+                // Damaged permissions are set again even by the level they claim.
+                onChange={(preset) => (preset !== perms.preset || perms.invalid) && void choose(preset as 'read' | 'read_write' | 'full')}
                 choices={offered.map((l) => ({ value: l.preset, label: t(l.label) }))}
               />
               {running === 'preset' && <Loader size={14} class="spinner" role="img" aria-label={t({ de: 'Speichert', en: 'Saving' })} />}

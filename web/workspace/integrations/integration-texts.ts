@@ -1,6 +1,6 @@
 // The integrations' words and rules that do not depend on a view.
 import type { IntegrationAccess, IntegrationAction, TextPair } from '@marn/contract';
-import { sinceText } from '../since';
+import { agoText } from '../../core/format';
 
 export const ACCESS_GROUPS: { access: IntegrationAccess; title: TextPair; hint: TextPair }[] = [
   { access: 'read', title: { de: 'Lesen', en: 'Read' }, hint: { de: 'Bots nutzen das, wenn du sie fragst.', en: 'Bots use these when you ask.' } },
@@ -32,9 +32,8 @@ export function groupCount(actions: IntegrationAction[]): TextPair {
   return permitted === n ? { de: `${n} erlaubt`, en: `${n} allowed` } : { de: `${permitted} von ${n} erlaubt`, en: `${permitted} of ${n} allowed` };
 }
 
-/** "zuletzt genutzt vor 2 Std." or "noch nicht genutzt". */
+/** "zuletzt genutzt vor 2 Stunden" or "noch nicht genutzt". */
 export function lastUsedText(stamp: string | undefined, now = Date.now()): TextPair {
   if (!stamp) return { de: 'noch nicht genutzt', en: 'not used yet' };
-  const ago = sinceText(stamp, now);
-  return { de: `zuletzt genutzt ${ago.de}`, en: `last used ${ago.en}` };
+  return { de: `zuletzt genutzt ${agoText(stamp, 'de', now)}`, en: `last used ${agoText(stamp, 'en', now)}` };
 }

@@ -7,7 +7,7 @@ import { getAuthConfig, getIntegrations } from '../../core/endpoints';
 import { useTranslate } from '../../core/i18n';
 import { useStore } from '../../core/store';
 import { errorText } from '../../core/toast';
-import { openExternal } from '../../signin';
+import { openExternal, ReadOnlyNotice } from '../../signin';
 import { allowBots } from '../actions';
 import { IntegrationDetail } from './integration-detail';
 import { lastUsedText } from './integration-texts';
@@ -97,14 +97,12 @@ export function IntegrationsPage() {
         </div>
       )}
       {!write && (
-        <div class="ws-notice" role="note">
-          <p>
-            {t({
-              de: 'Zum Testen, Löschen und für die Rechte braucht Marn „Lesen und ändern“. Melde dich neu an und wähle das bei Ulvarion unter Zugriff.',
-              en: 'To test, delete and set permissions Marn needs "Read and change". Sign in again and choose it under Access at Ulvarion.',
-            })}
-          </p>
-        </div>
+        <ReadOnlyNotice
+          body={{
+            de: 'Zum Testen, Löschen und für die Rechte braucht Marn „Lesen und ändern“. Melde dich neu an und wähle das bei Ulvarion unter Zugriff.',
+            en: 'To test, delete and set permissions Marn needs "Read and change". Sign in again and choose it under Access at Ulvarion.',
+          }}
+        />
       )}
       <section class="ws-section" aria-labelledby="integrations-connected">
         <h2 id="integrations-connected">{t({ de: 'Verbunden', en: 'Connected' })}</h2>

@@ -15,15 +15,15 @@ describe('integration texts', () => {
     expect(matchingActions(actions, ' ')).toHaveLength(2);
   });
   it.each([
-    [undefined, 'noch nicht genutzt'],
-    [30_000, 'zuletzt genutzt gerade eben'],
-    [5 * 60_000, 'zuletzt genutzt vor 5 Min.'],
-    [2 * 3600_000, 'zuletzt genutzt vor 2 Std.'],
-    [30 * 3600_000, 'zuletzt genutzt vor 1 Tag'],
-    [72 * 3600_000, 'zuletzt genutzt vor 3 Tagen'],
-  ])('used %s ms ago reads "%s"', (ago, text) => {
+    [undefined, 'noch nicht genutzt', 'not used yet'],
+    [30_000, 'zuletzt genutzt gerade eben', 'last used just now'],
+    [5 * 60_000, 'zuletzt genutzt vor 5 Minuten', 'last used 5 minutes ago'],
+    [2 * 3600_000, 'zuletzt genutzt vor 2 Stunden', 'last used 2 hours ago'],
+    [30 * 3600_000, 'zuletzt genutzt vor 30 Stunden', 'last used 30 hours ago'],
+    [72 * 3600_000, 'zuletzt genutzt 26. Feb.', 'last used 26 Feb'],
+  ])('used %s ms ago reads "%s", the relative last-seen rule of computers', (ago, de, en) => {
     const now = Date.parse('2026-03-01T12:00:00Z');
-    expect(lastUsedText(ago === undefined ? undefined : new Date(now - ago).toISOString(), now).de).toBe(text);
+    expect(lastUsedText(ago === undefined ? undefined : new Date(now - ago).toISOString(), now)).toEqual({ de, en });
   });
   it('counts a group', () => {
     expect(groupCount([action(1), action(2)]).de).toBe('2 erlaubt');
@@ -85,6 +85,31 @@ describe('integrations page', () => {
       ['Nur lesen', 'false'],
       ['Lesen und ändern', 'false'],
     ]);
+  });
+
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('with damaged permissions %s, choosing the marked level sends it %i times', async (invalid, sends) => {
+    cloud.on('GET', '/api/integrations', () => json({ integrations, write: true }));
+    cloud.on('GET', '/api/integrations/i1/actions', () => json({ actions: [], unavailable: false }));
+    const permissions = { preset: 'read', presets: { read: { disabled: false } }, invalid, allowed: 0, total: 2 };
+    cloud.on('GET', '/api/integrations/i1/permissions', () => json({ permissions }));
+    cloud.on('PUT', '/api/integrations/i1/permissions', () => json({ permissions: { ...permissions, invalid: false, allowed: 2 } }));
+    render(<IntegrationsPage />);
+    fireEvent.click(await screen.findByRole('button', { name: /^Kalender/ }));
+    fireEvent.click(await screen.findByRole('radio', { name: 'Nur lesen' }));
+    if (sends) await screen.findByText(/^2 von 2 Aktionen erlaubt/);
+    expect(cloud.requests().filter((r) => r.startsWith('PUT'))).toHaveLength(sends);
+  });
+
+  it('a read-only connection says so in bold and offers to connect again', async () => {
+    cloud.on('GET', '/api/integrations', () => json({ integrations, write: false }));
+    render(<IntegrationsPage />);
+    const notice = await screen.findByRole('status');
+    expect(notice.querySelector('strong')?.textContent).toBe('Deine Ulvarion-Verbindung darf nur lesen.');
+    expect(notice.textContent).toContain('Zum Testen, Löschen und für die Rechte braucht Marn „Lesen und ändern“.');
+    expect(screen.getByRole('button', { name: 'Neu verbinden' })).toBeTruthy();
   });
 
   it('a failed load shows the reason in place with a way to load again', async () => {

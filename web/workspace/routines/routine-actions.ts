@@ -3,8 +3,8 @@ import type { Routine } from '@marn/contract';
 import { required } from '../../core/api';
 import { deleteRoutine as deleteRoutineCall, patchRoutine, postRoutine, postRoutineRun } from '../../core/endpoints';
 import { upsertRoutine } from '../../core/reducers';
-import { getState, update } from '../../core/store';
-import { errorText, showToast } from '../../core/toast';
+import { getState, subscribe, update } from '../../core/store';
+import { errorText, hideToast, showToast } from '../../core/toast';
 
 export interface NewRoutine {
   botId: string;
@@ -44,15 +44,34 @@ export function toggleRoutine(id: string): Promise<boolean> {
   return updateRoutine(id, { enabled: !routine?.enabled });
 }
 
+const routineOf = (id: string) => getState().routines.find((r) => r.id === id);
+
+/** Starts a run; its "running" toast goes when the run ends, unless another toast took its place. */
 export async function runRoutine(id: string): Promise<void> {
+  const lastRun = routineOf(id)?.lastRunAt;
   try {
     await postRoutineRun(id);
   } catch (failure) {
     showToast(errorText(failure, { de: 'Die Routine ließ sich nicht starten.', en: 'The routine could not start.' }));
     return;
   }
-  const routine = getState().routines.find((r) => r.id === id);
-  if (routine) showToast({ de: `„${routine.title.de}“ läuft.`, en: `"${routine.title.en}" is running.` });
+  let seenRunning = false;
+  // Ended: seen running and no longer, or finished with a new last run before this answer came.
+  const ended = () => {
+    const routine = routineOf(id);
+    if (routine?.lastStatus === 'running') seenRunning = true;
+    return !routine || (routine.lastStatus !== 'running' && (seenRunning || routine.lastRunAt !== lastRun));
+  };
+  const routine = routineOf(id);
+  if (!routine || ended()) return;
+  showToast({ de: `„${routine.title.de}“ läuft.`, en: `"${routine.title.en}" is running.` });
+  const shown = getState().toast;
+  const stop = subscribe(() => {
+    if (getState().toast !== shown) return stop();
+    if (!ended()) return;
+    stop();
+    hideToast();
+  });
 }
 
 export async function deleteRoutine(id: string): Promise<void> {

@@ -7,7 +7,7 @@ import { getState, useStore } from '../../core/store';
 import { Choices } from '../../ui/choices';
 import { Sheet } from '../../ui/sheet';
 import { createRoutine, updateRoutine } from './routine-actions';
-import { DAY_NAMES, HOURLY_MINUTES, type Kind, scheduleText } from './routine-texts';
+import { DAY_NAMES, HOURLY_MINUTES, hourlyMinute, type Kind, scheduleText } from './routine-texts';
 
 /** Monday to Saturday, then Sunday. */
 const WEEK_ORDER = [1, 2, 3, 4, 5, 6, 0];
@@ -22,11 +22,14 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
   const [name, setName] = useState(routine?.title.de ?? '');
   const [prompt, setPrompt] = useState(routine?.prompt ?? '');
   const [kind, setKind] = useState<Kind>(routine?.kind ?? 'weekdays');
-  const [time, setTime] = useState(routine?.time ?? '08:00');
+  // The time of day and the hourly minute are kept apart, so switching the rhythm loses neither.
+  const [time, setTime] = useState(routine && routine.kind !== 'hourly' ? routine.time : '08:00');
+  const [chosenMinute, setMinute] = useState(routine?.kind === 'hourly' ? hourlyMinute(routine.time) : null);
   const [day, setDay] = useState(routine?.day ?? 1);
   const [tried, setTried] = useState(false);
   const [saving, setSaving] = useState(false);
-  const minute = time.slice(3);
+  // Until a minute is chosen, hourly follows the time of day's minutes.
+  const minute = chosenMinute ?? hourlyMinute(time);
   const groups = chats.filter((c) => c.kind === 'group' && c.members.includes(bot));
   const schedule = { kind, time: kind === 'hourly' ? `00:${minute}` : time, day };
   const nameMissing = tried && !name.trim();
@@ -82,7 +85,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
                 {bots.map((b) => (
                   <option key={b.id} value={b.id}>
                     {b.name}
-                    {b.role[lang] ? ` · ${b.role[lang]}` : ''}
+                    {b.role.de ? ` · ${b.role[lang]}` : ''}
                   </option>
                 ))}
               </select>
@@ -163,7 +166,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
               </select>
             )}
             {kind === 'hourly' && (
-              <select aria-label="Minute" value={HOURLY_MINUTES.includes(minute) ? minute : '00'} onChange={(e) => setTime(`00:${e.currentTarget.value}`)}>
+              <select aria-label="Minute" value={minute} onChange={(e) => setMinute(e.currentTarget.value)}>
                 {HOURLY_MINUTES.map((m) => (
                   <option key={m} value={m}>
                     {t({ de: `zur Minute ${m}`, en: `at minute ${m}` })}

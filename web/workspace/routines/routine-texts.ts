@@ -10,6 +10,12 @@ export const DAY_NAMES: Record<Lang, string[]> = {
 /** The minutes an hourly routine may run at. */
 export const HOURLY_MINUTES = ['00', '05', '10', '15', '20', '30', '40', '45', '50'];
 
+/** The allowed hourly minute nearest to the minutes of `time` (the earlier one on a tie). */
+export function hourlyMinute(time: string): string {
+  const wanted = Number(time.slice(3)) || 0;
+  return HOURLY_MINUTES.reduce((best, m) => (Math.abs(Number(m) - wanted) < Math.abs(Number(best) - wanted) ? m : best));
+}
+
 export type Kind = Routine['kind'];
 export type Schedule = Pick<Routine, 'kind' | 'time' | 'day'>;
 

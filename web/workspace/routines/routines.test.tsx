@@ -1,11 +1,14 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import type { Routine } from '@marn/contract';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../../core/records';
+import { upsertRoutine } from '../../core/reducers';
 import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
 import { bot, chat, routine } from '../../core/test-fixtures';
 import { RoutinesPage } from './routines-page';
-import { lastRunText, nextRunText, scheduleText } from './routine-texts';
+import { runRoutine } from './routine-actions';
+import { hourlyMinute, lastRunText, nextRunText, scheduleText } from './routine-texts';
 
 describe('routine texts', () => {
   it.each([
@@ -15,6 +18,16 @@ describe('routine texts', () => {
     [{ kind: 'weekly', time: '09:00', day: 0 }, 'Sonntags um 09:00', 'Sundays at 09:00'],
     [{ kind: 'weekly', time: '08:00', day: 1 }, 'Montags um 08:00', 'Mondays at 08:00'],
   ] as const)('%o reads "%s"', (schedule, de, en) => expect(scheduleText(schedule)).toEqual({ de, en }));
+
+  it.each([
+    ['08:00', '00'],
+    ['08:25', '20'],
+    ['08:27', '30'],
+    ['08:35', '30'],
+    ['08:55', '50'],
+    ['08:59', '50'],
+    ['00:45', '45'],
+  ])('hourly from %s runs at minute %s', (time, minute) => expect(hourlyMinute(time)).toBe(minute));
 
   it('next run: today, tomorrow, a later date, or paused', () => {
     const now = new Date(2026, 2, 28, 12, 0);
@@ -97,6 +110,49 @@ describe('routines page', () => {
     await vi.waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({ botId: 'b1', chatId: 'c1', title: 'Neu', prompt: 'Zusammenfassen', kind: 'hourly', time: '00:30', day: 1 });
     await vi.waitFor(() => expect(getState().routines.map((r) => r.id)).toEqual(['r1', 'r2']));
+  });
+
+  it('daily 08:25 switched to hourly previews and saves an allowed minute, and back to daily keeps 08:25', async () => {
+    const sent: unknown[] = [];
+    cloud.on('PATCH', '/api/routines/r1', (init) => {
+      sent.push(JSON.parse(String(init.body)));
+      return json({ routine: routine('r1') });
+    });
+    show('/routines', { routines: [routine('r1', { title: { de: 'Briefing', en: 'Briefing' }, kind: 'daily', time: '08:25' })] });
+    fireEvent.click(screen.getByRole('button', { name: 'Mehr' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Bearbeiten' }));
+    fireEvent.click(screen.getByRole('radio', { name: 'Stündlich' }));
+    const minute = screen.getByLabelText('Minute') as HTMLSelectElement;
+    expect(minute.value).toBe('20');
+    expect(screen.getByText(/^Stündlich zur Minute 20,/)).toBeTruthy();
+    fireEvent.change(minute, { target: { value: '45' } });
+    expect(screen.getByText(/^Stündlich zur Minute 45,/)).toBeTruthy();
+    fireEvent.click(screen.getByRole('radio', { name: 'Täglich' }));
+    expect((screen.getByLabelText('Uhrzeit') as HTMLInputElement).value).toBe('08:25');
+    fireEvent.click(screen.getByRole('radio', { name: 'Stündlich' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Speichern' }));
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    expect(sent[0]).toMatchObject({ kind: 'hourly', time: '00:45' });
+  });
+
+  const done = { lastStatus: 'done', lastRunAt: '2026-03-01T08:00:00Z' } as const;
+  it.each<[string, Partial<Routine>[], Partial<Routine>[], string | null]>([
+    ['ends when the run ends', [], [{ lastStatus: 'running' }, done], null],
+    ['ends for a failed run', [{ lastStatus: 'running' }], [{ lastStatus: 'failed' }], null],
+    ['stays while the run goes on', [], [{ lastStatus: 'running' }], '„Briefing“ läuft.'],
+    ['is not shown for a run that ended before the answer', [{ lastStatus: 'running' }, done], [], null],
+  ])('the running toast %s', async (_name, beforeAnswer, afterAnswer, toast) => {
+    let answer: (r: Response) => void = () => {};
+    cloud.on('POST', '/api/routines/r1/run', () => new Promise((resolve) => (answer = resolve)));
+    show('/routines', { routines: [routine('r1', { title: { de: 'Briefing', en: 'Briefing' }, lastStatus: 'done', lastRunAt: '2026-02-28T08:00:00Z' })] });
+    const change = (fields: Partial<Routine>) => upsertRoutine({ ...getState().routines[0], ...fields });
+    const running = runRoutine('r1');
+    await vi.waitFor(() => expect(cloud.requests()).toContain('POST /api/routines/r1/run'));
+    beforeAnswer.forEach(change);
+    answer(json({}));
+    await running;
+    afterAnswer.forEach(change);
+    expect(getState().toast?.text ?? null).toEqual(toast && { de: toast, en: '"Briefing" is running.' });
   });
 
   it('a refused toggle switches back; a refused delete puts the routine back in its place', async () => {

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PROVIDERS } from '../../core/models';
 import { resetState } from '../../core/store';
@@ -160,5 +160,22 @@ describe('AI sections', () => {
     fireEvent.input(field, { target: { value: '' } });
     fireEvent.click(screen.getByRole('button', { name: 'Limit speichern' }));
     await vi.waitFor(() => expect(sent).toEqual([{ aiLimitEur: null }]));
+  });
+
+  it.each([
+    ['de', 'Aufheben', 'Claude'],
+    ['en', 'Remove', 'Claude'],
+  ] as const)('in %s the limit is lifted by "%s" and the check model names its first group "%s"', async (lang, lift, caption) => {
+    const sent: unknown[] = [];
+    cloud.on('GET', '/api/spend', () => json({ month: '2026-03', eur: 1, limitEur: 10, unpricedTokens: 0, bots: [], models: [] }));
+    cloud.on('PATCH', '/api/workspace', (init) => {
+      sent.push(JSON.parse(String(init.body)));
+      return new Response(null, { status: 204 });
+    });
+    show('owner', { lang, keys: [{ provider: 'anthropic', last4: '1234', models: [] }] });
+    const limitForm = (await screen.findByLabelText(lang === 'de' ? 'Monatslimit' : 'Monthly limit')).closest('form')!;
+    fireEvent.click(within(limitForm).getByRole('button', { name: lift }));
+    await vi.waitFor(() => expect(sent).toEqual([{ aiLimitEur: null }]));
+    expect(document.querySelector('optgroup')?.label).toBe(caption);
   });
 });

@@ -392,7 +392,7 @@ function CheckModel() {
   const [saving, setSaving] = useState(false);
   const groups: { caption: string; options: { id: string; label: string }[] }[] = [];
   if (keys.some((k) => k.provider === 'anthropic'))
-    groups.push({ caption: 'Anthropic', options: CATALOGUE.map((m) => ({ id: m.id, label: modelLabel(m.id, lang) })) });
+    groups.push({ caption: providerName('anthropic', lang), options: CATALOGUE.map((m) => ({ id: m.id, label: modelLabel(m.id, lang) })) });
   if (ai?.claude.length) {
     const via = lang === 'de' ? ' über Ulvarion' : ' via Ulvarion';
     groups.push({
@@ -572,7 +572,7 @@ function SpendSection() {
             </button>
             {report.limitEur !== null && (
               <button type="button" class="button" disabled={saving} onClick={() => void saveLimit(null)}>
-                {t(REMOVE)}
+                {t({ de: 'Aufheben', en: 'Remove' })}
               </button>
             )}
           </div>

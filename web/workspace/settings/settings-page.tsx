@@ -98,9 +98,12 @@ function WorkspaceSettings() {
     if (await updateWorkspace({ name: name.trim() })) showToast({ de: 'Name gespeichert.', en: 'Name saved.' });
     setSaving(false);
   };
-  const saveZone = async (timeZone: string) => {
-    if (await updateWorkspace({ timeZone })) {
+  const saveZone = async (select: HTMLSelectElement) => {
+    if (await updateWorkspace({ timeZone: select.value })) {
       showToast({ de: 'Zeitzone gespeichert. Routinen laufen ab jetzt danach.', en: 'Time zone saved. Routines follow it from now on.' });
+    } else {
+      // The stored zone did not change, so no redraw would put the refused choice back.
+      select.value = zone;
     }
   };
 
@@ -130,7 +133,7 @@ function WorkspaceSettings() {
         label={<label for="settings-zone">{t({ de: 'Zeitzone', en: 'Time zone' })}</label>}
         hint={t({ de: 'Routinen laufen zu den Zeiten in dieser Zeitzone.', en: 'Routines run at the times in this time zone.' })}
       >
-        <select id="settings-zone" disabled={!admin} value={zone} onChange={(e) => void saveZone(e.currentTarget.value)}>
+        <select id="settings-zone" disabled={!admin} value={zone} onChange={(e) => void saveZone(e.currentTarget)}>
           {zones.map((z) => (
             <option key={z} value={z}>
               {zoneLabel(z)}

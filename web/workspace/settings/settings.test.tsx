@@ -73,6 +73,16 @@ describe('settings page', () => {
     expect(within(screen.getByRole('region', { name: 'Workspace' })).queryByRole('button', { name: 'Speichern' })).toBeNull();
   });
 
+  it('a refused zone change shows the previous zone again', async () => {
+    cloud.on('PATCH', '/api/workspace', () => json({ error: 'invalid', message: 'invalid' }, 400));
+    show('owner', { workspace: { id: 'w1', name: 'Labor', timeZone: 'Europe/Berlin', ownerId: 'p1', role: 'owner' } });
+    const zone = screen.getByLabelText('Zeitzone') as HTMLSelectElement;
+    fireEvent.change(zone, { target: { value: 'Asia/Tokyo' } });
+    await vi.waitFor(() => expect(getState().toast).not.toBeNull());
+    expect(zone.value).toBe('Europe/Berlin');
+    expect(getState().workspace?.timeZone).toBe('Europe/Berlin');
+  });
+
   it('a refused change of the bots switch puts it back', async () => {
     cloud.on('PATCH', '/api/me', () => json({ error: 'failed', message: 'failed' }, 500));
     show('member', { botsUseHub: false, hubWrite: false });

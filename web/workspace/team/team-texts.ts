@@ -49,5 +49,12 @@ const JOIN_ERRORS: Record<string, TextPair> = {
 
 export const joinError = (code: string | undefined): TextPair | undefined => (code ? JOIN_ERRORS[code] : undefined);
 
-/** What is sent for a typed code: trimmed and in capitals. */
-export const normalizedCode = (typed: string) => typed.trim().toUpperCase();
+/**
+ * What is sent for a typed code: in capitals, and a code of the shown form `MARN-XXXX-XXXX-XXXX`
+ * however it was spaced or dashed; anything else just trimmed.
+ */
+export function normalizedCode(typed: string): string {
+  const code = typed.trim().toUpperCase();
+  const groups = /^MARN([A-Z0-9]{4})([A-Z0-9]{4})([A-Z0-9]{4})$/.exec(code.replace(/[\s\-‐‑–—]/g, ''));
+  return groups ? `MARN-${groups.slice(1).join('-')}` : code;
+}

@@ -40,7 +40,16 @@ describe('team rules', () => {
     expect(teamSubtitle(3, 2).en).toBe('3 people work here with 2 bots. Bots belong to the workspace, not to one person.');
   });
 
-  it('sends a typed code trimmed and in capitals', () => expect(normalizedCode('  marn-ab2c-def3-gh4k \n')).toBe('MARN-AB2C-DEF3-GH4K'));
+  it.each([
+    ['  marn-ab2c-def3-gh4k \n', 'MARN-AB2C-DEF3-GH4K'],
+    ['MARN AB2C DEF3 GH4K', 'MARN-AB2C-DEF3-GH4K'],
+    ['marnab2cdef3gh4k', 'MARN-AB2C-DEF3-GH4K'],
+    ['MARN - AB2C - DEF3 - GH4K', 'MARN-AB2C-DEF3-GH4K'],
+    ['ab2c-def3-gh4k', 'AB2C-DEF3-GH4K'],
+    ['MARN–AB2C–DEF3–GH4K', 'MARN-AB2C-DEF3-GH4K'],
+    [' other code ', 'OTHER CODE'],
+    ['marn-ab2c-def3', 'MARN-AB2C-DEF3'],
+  ])('sends the typed code %j as %j', (typed, sent) => expect(normalizedCode(typed)).toBe(sent));
 });
 
 describe('team page', () => {

@@ -2,14 +2,13 @@
 import type { TextPair, VaultEntry } from '@marn/contract';
 import { ApiError, required } from '../../core/api';
 import { deleteVaultEntry, patchVaultEntry, postVaultEntry } from '../../core/endpoints';
+import { sortedVault } from '../../core/records';
 import { getState, update } from '../../core/store';
 import { showToast } from '../../core/toast';
 import { limitText } from './vault-texts';
 
-const byName = (a: VaultEntry, b: VaultEntry) => a.name.localeCompare(b.name);
-
 function putEntry(entry: VaultEntry): void {
-  update((s) => ({ vault: [...s.vault.filter((e) => e.id !== entry.id), entry].sort(byName) }));
+  update((s) => ({ vault: sortedVault([...s.vault.filter((e) => e.id !== entry.id), entry]) }));
 }
 
 export interface NewEntry {

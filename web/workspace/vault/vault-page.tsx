@@ -2,7 +2,7 @@
 import type { TextPair, VaultEntry } from '@marn/contract';
 import { Ellipsis, KeyRound, Plus } from 'lucide-preact';
 import { useState } from 'preact/hooks';
-import { firstName } from '../../core/format';
+import { agoText, firstName } from '../../core/format';
 import { useTranslate } from '../../core/i18n';
 import { isAdmin } from '../../core/selectors';
 import { useStore } from '../../core/store';
@@ -10,7 +10,6 @@ import { BotAvatar } from '../../ui/avatar/avatar';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { Link } from '../../ui/link';
 import { Menu, MenuItem } from '../../ui/menu';
-import { sinceText } from '../since';
 import { EntryDialog } from './entry-dialog';
 import { deleteEntry } from './vault-actions';
 import '../workspace.css';
@@ -19,7 +18,7 @@ import './vault.css';
 type Editing = { entry?: VaultEntry } | null;
 
 function EntryRow({ entry, onEdit }: { entry: VaultEntry; onEdit: () => void }) {
-  const { t } = useTranslate();
+  const { t, lang } = useTranslate();
   const bots = useStore((s) => s.bots);
   const me = useStore((s) => s.me);
   const admin = useStore(isAdmin);
@@ -33,14 +32,14 @@ function EntryRow({ entry, onEdit }: { entry: VaultEntry; onEdit: () => void }) 
       ? { de: firstName(owner.name), en: firstName(owner.name) }
       : { de: 'die Person, die ihn angelegt hat', en: 'the person who added it' };
   const lastBot = bots.find((b) => b.id === entry.lastUsedBy);
-  const since = entry.lastUsedAt ? sinceText(entry.lastUsedAt) : null;
+  const since = entry.lastUsedAt ? agoText(entry.lastUsedAt, lang) : null;
   const facts: string[] = [
     allowed.length ? allowed.map((b) => b.name).join(', ') : t({ de: 'Noch kein Bot darf ihn nutzen', en: 'No bot may use it yet' }),
     entry.ask ? t({ de: `fragt ${who.de} vor jeder Nutzung`, en: `asks ${who.en} before every use` }) : t({ de: 'ohne Rückfrage', en: 'without asking' }),
     since
       ? lastBot
-        ? t({ de: `zuletzt von ${lastBot.name} genutzt, ${since.de}`, en: `last used by ${lastBot.name} ${since.en}` })
-        : t({ de: `zuletzt genutzt, ${since.de}`, en: `last used ${since.en}` })
+        ? t({ de: `zuletzt von ${lastBot.name} genutzt, ${since}`, en: `last used by ${lastBot.name} ${since}` })
+        : t({ de: `zuletzt genutzt, ${since}`, en: `last used ${since}` })
       : t({ de: 'noch nie genutzt', en: 'never used' }),
   ];
   if (!mine && !entry.ask && owner) facts.push(t({ de: `angelegt von ${firstName(owner.name)}`, en: `added by ${firstName(owner.name)}` }));
@@ -102,7 +101,7 @@ function Illustration() {
         {"Cloning into 'app'...\n"}
         {'Receiving objects: 100% (1284/1284), done.\n'}
         {'$ echo $GITHUB_TOKEN\n'}
-        <span class="redaction">[TRESOR:GITHUB_TOKEN]</span>
+        <span class="marker-chip">[TRESOR:GITHUB_TOKEN]</span>
       </pre>
       <figcaption>
         {t({ de: 'So sieht dein Bot es: Der Befehl klappt, der Wert bleibt verborgen.', en: 'What your bot sees: the command works, the value stays hidden.' })}

@@ -68,6 +68,17 @@ describe('vault page and dialog', () => {
     expect(screen.getByRole('button', { name: 'BEN_TOKEN: mehr' })).toBeTruthy();
   });
 
+  it.each([
+    ['de', 'b1', 'zuletzt von Nova genutzt, vor 5 Minuten'],
+    ['en', 'b1', 'last used by Nova 5 minutes ago'],
+    ['de', 'gone', 'zuletzt genutzt, vor 5 Minuten'],
+  ] as const)('last use in %s by %s reads by the relative last-seen rule', (lang, lastUsedBy, text) => {
+    const lastUsedAt = new Date(Date.now() - 5 * 60_000).toISOString();
+    state('owner', { lang, vault: [vaultEntry('v1', { lastUsedAt, lastUsedBy })] });
+    render(<VaultPage />);
+    expect(screen.getByText(new RegExp(text))).toBeTruthy();
+  });
+
   it('a new entry starts with the only bot allowed, and a refused name is shown as taken', async () => {
     cloud.on('POST', '/api/vault', () => json({ error: 'name_taken', message: 'taken' }, 409));
     state('member');
