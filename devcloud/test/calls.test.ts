@@ -98,7 +98,7 @@ describe('incoming calls', () => {
     const kim = botNamed('Kim');
     const cases: [string, string, string][] = [
       ['Ada Lovelace', 'Hallo, hier ist Kim, der KI-Assistent von Ada.', 'Hello, this is Kim, the AI assistant of Ada.'],
-      ['', 'Hallo, hier ist Kim, der KI-Assistent.', 'Hello, this is Kim, the AI assistant.'],
+      ['', 'Hallo, hier ist Kim, ein KI-Assistent.', 'Hello, this is Kim, an AI assistant.'],
     ];
     const rename = cloud.db.prepare('UPDATE people SET name = ? WHERE id = ?');
     try {

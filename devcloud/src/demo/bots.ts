@@ -531,7 +531,7 @@ export class DemoBots {
         // Said without the name when the owner's account has none.
         text: ownerFirstName
           ? pair(`Hallo, hier ist ${bot.name}, der KI-Assistent von ${ownerFirstName}.`, `Hello, this is ${bot.name}, the AI assistant of ${ownerFirstName}.`)
-          : pair(`Hallo, hier ist ${bot.name}, der KI-Assistent.`, `Hello, this is ${bot.name}, the AI assistant.`),
+          : pair(`Hallo, hier ist ${bot.name}, ein KI-Assistent.`, `Hello, this is ${bot.name}, an AI assistant.`),
       },
       {
         who: 'other',
