@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { caller, dumpDb, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
+import { caller, dumpDb, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
 
 // Rules the page shows, held by the server: each is tried through the API with the page
 // bypassed, by every role, and a refused call must leave the database as it was.
@@ -36,7 +36,7 @@ after(() => cloud.close());
 async function tried(run: () => Promise<Reply>): Promise<[number, string | undefined]> {
   const before = dumpDb(cloud.db);
   const answer = await run();
-  if (answer.status >= 400) assert.equal(dumpDb(cloud.db), before, `refused with ${answer.status}, yet something changed`);
+  if (answer.status >= 400) assert.ok(dumpDb(cloud.db) === before, `refused with ${answer.status}, yet something changed`);
   return [answer.status, answer.body?.error];
 }
 
@@ -78,4 +78,56 @@ describe('asking before commands and writes', () => {
     assert.equal((await as(owner)('PATCH', `/api/members/${demoted.me}`, { role: 'member' })).status, 204);
     assert.deepEqual(await tried(() => as(demoted)('PATCH', `/api/bots/${botId}`, { askCommands: false })), [403, 'forbidden']);
   });
+});
+
+/** Sends `text` to a new group of everyone with the bot, and answers the approval card it makes. */
+async function approvalCard(from: Session, botId: string, text: string) {
+  const live = await openEvents(cloud.url, from);
+  try {
+    const chat = (await as(from)('POST', '/api/chats', { title: `Gruppe ${text.slice(0, 20)}`, bots: [botId] })).body.chat;
+    await as(from)('POST', `/api/chats/${chat.id}/messages`, { text });
+    const event = await live.waitFor((e) => e.type === 'message.created' && e.message.chatId === chat.id && e.message.kind === 'approval');
+    return event.message;
+  } finally {
+    live.close();
+  }
+}
+
+/** Gives the bot the person's `nth` number that calls out. */
+async function giveOwnNumber(person: Session, botId: string, nth = 0): Promise<void> {
+  const { numbers } = (await as(person)('GET', '/api/phone/numbers')).body;
+  const numberId = numbers.filter((n: { outbound: boolean }) => n.outbound)[nth].id;
+  const given = await as(person)('POST', `/api/bots/${botId}/phone`, { numberId });
+  assert.equal(given.status, 200, JSON.stringify(given.body));
+}
+
+describe("calls from a number are approved by the number's owner only", () => {
+  let botId: string;
+  before(async () => {
+    botId = (await as(mia)('POST', '/api/bots', newBot('Callbot'))).body.bot.id;
+    await giveOwnNumber(mia, botId);
+  });
+
+  test('a card made before the number changed hands is no longer approved by its former owner', async () => {
+    const other = (await as(mia)('POST', '/api/bots', newBot('Handbot'))).body.bot.id;
+    await giveOwnNumber(mia, other, 1);
+    const card = await approvalCard(ned, other, 'Ruf bitte die Praxis an');
+    assert.equal((await as(mia)('DELETE', `/api/bots/${other}/phone`)).status, 200);
+    await giveOwnNumber(ned, other);
+    assert.deepEqual(await tried(() => as(mia)('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })), [403, 'forbidden']);
+  });
+
+  const cases: [string, () => Session, number][] = [
+    ['another member who asked for the call', () => ned, 403],
+    ['the owner of the workspace', () => owner, 403],
+    ['an admin', () => admin, 403],
+    ['the owner of the number', () => mia, 204],
+  ];
+  for (const [what, who, status] of cases) {
+    test(what, async () => {
+      const card = await approvalCard(ned, botId, 'Ruf bitte die Praxis an');
+      assert.equal(card.decider, mia.me, 'the card names who decides');
+      assert.equal((await tried(() => as(who())('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })))[0], status);
+    });
+  }
 });
