@@ -131,3 +131,30 @@ describe("calls from a number are approved by the number's owner only", () => {
     });
   }
 });
+
+describe('vault grants stay consistent', () => {
+  test('deleting a bot takes it out of every entry; every later edit still works, and a deleted bot is refused by name', async () => {
+    const gone = (await as(mia)('POST', '/api/bots', newBot('Gonebot'))).body.bot.id;
+    const kept = (await as(mia)('POST', '/api/bots', newBot('Keptbot'))).body.bot.id;
+    const created = await as(mia)('POST', '/api/vault', { name: 'DEPLOY_KEY', value: 'dk_leaked_91c2f7a0e4', note: '', ask: false, botIds: [gone, kept] });
+    assert.equal(created.status, 200, JSON.stringify(created.body));
+    const entryId = created.body.entry.id;
+    assert.equal((await as(mia)('DELETE', `/api/bots/${gone}`)).status, 204);
+
+    const listed = (await as(mia)('GET', '/api/vault')).body.entries.find((e: { id: string }) => e.id === entryId);
+    assert.deepEqual(listed.botIds, [kept]);
+    const edits: [string, Record<string, unknown>, number][] = [
+      ['the value of a leaked entry is replaced with the bots as listed', { value: 'dk_fresh_55aa', botIds: listed.botIds }, 200],
+      ['the note is changed', { note: 'rotated' }, 200],
+      ['a deleted bot is named', { botIds: [kept, gone], value: 'dk_half_saved' }, 400],
+      ['a bot of another workspace is named', { botIds: [owner.boot.bots[0].id.replace(/.$/, 'x')] }, 400],
+    ];
+    for (const [what, body, status] of edits) {
+      const [got, error] = await tried(() => as(mia)('PATCH', `/api/vault/${entryId}`, body));
+      assert.equal(got, status, what);
+      if (status === 400) assert.equal(error, 'invalid_input', what);
+    }
+    const refused = await as(mia)('PATCH', `/api/vault/${entryId}`, { botIds: [gone] });
+    assert.equal(refused.body.reason, 'botIds');
+  });
+});

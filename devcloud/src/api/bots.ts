@@ -7,6 +7,7 @@ import { randomId } from '../crypto.ts';
 import { deleteBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
 import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from '../data/chats.ts';
 import { getComputer } from '../data/computers.ts';
+import { forgetBot } from '../data/vault.ts';
 import { isKnownModel } from '../data/models.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import type { Db } from '../db.ts';
@@ -80,11 +81,13 @@ export function botRoutes(app: App, cloud: Cloud): void {
     const bot = botOf(db, member, request.params.id);
     mayManage(member, bot);
     const chatIds = directChatIdsOfBot(db, bot.id);
-    db.transaction(() => {
+    const vaultChanged = db.transaction(() => {
       for (const chatId of chatIds) deleteChat(db, chatId);
       deleteBot(db, bot.id);
+      return forgetBot(db, member.workspaceId, bot.id);
     })();
     cloud.publish(member.workspaceId, { type: 'bot.deleted', botId: bot.id, chatIds });
+    if (vaultChanged) cloud.publish(member.workspaceId, { type: 'vault.changed' });
     return reply.code(204).send();
   });
 }
