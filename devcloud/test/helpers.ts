@@ -220,8 +220,7 @@ export async function until(condition: () => boolean, timeoutMs = 5000, what = '
   }
 }
 
-/** Every row of every table, to show that a refused call changed nothing. */
-export function dumpDb(db: Db): string {
-  const tables = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").pluck().all() as string[];
+/** Every row of the tables, to show that a refused call changed nothing there. */
+export function dumpTables(db: Db, tables: string[]): string {
   return JSON.stringify(tables.map((table) => db.prepare(`SELECT * FROM "${table}" ORDER BY rowid`).all()));
 }

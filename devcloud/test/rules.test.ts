@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { caller, dumpDb, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
+import { caller, dumpTables, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
 
 // Rules the page shows, held by the server: each is tried through the API with the page
 // bypassed, by every role, and a refused call must leave the database as it was.
@@ -32,11 +32,14 @@ before(async () => {
 });
 after(() => cloud.close());
 
-/** Runs the call; a refused one must have changed nothing. Answers [status, error]. */
-async function tried(run: () => Promise<Reply>): Promise<[number, string | undefined]> {
-  const before = dumpDb(cloud.db);
+/**
+ * Runs the call; a refused one must have changed nothing in the tables it is about (the demo
+ * calls of earlier cases may still be writing elsewhere). Answers [status, error].
+ */
+async function tried(tables: string[], run: () => Promise<Reply>): Promise<[number, string | undefined]> {
+  const before = dumpTables(cloud.db, tables);
   const answer = await run();
-  if (answer.status >= 400) assert.ok(dumpDb(cloud.db) === before, `refused with ${answer.status}, yet something changed`);
+  if (answer.status >= 400) assert.ok(dumpTables(cloud.db, tables) === before, `refused with ${answer.status}, yet something changed`);
   return [answer.status, answer.body?.error];
 }
 
@@ -66,7 +69,7 @@ describe('asking before commands and writes', () => {
   for (const [what, who, body, status] of cases) {
     test(what, async () => {
       assert.equal((await on()).status, 200);
-      assert.equal((await tried(() => as(who())('PATCH', `/api/bots/${botId}`, body)))[0], status);
+      assert.equal((await tried(['bots'], () => as(who())('PATCH', `/api/bots/${botId}`, body)))[0], status);
     });
   }
 
@@ -76,7 +79,7 @@ describe('asking before commands and writes', () => {
     await on();
     const demoted = await joined('dora@example.org', 'admin');
     assert.equal((await as(owner)('PATCH', `/api/members/${demoted.me}`, { role: 'member' })).status, 204);
-    assert.deepEqual(await tried(() => as(demoted)('PATCH', `/api/bots/${botId}`, { askCommands: false })), [403, 'forbidden']);
+    assert.deepEqual(await tried(['bots'], () => as(demoted)('PATCH', `/api/bots/${botId}`, { askCommands: false })), [403, 'forbidden']);
   });
 });
 
@@ -114,7 +117,10 @@ describe("calls from a number are approved by the number's owner only", () => {
     const card = await approvalCard(ned, other, 'Ruf bitte die Praxis an');
     assert.equal((await as(mia)('DELETE', `/api/bots/${other}/phone`)).status, 200);
     await giveOwnNumber(ned, other);
-    assert.deepEqual(await tried(() => as(mia)('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })), [403, 'forbidden']);
+    assert.deepEqual(await tried(['approvals', 'messages', 'calls'], () => as(mia)('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })), [
+      403,
+      'forbidden',
+    ]);
   });
 
   const cases: [string, () => Session, number][] = [
@@ -127,7 +133,10 @@ describe("calls from a number are approved by the number's owner only", () => {
     test(what, async () => {
       const card = await approvalCard(ned, botId, 'Ruf bitte die Praxis an');
       assert.equal(card.decider, mia.me, 'the card names who decides');
-      assert.equal((await tried(() => as(who())('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })))[0], status);
+      assert.equal(
+        (await tried(['approvals', 'messages', 'calls'], () => as(who())('POST', `/api/approvals/${card.approvalId}`, { decision: 'approve' })))[0],
+        status,
+      );
     });
   }
 });
@@ -150,11 +159,38 @@ describe('vault grants stay consistent', () => {
       ['a bot of another workspace is named', { botIds: [owner.boot.bots[0].id.replace(/.$/, 'x')] }, 400],
     ];
     for (const [what, body, status] of edits) {
-      const [got, error] = await tried(() => as(mia)('PATCH', `/api/vault/${entryId}`, body));
+      const [got, error] = await tried(['vault_entries'], () => as(mia)('PATCH', `/api/vault/${entryId}`, body));
       assert.equal(got, status, what);
       if (status === 400) assert.equal(error, 'invalid_input', what);
     }
     const refused = await as(mia)('PATCH', `/api/vault/${entryId}`, { botIds: [gone] });
     assert.equal(refused.body.reason, 'botIds');
   });
+});
+
+describe("a departed member's numbers no longer answer for the workspace", () => {
+  const departures: [string, (person: Session) => Promise<Reply>][] = [
+    ['removed by the owner', (person) => as(owner)('DELETE', `/api/members/${person.me}`)],
+    ['leaving on their own', (person) => as(person)('DELETE', `/api/members/${person.me}`)],
+  ];
+  for (const [index, [what, depart]] of departures.entries()) {
+    test(what, async () => {
+      const person = await joined(`leaver${index}@example.org`, 'member');
+      const botId = (await as(owner)('POST', '/api/bots', newBot(`Phonebot${index}`))).body.bot.id;
+      await giveOwnNumber(person, botId);
+      assert.equal((await as(person)('PATCH', `/api/bots/${botId}/phone`, { inbound: true })).status, 200);
+      assert.equal((await depart(person)).status, 204);
+
+      const bot = (await as(owner)('GET', '/api/bootstrap')).body.bots.find((b: { id: string }) => b.id === botId);
+      assert.equal(bot.phone, null);
+      const ring = await as(owner)('POST', '/api/test/inbound-call', { botId, from: '+4930123456' });
+      assert.deepEqual([ring.status, ring.body.error], [409, 'not_answering']);
+      const card = await as(owner)('POST', `/api/bots/${botId}/chat`);
+      const live = await openEvents(cloud.url, owner);
+      await as(owner)('POST', `/api/chats/${card.body.chat.id}/messages`, { text: 'Ruf bitte die Praxis an' });
+      const answer = await live.waitFor((e) => e.type === 'message.done' || (e.type === 'message.created' && e.message.kind === 'approval'));
+      live.close();
+      assert.equal(answer.type, 'message.done', 'no call card for a number of a departed person');
+    });
+  }
 });

@@ -6,7 +6,9 @@ import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId, sha256 } from '../crypto.ts';
 import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
+import { releaseNumbersOf } from '../data/phones.ts';
 import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
+import { announceBot } from '../domain/bots.ts';
 import { rescheduleWorkspace } from '../domain/routines.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
 
@@ -111,8 +113,10 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const leaving = target.id === member.person.id;
     if (leaving && target.role === 'owner') throw forbidden('The owner cannot leave the workspace.');
     if (!leaving && !mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden('You may not remove this person.');
-    const chatIds = db.transaction(() => removeMember(db, member.workspaceId, target.id))();
+    // Their numbers go with them: a bot no longer calls or answers through a departed person's account.
+    const [chatIds, botIds] = db.transaction(() => [removeMember(db, member.workspaceId, target.id), releaseNumbersOf(db, member.workspaceId, target.id)])();
     for (const chatId of chatIds) cloud.publish(member.workspaceId, { type: 'chat.deleted', chatId }, target.id);
+    for (const botId of botIds) announceBot(cloud, member.workspaceId, botId);
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });
