@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { caller, dumpTables, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
+import { call, caller, dumpTables, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
 
 // Rules the page shows, held by the server: each is tried through the API with the page
 // bypassed, by every role, and a refused call must leave the database as it was.
@@ -193,4 +193,62 @@ describe("a departed member's numbers no longer answer for the workspace", () =>
       assert.equal(answer.type, 'message.done', 'no call card for a number of a departed person');
     });
   }
+});
+
+describe('smaller holes', () => {
+  test("a user name and password in the browser's address reach no member", async () => {
+    const { computer, token } = (await as(ned)('POST', '/api/computers', { name: 'Frame-PC' })).body;
+    const live = await openEvents(cloud.url, pia);
+    const jpeg = Buffer.from('not really a picture').toString('base64');
+    const addresses: [string, string][] = [
+      ['http://deploy:hunter2@intranet.example/build?x=1', 'http://intranet.example/build?x=1'],
+      ['https://only-user@example.org/', 'https://example.org/'],
+      ['https://example.org/plain', 'https://example.org/plain'],
+      ['about:blank', 'about:blank'],
+    ];
+    for (const [url, shown] of addresses) {
+      const from = live.events.length;
+      const sent = await call(cloud.url, 'POST', '/runner/browser/frame', { token, body: { url, title: url, by: { kind: 'person', id: ned.me }, jpeg } });
+      assert.equal(sent.status, 204);
+      const event = await live.waitFor((e) => e.type === 'browser.frame' && e.frame?.title === url, from);
+      assert.equal(event.frame.url, shown);
+      assert.equal((await as(pia)('GET', `/api/computers/${computer.id}/browser`)).body.frame.url, shown);
+    }
+    live.close();
+  });
+
+  test('the check model takes only a model the workspace can use', async () => {
+    const cases: [unknown, number][] = [
+      ['claude-haiku-5-5', 204],
+      ['ulvarion/claude-haiku-5-5', 204],
+      [null, 204],
+      ['gpt-4-unknown', 400],
+      ['groq/llama-4-70b', 400],
+      ['ulvarion/claude-opus-4', 400],
+    ];
+    for (const [wakeModel, status] of cases) {
+      const [got, error] = await tried(['workspaces'], () => as(owner)('PATCH', '/api/workspace', { wakeModel }));
+      assert.deepEqual([got, error], [status, status === 400 ? 'invalid_input' : undefined], String(wakeModel));
+    }
+  });
+
+  test('guessing invite codes is limited per workspace and per client address, not only per person', async () => {
+    const guess = (person: Session) => as(person)('POST', '/api/invites/join', { code: 'MARN-AAAA-BBBB-CCCC' });
+    // Members of one workspace share its limit, though none of them reaches their own.
+    const team = [owner, admin, mia];
+    const statuses: number[] = [];
+    for (let i = 0; i < 21; i++) statuses.push((await guess(team[i % team.length])).status);
+    assert.deepEqual([statuses.slice(0, 20).every((s) => s === 400), statuses[20]], [true, 429]);
+    // New accounts, each in a workspace of its own, share the address's limit.
+    const outcomes: number[] = [];
+    for (let n = 0; !outcomes.includes(429) && n < 5; n++) {
+      const stranger = await signIn(cloud.url, `stranger${n}@example.org`);
+      for (let i = 0; i < 9 && !outcomes.includes(429); i++) outcomes.push((await guess(stranger)).status);
+    }
+    assert.equal(outcomes.length, 21, 'the 41st guess from the address is refused');
+    const { code } = (await as(owner)('POST', '/api/invites', { role: 'member' })).body;
+    const late = await signIn(cloud.url, 'late@example.org');
+    const [status] = await tried(['memberships'], () => as(late)('POST', '/api/invites/join', { code }));
+    assert.equal(status, 429, 'even a right code waits');
+  });
 });

@@ -5,6 +5,7 @@ import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId, sha256 } from '../crypto.ts';
+import { isKnownModel } from '../data/models.ts';
 import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
 import { releaseNumbersOf } from '../data/phones.ts';
 import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
@@ -13,8 +14,11 @@ import { rescheduleWorkspace } from '../domain/routines.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
 
 export const INVITE_TTL_MS = 7 * 24 * 3600_000;
-/** Failed joins a person may make within the window before they must wait. */
-const JOIN_ATTEMPTS = 10;
+/**
+ * Failed joins allowed within the window, counted per person, per workspace the guessers act
+ * from and per client address, so that new accounts or many members do not buy more guesses.
+ */
+const JOIN_ATTEMPTS = { person: 10, workspace: 20, address: 40 };
 const JOIN_WINDOW_MS = 10 * 60_000;
 /** Letters and digits that cannot be mistaken for one another when read aloud or typed. */
 const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
@@ -78,13 +82,18 @@ export function teamRoutes(app: App, cloud: Cloud): void {
   });
 
   app.post('/api/invites/join', { schema: { body: JoinWorkspace.body, response: { 200: JoinWorkspace.answer } } }, async (request) => {
-    const { person } = memberOf(request);
+    const { person, workspaceId } = memberOf(request);
     const now = clock.now();
-    const recent = (failedJoins.get(person.id) ?? []).filter((at) => at > now - JOIN_WINDOW_MS);
-    if (recent.length >= JOIN_ATTEMPTS) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
+    const buckets: [string, number][] = [
+      [`person:${person.id}`, JOIN_ATTEMPTS.person],
+      [`workspace:${workspaceId}`, JOIN_ATTEMPTS.workspace],
+      [`address:${request.ip}`, JOIN_ATTEMPTS.address],
+    ];
+    const recent = buckets.map(([bucket]) => (failedJoins.get(bucket) ?? []).filter((at) => at > now - JOIN_WINDOW_MS));
+    if (buckets.some(([, limit], i) => recent[i].length >= limit)) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
     const invite = openInviteByHash(db, sha256(request.body.code.trim().toUpperCase()), now);
     if (!invite) {
-      failedJoins.set(person.id, [...recent, now]);
+      for (const [i, [bucket]] of buckets.entries()) failedJoins.set(bucket, [...recent[i], now]);
       throw new ApiFailure(400, 'invalid_code', 'This code is invalid, expired or already used.');
     }
     if (roleIn(db, invite.workspace_id, person.id)) throw new ApiFailure(409, 'already_member', 'You are already in this workspace.');
@@ -126,6 +135,8 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     requireAdmin(member);
     const { timeZone } = request.body;
     if (timeZone !== undefined && !IANAZone.isValidZone(timeZone)) throw invalidInput('timeZone', 'timeZone is not a known time zone.');
+    const { wakeModel } = request.body;
+    if (wakeModel && !isKnownModel(db, member.workspaceId, wakeModel)) throw invalidInput('wakeModel', 'No such model in this workspace.');
     const changes = { ...request.body, ...(request.body.name === undefined ? {} : { name: request.body.name.trim() }) };
     updateWorkspace(db, member.workspaceId, changes);
     if (timeZone !== undefined) rescheduleWorkspace(cloud, member.workspaceId);

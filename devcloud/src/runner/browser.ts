@@ -19,6 +19,16 @@ interface Browser {
   held: Held | null;
 }
 
+/** The address every member sees: a user name and password in it stay with the browser that uses them. */
+function withoutCredentials(address: string): string {
+  if (!URL.canParse(address)) return address;
+  const url = new URL(address);
+  if (!url.username && !url.password) return address;
+  url.username = '';
+  url.password = '';
+  return url.href;
+}
+
 const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on the browser has ended. Take it over again.');
 
 /**
@@ -105,7 +115,7 @@ export class BrowserHub {
 
   saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer): void {
     const browser = this.of(computer.id);
-    browser.frame = { ...frame, at: this.cloud.stamp() };
+    browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
     browser.jpeg = jpeg;
     this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
   }
