@@ -23,7 +23,8 @@ async function joined(email: string, role: 'admin' | 'member'): Promise<Session>
 }
 
 before(async () => {
-  cloud = await startCloud({ testRoutes: true });
+  // A fake runner's computer stays online between its calls; an empty poll answers soon.
+  cloud = await startCloud({ testRoutes: true, pace: { runnerGraceMs: 60_000, runnerPollMs: 200 } });
   owner = await signIn(cloud.url, 'olga@example.org');
   admin = await joined('ada@example.org', 'admin');
   mia = await joined('mia@example.org', 'member');
@@ -231,24 +232,99 @@ describe('smaller holes', () => {
       assert.deepEqual([got, error], [status, status === 400 ? 'invalid_input' : undefined], String(wakeModel));
     }
   });
+});
 
-  test('guessing invite codes is limited per workspace and per client address, not only per person', async () => {
-    const guess = (person: Session) => as(person)('POST', '/api/invites/join', { code: 'MARN-AAAA-BBBB-CCCC' });
+/** A computer connected by `person`, its runner speaking the protocol from here, with a browser running. */
+async function computerWithBrowser(person: Session, name: string) {
+  const { computer, token } = (await as(person)('POST', '/api/computers', { name })).body;
+  const runner = (method: string, path: string, body?: unknown) => call(cloud.url, method, path, { token, body });
+  const hello = { host: 'test', os: 'Linux', cpu: 2, ram: '4 GB', docker: false, version: '1.0.0' };
+  assert.equal((await runner('POST', '/runner/hello', hello)).status, 200);
+  assert.equal((await runner('POST', '/runner/browser', { available: true })).status, 204);
+  return { id: computer.id as string, runner };
+}
+
+describe('steering the browser', () => {
+  const click = { action: 'click', x: 10, y: 10 };
+  const browserOf = (computerId: string) => ({
+    take: (who: Session) => as(who)('POST', `/api/computers/${computerId}/browser/control`, { take: true }),
+    handBack: (who: Session) => as(who)('POST', `/api/computers/${computerId}/browser/control`, { take: false }),
+    act: (who: Session, action: unknown = click) => as(who)('POST', `/api/computers/${computerId}/browser/act`, action),
+  });
+
+  test('who may take the browser over', async () => {
+    const { id } = await computerWithBrowser(ned, 'Steer-PC');
+    const browser = browserOf(id);
+    const cases: [string, () => Session, number][] = [
+      ['another member', () => pia, 403],
+      ['the member who connected it', () => ned, 200],
+      ['an admin', () => admin, 200],
+      ['the owner', () => owner, 200],
+    ];
+    for (const [what, who, status] of cases) {
+      assert.equal((await browser.take(who())).status, status, what);
+      if (status === 200) assert.equal((await browser.handBack(who())).status, 200, what);
+    }
+  });
+
+  const losses: [string, (person: Session) => Promise<Reply>][] = [
+    ['demoted to member', (person) => as(owner)('PATCH', `/api/members/${person.me}`, { role: 'member' })],
+    ['removed from the workspace', (person) => as(owner)('DELETE', `/api/members/${person.me}`)],
+  ];
+  for (const [index, [what, lose]] of losses.entries()) {
+    test(`an admin ${what} loses the browser at once and may still hand it back`, async () => {
+      const holder = await joined(`holder${index}@example.org`, 'admin');
+      const { id } = await computerWithBrowser(ned, `Lose-PC${index}`);
+      const browser = browserOf(id);
+      const live = await openEvents(cloud.url, ned);
+      assert.equal((await browser.take(holder)).status, 200);
+      assert.equal((await browser.act(holder)).status, 200);
+      const from = live.events.length;
+      assert.ok((await lose(holder)).status < 300);
+      await live.waitFor((e) => e.type === 'browser.control' && e.computerId === id && e.control === null, from);
+      live.close();
+      assert.equal((await as(ned)('GET', `/api/computers/${id}/browser`)).body.control, null);
+      if (index === 0) {
+        assert.deepEqual([(await browser.act(holder)).status, (await browser.act(holder)).body.error], [409, 'not_in_control']);
+        assert.equal((await browser.handBack(holder)).status, 200);
+        assert.equal((await browser.take(holder)).status, 403);
+      }
+      assert.equal((await browser.take(ned)).status, 200, 'the browser is free again');
+    });
+  }
+});
+
+test('guessing invite codes is limited per workspace and per client address, not only per person', async () => {
+  // A cloud of its own: the guesses use up this address's limit.
+  const guessed = await startCloud();
+  try {
+    const on = (person: Session) => caller(guessed.url, person);
+    const boss = await signIn(guessed.url, 'boss@example.org');
+    const join = async (email: string) => {
+      const person = await signIn(guessed.url, email);
+      const { code } = (await on(boss)('POST', '/api/invites', { role: 'member' })).body;
+      assert.equal((await on(person)('POST', '/api/invites/join', { code })).status, 200);
+      return { ...person, workspace: boss.workspace };
+    };
+    const team = [boss, await join('one@example.org'), await join('two@example.org')];
+    const guess = (person: Session) => on(person)('POST', '/api/invites/join', { code: 'MARN-AAAA-BBBB-CCCC' });
     // Members of one workspace share its limit, though none of them reaches their own.
-    const team = [owner, admin, mia];
     const statuses: number[] = [];
     for (let i = 0; i < 21; i++) statuses.push((await guess(team[i % team.length])).status);
     assert.deepEqual([statuses.slice(0, 20).every((s) => s === 400), statuses[20]], [true, 429]);
     // New accounts, each in a workspace of its own, share the address's limit.
     const outcomes: number[] = [];
     for (let n = 0; !outcomes.includes(429) && n < 5; n++) {
-      const stranger = await signIn(cloud.url, `stranger${n}@example.org`);
+      const stranger = await signIn(guessed.url, `stranger${n}@example.org`);
       for (let i = 0; i < 9 && !outcomes.includes(429); i++) outcomes.push((await guess(stranger)).status);
     }
     assert.equal(outcomes.length, 21, 'the 41st guess from the address is refused');
-    const { code } = (await as(owner)('POST', '/api/invites', { role: 'member' })).body;
-    const late = await signIn(cloud.url, 'late@example.org');
-    const [status] = await tried(['memberships'], () => as(late)('POST', '/api/invites/join', { code }));
-    assert.equal(status, 429, 'even a right code waits');
-  });
+    const { code } = (await on(boss)('POST', '/api/invites', { role: 'member' })).body;
+    const late = await signIn(guessed.url, 'late@example.org');
+    const before = dumpTables(guessed.db, ['memberships', 'invites']);
+    assert.equal((await on(late)('POST', '/api/invites/join', { code })).status, 429, 'even a right code waits');
+    assert.equal(dumpTables(guessed.db, ['memberships', 'invites']), before);
+  } finally {
+    await guessed.close();
+  }
 });

@@ -12,6 +12,7 @@ import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, 
 import { announceBot } from '../domain/bots.ts';
 import { rescheduleWorkspace } from '../domain/routines.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
+import type { BrowserHub } from '../runner/browser.ts';
 
 export const INVITE_TTL_MS = 7 * 24 * 3600_000;
 /**
@@ -46,7 +47,7 @@ function requireAdmin(member: Member): void {
   if (!isAdmin(member)) throw forbidden('Only owners and admins can do that.');
 }
 
-export function teamRoutes(app: App, cloud: Cloud): void {
+export function teamRoutes(app: App, cloud: Cloud, browsers: BrowserHub): void {
   const { db, clock } = cloud;
   const failedJoins = new Map<string, number[]>();
 
@@ -112,6 +113,7 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const target = targetOf(member, request.params.id);
     if (!mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden("You may not change this person's role.");
     setRole(db, member.workspaceId, target.id, request.body.role);
+    browsers.recheckHolds(member.workspaceId);
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });
@@ -126,6 +128,7 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const [chatIds, botIds] = db.transaction(() => [removeMember(db, member.workspaceId, target.id), releaseNumbersOf(db, member.workspaceId, target.id)])();
     for (const chatId of chatIds) cloud.publish(member.workspaceId, { type: 'chat.deleted', chatId }, target.id);
     for (const botId of botIds) announceBot(cloud, member.workspaceId, botId);
+    browsers.recheckHolds(member.workspaceId);
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });

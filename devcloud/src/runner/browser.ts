@@ -1,7 +1,8 @@
 import type { BrowserAction, BrowserControl, BrowserFrame, BrowserState, RunnerBrowserAction } from '../../../contract/index.ts';
 import { isAdmin, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import type { Computer } from '../data/computers.ts';
+import { getComputer, type Computer } from '../data/computers.ts';
+import { roleIn } from '../data/people.ts';
 import { ApiFailure, forbidden } from '../http/errors.ts';
 import type { RunnerHub } from './hub.ts';
 
@@ -54,8 +55,19 @@ export class BrowserHub {
   }
 
   /** Only the person who connected the computer, or an admin, may steer its browser. */
-  maySteer(computer: Computer, member: Member): boolean {
+  maySteer(computer: Computer, member: Pick<Member, 'role'> & { person: { id: string } }): boolean {
     return computer.createdBy === member.person.id || isAdmin(member);
+  }
+
+  /** Ends at once the holds of people who may no longer steer: demoted, departed. */
+  recheckHolds(workspaceId: string): void {
+    for (const [computerId, browser] of this.browsers) {
+      if (!browser.held) continue;
+      const computer = getComputer(this.cloud.db, computerId);
+      if (!computer || computer.workspaceId !== workspaceId) continue;
+      const role = roleIn(this.cloud.db, workspaceId, browser.held.accountId);
+      if (!role || !this.maySteer(computer, { person: { id: browser.held.accountId }, role })) this.release(computer, browser);
+    }
   }
 
   state(computer: Computer, member: Member): BrowserState {
@@ -69,11 +81,12 @@ export class BrowserHub {
 
   /** Takes the browser over, or hands it back; one holder at a time. */
   control(computer: Computer, member: Member, take: boolean): BrowserState {
-    if (!this.maySteer(computer, member)) {
-      throw forbidden('Only the person who connected the computer, or an admin, can take over the browser.');
-    }
     const browser = this.of(computer.id);
     const mine = browser.held?.accountId === member.person.id;
+    // Handing back is always the holder's; taking over needs the right.
+    if (take && !this.maySteer(computer, member)) {
+      throw forbidden('Only the person who connected the computer, or an admin, can take over the browser.');
+    }
     if (take) {
       if (browser.held && !mine) throw new ApiFailure(409, 'in_control', `${browser.held.name} is steering the browser right now.`);
       this.hold(computer, browser, member);
@@ -85,7 +98,7 @@ export class BrowserHub {
 
   act(computer: Computer, member: Member, action: BrowserAction): BrowserState {
     const browser = this.of(computer.id);
-    if (browser.held?.accountId !== member.person.id) throw notInControl();
+    if (browser.held?.accountId !== member.person.id || !this.maySteer(computer, member)) throw notInControl();
     if (!browser.available || computer.status !== 'online') {
       throw new ApiFailure(409, 'no_browser', 'The computer has no browser running right now.');
     }
