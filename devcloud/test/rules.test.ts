@@ -267,6 +267,27 @@ describe('steering the browser', () => {
     }
   });
 
+  test('a computer holds a few actions, one at a time on its runner; the rest are refused, and a hand-back drops what waits', async () => {
+    const { id, runner } = await computerWithBrowser(ned, 'Queue-PC');
+    const browser = browserOf(id);
+    assert.equal((await browser.take(ned)).status, 200);
+    const answers = await Promise.all(Array.from({ length: 20 }, () => browser.act(ned)));
+    const statuses = answers.map((a) => a.status).sort();
+    assert.deepEqual([statuses.filter((s) => s === 200).length, statuses.filter((s) => s === 429).length], [4, 16]);
+    assert.ok(answers.filter((a) => a.status === 429).every((a) => a.body.error === 'too_many_requests'));
+
+    const poll = async () => (await runner('GET', '/runner/jobs')).body.browser.length as number;
+    const frame = () => runner('POST', '/runner/browser/frame', { url: 'https://example.org/', title: 't', by: { kind: 'person', id: ned.me }, jpeg: 'AAAA' });
+    assert.equal(await poll(), 1, 'the runner gets one action');
+    assert.equal(await poll(), 0, 'and no other before its picture');
+    await frame();
+    assert.equal(await poll(), 1, 'the next after it');
+    assert.equal((await browser.act(ned)).status, 200, 'a place is free again');
+    assert.equal((await browser.handBack(ned)).status, 200);
+    await frame();
+    assert.equal(await poll(), 0, 'what waited went with the hold');
+  });
+
   const losses: [string, (person: Session) => Promise<Reply>][] = [
     ['demoted to member', (person) => as(owner)('PATCH', `/api/members/${person.me}`, { role: 'member' })],
     ['removed from the workspace', (person) => as(owner)('DELETE', `/api/members/${person.me}`)],

@@ -102,8 +102,10 @@ export class BrowserHub {
     if (!browser.available || computer.status !== 'online') {
       throw new ApiFailure(409, 'no_browser', 'The computer has no browser running right now.');
     }
+    if (!this.runners.enqueueBrowser(computer.id, { ...action, by: { kind: 'person', id: member.person.id } } as RunnerBrowserAction)) {
+      throw new ApiFailure(429, 'too_many_requests', 'The browser is still busy with your last actions.');
+    }
     this.hold(computer, browser, member);
-    this.runners.enqueueBrowser(computer.id, { ...action, by: { kind: 'person', id: member.person.id } } as RunnerBrowserAction);
     return this.state(computer, member);
   }
 
@@ -111,8 +113,7 @@ export class BrowserHub {
   botOpens(computer: Computer, botId: string, url: string): boolean {
     const browser = this.of(computer.id);
     if (browser.held || !browser.available || computer.status !== 'online') return false;
-    this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
-    return true;
+    return this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
   }
 
   /** The runner says whether its browser runs; without one the last picture goes. */
@@ -130,6 +131,7 @@ export class BrowserHub {
     const browser = this.of(computer.id);
     browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
     browser.jpeg = jpeg;
+    this.runners.browserActionDone(computer.id);
     this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
   }
 
@@ -144,6 +146,8 @@ export class BrowserHub {
   private release(computer: Computer, browser: Browser): void {
     clearTimeout(browser.held?.timer);
     browser.held = null;
+    // What the holder queued goes with the hold.
+    this.runners.dropBrowserActions(computer.id);
     this.publishControl(computer, browser);
   }
 

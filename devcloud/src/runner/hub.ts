@@ -20,6 +20,11 @@ export function announceComputer(cloud: Cloud, computerId: string) {
   return record;
 }
 
+/** The most browser actions a computer holds, the one its runner carries out included. */
+export const BROWSER_QUEUE_MAX = 4;
+/** A runner answers each action with a picture; without one it counts as done after this long. */
+const BROWSER_ACTION_MS = 30_000;
+
 /** A job may run this long on the runner before it is killed there. */
 export const JOB_TIMEOUT_MS = 10 * 60_000;
 const TAIL_LINES = 40;
@@ -37,6 +42,8 @@ export class RunnerHub {
   /** The vault values of each running job, to give its command and to black out of its output. */
   private secrets = new Map<string, Secret[]>();
   private browserQueues = new Map<string, RunnerBrowserAction[]>();
+  /** The computers whose runner carries out an action now; it gets the next one after its picture. */
+  private browserBusy = new Map<string, NodeJS.Timeout>();
 
   constructor(
     private cloud: Cloud,
@@ -69,6 +76,8 @@ export class RunnerHub {
     if (!computer || computer.status === 'offline') return;
     setPresence(this.cloud.db, computerId, 'offline', computer.lastSeen ?? this.cloud.stamp());
     announceComputer(this.cloud, computerId);
+    this.dropBrowserActions(computerId);
+    this.browserActionDone(computerId);
     // Its runner is gone, and with it the jobs it was running.
     for (const job of jobsOf(this.cloud.db, computerId, 'running')) {
       this.output(job, 'err', 'The runner went away before the command ended.');
@@ -84,22 +93,49 @@ export class RunnerHub {
     return job;
   }
 
-  /** Hands an action to the runner's browser with its next poll. */
-  enqueueBrowser(computerId: string, action: RunnerBrowserAction): void {
+  /**
+   * Queues an action for the runner's browser, which gets one at a time; answers false
+   * when the computer already holds as many as it takes.
+   */
+  enqueueBrowser(computerId: string, action: RunnerBrowserAction): boolean {
     const queue = this.browserQueues.get(computerId) ?? [];
+    if (queue.length + (this.browserBusy.has(computerId) ? 1 : 0) >= BROWSER_QUEUE_MAX) return false;
     queue.push(action);
     this.browserQueues.set(computerId, queue);
     this.wake(computerId);
+    return true;
+  }
+
+  /** Forgets the actions not yet handed to the runner, as when a hold ends. */
+  dropBrowserActions(computerId: string): void {
+    this.browserQueues.delete(computerId);
+  }
+
+  /** The runner sent a picture: its action is done, and the next may go. */
+  browserActionDone(computerId: string): void {
+    clearTimeout(this.browserBusy.get(computerId));
+    this.browserBusy.delete(computerId);
+    if (this.browserQueues.has(computerId)) this.wake(computerId);
   }
 
   private wake(computerId: string): void {
     for (const wake of this.wakers.get(computerId) ?? []) wake();
   }
 
+  private hasBrowserAction(computerId: string): boolean {
+    return this.browserQueues.has(computerId) && !this.browserBusy.has(computerId);
+  }
+
   private takeBrowserActions(computerId: string): RunnerBrowserAction[] {
-    const actions = this.browserQueues.get(computerId) ?? [];
-    this.browserQueues.delete(computerId);
-    return actions;
+    if (!this.hasBrowserAction(computerId)) return [];
+    const queue = this.browserQueues.get(computerId)!;
+    const action = queue.shift()!;
+    if (queue.length === 0) this.browserQueues.delete(computerId);
+    this.browserBusy.set(
+      computerId,
+      setTimeout(() => this.browserActionDone(computerId), BROWSER_ACTION_MS),
+    );
+    return [action];
   }
 
   /**
@@ -108,7 +144,7 @@ export class RunnerHub {
    * is still connected, so none is lost with a dropped connection.
    */
   async nextWork(computer: Computer, res: ServerResponse): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
-    if (this.browserQueues.has(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
+    if (this.hasBrowserAction(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
       return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
     }
     await new Promise<void>((resolve) => {
@@ -175,6 +211,7 @@ export class RunnerHub {
   close(): void {
     for (const timer of this.offlineTimers.values()) clearTimeout(timer);
     this.browserQueues.clear();
+    for (const timer of this.browserBusy.values()) clearTimeout(timer);
     for (const wakers of this.wakers.values()) for (const wake of wakers) wake();
   }
 }
