@@ -160,7 +160,8 @@ export async function openEvents(url: string, session: Pick<Session, 'token' | '
   const strays: unknown[] = [];
   const waiters = new Set<() => void>();
   const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
-  (async () => {
+  /** Settles when the server ends the stream. */
+  const ended = (async () => {
     let buffer = '';
     for (;;) {
       const { value, done } = await reader.read();
@@ -208,7 +209,7 @@ export async function openEvents(url: string, session: Pick<Session, 'token' | '
     });
   }
 
-  return { events, waitFor, close: () => controller.abort() };
+  return { events, waitFor, ended, close: () => controller.abort() };
 }
 
 /** Polls a condition until it holds. */

@@ -349,3 +349,42 @@ test('guessing invite codes is limited per workspace and per client address, not
     await guessed.close();
   }
 });
+
+describe('live streams end with the right to them', () => {
+  /** Something every page of the workspace hears of: a message in a new group. */
+  async function workspaceNews(): Promise<void> {
+    const live = await openEvents(cloud.url, owner);
+    const chat = (await as(owner)('POST', '/api/chats', { title: 'Neuigkeiten', bots: [owner.boot.bots[0].id] })).body.chat;
+    await as(owner)('POST', `/api/chats/${chat.id}/messages`, { text: 'Hallo zusammen' });
+    await live.waitFor((e) => e.type === 'message.created' && e.message.chatId === chat.id && e.message.author !== owner.me);
+    live.close();
+  }
+
+  const cases: [string, 'admin' | 'member', (person: Session) => Promise<Reply>][] = [
+    ['a removed member', 'member', (person) => as(owner)('DELETE', `/api/members/${person.me}`)],
+    ['a member who leaves', 'member', (person) => as(person)('DELETE', `/api/members/${person.me}`)],
+    ['a signed-out session', 'member', (person) => call(cloud.url, 'POST', '/auth/logout', { token: person.token })],
+    ['an admin demoted to member', 'admin', (person) => as(owner)('PATCH', `/api/members/${person.me}`, { role: 'member' })],
+  ];
+  for (const [index, [what, role, lose]] of cases.entries()) {
+    test(`${what}: the stream ends at once and gets nothing more`, async () => {
+      const person = await joined(`streamer${index}@example.org`, role);
+      const live = await openEvents(cloud.url, person);
+      // Another session of the same person, in its own workspace, is not affected.
+      const home = await signIn(cloud.url, `streamer${index}@example.org`);
+      const elsewhere = await openEvents(cloud.url, home);
+      assert.ok((await lose(person)).status < 300);
+      await Promise.race([live.ended, new Promise((_, reject) => setTimeout(() => reject(new Error('the stream is still open')), 5000).unref())]);
+      const heard = live.events.length;
+      await workspaceNews();
+      assert.equal(live.events.length, heard);
+      const reopened = await fetch(`${cloud.url}/api/events`, { headers: { authorization: `Bearer ${person.token}`, 'x-marn-workspace': owner.workspace } });
+      await reopened.body?.cancel();
+      assert.equal(reopened.status, role === 'admin' ? 200 : index === 2 ? 401 : 403, 'a new stream is checked afresh');
+      const homeChat = home.boot.chats[0];
+      await as(home)('POST', `/api/chats/${homeChat.id}/messages`, { text: 'Noch da?' });
+      await elsewhere.waitFor((e) => e.type === 'message.created' && e.message.chatId === homeChat.id);
+      elsewhere.close();
+    });
+  }
+});

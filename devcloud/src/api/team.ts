@@ -114,6 +114,8 @@ export function teamRoutes(app: App, cloud: Cloud, browsers: BrowserHub): void {
     if (!mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden("You may not change this person's role.");
     setRole(db, member.workspaceId, target.id, request.body.role);
     browsers.recheckHolds(member.workspaceId);
+    // A page that lost rights starts again from a fresh bootstrap, as its new role sees it.
+    if (target.role !== 'member' && request.body.role === 'member') cloud.events.end({ workspaceId: member.workspaceId, personId: target.id });
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });
@@ -125,8 +127,12 @@ export function teamRoutes(app: App, cloud: Cloud, browsers: BrowserHub): void {
     if (leaving && target.role === 'owner') throw forbidden('The owner cannot leave the workspace.');
     if (!leaving && !mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden('You may not remove this person.');
     // Their numbers go with them: a bot no longer calls or answers through a departed person's account.
-    const [chatIds, botIds] = db.transaction(() => [removeMember(db, member.workspaceId, target.id), releaseNumbersOf(db, member.workspaceId, target.id)])();
-    for (const chatId of chatIds) cloud.publish(member.workspaceId, { type: 'chat.deleted', chatId }, target.id);
+    const botIds = db.transaction(() => {
+      removeMember(db, member.workspaceId, target.id);
+      return releaseNumbersOf(db, member.workspaceId, target.id);
+    })();
+    // Their pages hear nothing more of the workspace.
+    cloud.events.end({ workspaceId: member.workspaceId, personId: target.id });
     for (const botId of botIds) announceBot(cloud, member.workspaceId, botId);
     browsers.recheckHolds(member.workspaceId);
     cloud.publish(member.workspaceId, { type: 'refresh' });
