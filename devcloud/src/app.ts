@@ -129,7 +129,7 @@ export function buildApp({
     modelRoutes(api, cloud);
     memoryRoutes(api, cloud);
     phoneRoutes(api, cloud);
-    teamRoutes(api, cloud);
+    teamRoutes(api, cloud, browsers);
     routineRoutes(api, cloud, demo);
     aiKeyRoutes(api, cloud);
     vaultRoutes(api, cloud);

@@ -1,9 +1,15 @@
 import type { ServerResponse } from 'node:http';
 import type { LiveEvent } from '../../contract/index.ts';
 
-interface Client {
+/** Whose stream it is: the person, the workspace they chose, and the session it was opened with. */
+export interface Viewer {
   workspaceId: string;
   personId: string;
+  /** Names the session (a digest of its token); its streams end when it does. */
+  session: string;
+}
+
+interface Client extends Viewer {
   res: ServerResponse;
 }
 
@@ -21,7 +27,7 @@ export class EventHub {
    * Turns the response into an event stream, with `headers` added to its own;
    * it is forgotten when the connection closes.
    */
-  connect(workspaceId: string, personId: string, res: ServerResponse, headers: Record<string, number | string | string[] | undefined> = {}): void {
+  connect(viewer: Viewer, res: ServerResponse, headers: Record<string, number | string | string[] | undefined> = {}): void {
     res.writeHead(200, {
       ...headers,
       'content-type': 'text/event-stream; charset=utf-8',
@@ -29,7 +35,7 @@ export class EventHub {
       'x-accel-buffering': 'no',
     });
     res.write(': connected\n\n');
-    const client = { workspaceId, personId, res };
+    const client = { ...viewer, res };
     this.clients.add(client);
     res.on('close', () => this.clients.delete(client));
   }
@@ -41,6 +47,19 @@ export class EventHub {
       if (client.workspaceId !== workspaceId) continue;
       if (personId !== undefined && client.personId !== personId) continue;
       this.write(client, block);
+    }
+  }
+
+  /**
+   * Ends at once the streams that lost their right: a session that ended, or a person who
+   * left the workspace or lost a role there. A page reconnects and is checked afresh.
+   */
+  end(match: { session: string } | { workspaceId: string; personId: string }): void {
+    for (const client of this.clients) {
+      const hit = 'session' in match ? client.session === match.session : client.workspaceId === match.workspaceId && client.personId === match.personId;
+      if (!hit) continue;
+      this.clients.delete(client);
+      client.res.end();
     }
   }
 

@@ -160,7 +160,8 @@ export async function openEvents(url: string, session: Pick<Session, 'token' | '
   const strays: unknown[] = [];
   const waiters = new Set<() => void>();
   const reader = res.body.pipeThrough(new TextDecoderStream()).getReader();
-  (async () => {
+  /** Settles when the server ends the stream. */
+  const ended = (async () => {
     let buffer = '';
     for (;;) {
       const { value, done } = await reader.read();
@@ -208,7 +209,7 @@ export async function openEvents(url: string, session: Pick<Session, 'token' | '
     });
   }
 
-  return { events, waitFor, close: () => controller.abort() };
+  return { events, waitFor, ended, close: () => controller.abort() };
 }
 
 /** Polls a condition until it holds. */
@@ -218,4 +219,9 @@ export async function until(condition: () => boolean, timeoutMs = 5000, what = '
     if (Date.now() - start > timeoutMs) throw new Error(`${what} did not hold within ${timeoutMs} ms`);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
+}
+
+/** Every row of the tables, to show that a refused call changed nothing there. */
+export function dumpTables(db: Db, tables: string[]): string {
+  return JSON.stringify(tables.map((table) => db.prepare(`SELECT * FROM "${table}" ORDER BY rowid`).all()));
 }

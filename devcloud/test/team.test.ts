@@ -172,11 +172,11 @@ describe('settings', () => {
       timeZone: 'America/New_York',
       aiBlockEur: 10,
       aiLimitEur: 25,
-      wakeModel: 'claude-haiku-4-5',
+      wakeModel: 'claude-haiku-5-5',
     });
     assert.equal(saved.status, 204);
     const boot = (await as(owner)('GET', '/api/bootstrap')).body;
-    assert.deepEqual([boot.workspace.name, boot.workspace.timeZone, boot.workspace.wakeModel], ['Labor', 'America/New_York', 'claude-haiku-4-5']);
+    assert.deepEqual([boot.workspace.name, boot.workspace.timeZone, boot.workspace.wakeModel], ['Labor', 'America/New_York', 'claude-haiku-5-5']);
     assert.equal(boot.workspaces.find((w: { id: string }) => w.id === owner.workspace).name, 'Labor');
 
     for (const [body, field] of [

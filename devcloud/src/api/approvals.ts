@@ -26,6 +26,10 @@ export function approvalRoutes(app: App, cloud: Cloud, demo: DemoBots): void {
     if (message.decider && message.decider !== member.person.id) {
       throw forbidden('Someone else decides this approval.');
     }
+    // The number may have changed hands since the card was made; the call goes out through its owner now.
+    if (approval.task.kind === 'call' && bot.phone?.ownerId !== member.person.id) {
+      throw forbidden('Only the owner of the number approves its calls.');
+    }
     if (cloud.clock.now() > approval.expiresAt) {
       // Declined by nobody: pages show it as expired.
       updateMessage(cloud, chat, { ...message, state: 'declined', decidedBy: '' });

@@ -1,7 +1,8 @@
 import { GetBootstrap } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
-import { memberOf, type Member } from '../auth/member.ts';
+import { bearerToken, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
+import { sha256 } from '../crypto.ts';
 import { botsOfWorkspace } from '../data/bots.ts';
 import { visibleCalls } from '../data/calls.ts';
 import { chatRecord, visibleChats } from '../data/chats.ts';
@@ -25,7 +26,8 @@ export function sessionRoutes(app: App, cloud: Cloud, hub: Hub): void {
     const member = memberOf(request);
     // The stream is written by the event hub from here on, with the headers set so far (CORS).
     reply.hijack();
-    cloud.events.connect(member.workspaceId, member.person.id, reply.raw, reply.getHeaders());
+    const session = sha256(bearerToken(request.headers) ?? '');
+    cloud.events.connect({ workspaceId: member.workspaceId, personId: member.person.id, session }, reply.raw, reply.getHeaders());
   });
 }
 

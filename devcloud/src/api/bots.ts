@@ -7,6 +7,7 @@ import { randomId } from '../crypto.ts';
 import { deleteBot, insertBot, nameTaken, updateBot, type Bot, type BotChanges } from '../data/bots.ts';
 import { chatById, deleteChat, directChatIdsOfBot, insertChat, renameDirectChats } from '../data/chats.ts';
 import { getComputer } from '../data/computers.ts';
+import { forgetBot } from '../data/vault.ts';
 import { isKnownModel } from '../data/models.ts';
 import { pair, type TextPair } from '../data/text.ts';
 import type { Db } from '../db.ts';
@@ -63,7 +64,8 @@ export function botRoutes(app: App, cloud: Cloud): void {
     const member = memberOf(request);
     const bot = botOf(db, member, request.params.id);
     const changes = botChanges(db, member, bot, request.body);
-    if (Object.keys(changes).some((field) => field !== 'pinned')) mayManage(member, bot);
+    if (Object.keys(changes).some((field) => field !== 'pinned' && !turnsAskOff(changes, field))) mayManage(member, bot);
+    if (ASK_SWITCHES.some((field) => turnsAskOff(changes, field))) mayTurnAskOff(db, member, bot, changes);
     db.transaction(() => {
       updateBot(db, bot.id, changes);
       if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name);
@@ -79,11 +81,13 @@ export function botRoutes(app: App, cloud: Cloud): void {
     const bot = botOf(db, member, request.params.id);
     mayManage(member, bot);
     const chatIds = directChatIdsOfBot(db, bot.id);
-    db.transaction(() => {
+    const vaultChanged = db.transaction(() => {
       for (const chatId of chatIds) deleteChat(db, chatId);
       deleteBot(db, bot.id);
+      return forgetBot(db, member.workspaceId, bot.id);
     })();
     cloud.publish(member.workspaceId, { type: 'bot.deleted', botId: bot.id, chatIds });
+    if (vaultChanged) cloud.publish(member.workspaceId, { type: 'vault.changed' });
     return reply.code(204).send();
   });
 }
@@ -92,6 +96,23 @@ export function botRoutes(app: App, cloud: Cloud): void {
 function mayManage(member: Member, bot: Bot): void {
   if (bot.createdBy !== member.person.id && !isAdmin(member)) {
     throw forbidden("Only the bot's creator or an admin can change it.");
+  }
+}
+
+/** The switches Marn enforces before a command runs or a file is written. */
+const ASK_SWITCHES = ['askCommands', 'askWrites'] as const;
+
+const turnsAskOff = (changes: BotChanges, field: string) => (ASK_SWITCHES as readonly string[]).includes(field) && changes[field as keyof BotChanges] === false;
+
+/**
+ * Asking before commands and writes protects the computer, so only the person who connected
+ * it, or an admin, lets a bot work there without asking; without a computer the bot's editors do.
+ */
+function mayTurnAskOff(db: Db, member: Member, bot: Bot, changes: BotChanges): void {
+  const computerId = changes.computerId ?? bot.computerId;
+  if (!computerId) return mayManage(member, bot);
+  if (getComputer(db, computerId)?.createdBy !== member.person.id && !isAdmin(member)) {
+    throw forbidden("Only the computer's owner or an admin can let a bot work there without asking.");
   }
 }
 

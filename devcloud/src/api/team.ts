@@ -5,14 +5,21 @@ import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId, sha256 } from '../crypto.ts';
+import { isKnownModel } from '../data/models.ts';
 import { roleIn, workspaceRecord, type Role } from '../data/people.ts';
+import { releaseNumbersOf } from '../data/phones.ts';
 import { addMember, deleteInvite, insertInvite, openInviteByHash, removeMember, setBotsUseHub, setRole, updateWorkspace, useInvite } from '../data/team.ts';
+import { announceBot } from '../domain/bots.ts';
 import { rescheduleWorkspace } from '../domain/routines.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
+import type { BrowserHub } from '../runner/browser.ts';
 
 export const INVITE_TTL_MS = 7 * 24 * 3600_000;
-/** Failed joins a person may make within the window before they must wait. */
-const JOIN_ATTEMPTS = 10;
+/**
+ * Failed joins allowed within the window, counted per person, per workspace the guessers act
+ * from and per client address, so that new accounts or many members do not buy more guesses.
+ */
+const JOIN_ATTEMPTS = { person: 10, workspace: 20, address: 40 };
 const JOIN_WINDOW_MS = 10 * 60_000;
 /** Letters and digits that cannot be mistaken for one another when read aloud or typed. */
 const CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
@@ -46,7 +53,7 @@ function requireAdmin(member: Member): void {
   if (!isAdmin(member)) throw forbidden('Only owners and admins can do that.');
 }
 
-export function teamRoutes(app: App, cloud: Cloud): void {
+export function teamRoutes(app: App, cloud: Cloud, browsers: BrowserHub): void {
   const { db, clock } = cloud;
   const failedJoins = new Map<string, number[]>();
 
@@ -82,13 +89,18 @@ export function teamRoutes(app: App, cloud: Cloud): void {
   });
 
   app.post('/api/invites/join', { schema: { body: JoinWorkspace.body, response: { 200: JoinWorkspace.answer } } }, async (request) => {
-    const { person } = memberOf(request);
+    const { person, workspaceId } = memberOf(request);
     const now = clock.now();
-    const recent = (failedJoins.get(person.id) ?? []).filter((at) => at > now - JOIN_WINDOW_MS);
-    if (recent.length >= JOIN_ATTEMPTS) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
+    const buckets: [string, number][] = [
+      [`person:${person.id}`, JOIN_ATTEMPTS.person],
+      [`workspace:${workspaceId}`, JOIN_ATTEMPTS.workspace],
+      [`address:${request.ip}`, JOIN_ATTEMPTS.address],
+    ];
+    const recent = buckets.map(([bucket]) => (failedJoins.get(bucket) ?? []).filter((at) => at > now - JOIN_WINDOW_MS));
+    if (buckets.some(([, limit], i) => recent[i].length >= limit)) throw new ApiFailure(429, 'too_many_requests', 'Too many attempts. Wait a few minutes.');
     const invite = openInviteByHash(db, sha256(typedInviteCode(request.body.code)), now);
     if (!invite) {
-      failedJoins.set(person.id, [...recent, now]);
+      for (const [i, [bucket]] of buckets.entries()) failedJoins.set(bucket, [...recent[i], now]);
       throw new ApiFailure(400, 'invalid_code', 'This code is invalid, expired or already used.');
     }
     if (roleIn(db, invite.workspace_id, person.id)) throw new ApiFailure(409, 'already_member', 'You are already in this workspace.');
@@ -107,6 +119,9 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const target = targetOf(member, request.params.id);
     if (!mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden("You may not change this person's role.");
     setRole(db, member.workspaceId, target.id, request.body.role);
+    browsers.recheckHolds(member.workspaceId);
+    // A page that lost rights starts again from a fresh bootstrap, as its new role sees it.
+    if (target.role !== 'member' && request.body.role === 'member') cloud.events.end({ workspaceId: member.workspaceId, personId: target.id });
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });
@@ -117,8 +132,15 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     const leaving = target.id === member.person.id;
     if (leaving && target.role === 'owner') throw forbidden('The owner cannot leave the workspace.');
     if (!leaving && !mayManage({ id: member.person.id, role: member.role }, target)) throw forbidden('You may not remove this person.');
-    const chatIds = db.transaction(() => removeMember(db, member.workspaceId, target.id))();
-    for (const chatId of chatIds) cloud.publish(member.workspaceId, { type: 'chat.deleted', chatId }, target.id);
+    // Their numbers go with them: a bot no longer calls or answers through a departed person's account.
+    const botIds = db.transaction(() => {
+      removeMember(db, member.workspaceId, target.id);
+      return releaseNumbersOf(db, member.workspaceId, target.id);
+    })();
+    // Their pages hear nothing more of the workspace.
+    cloud.events.end({ workspaceId: member.workspaceId, personId: target.id });
+    for (const botId of botIds) announceBot(cloud, member.workspaceId, botId);
+    browsers.recheckHolds(member.workspaceId);
     cloud.publish(member.workspaceId, { type: 'refresh' });
     return reply.code(204).send();
   });
@@ -128,6 +150,8 @@ export function teamRoutes(app: App, cloud: Cloud): void {
     requireAdmin(member);
     const { timeZone } = request.body;
     if (timeZone !== undefined && !IANAZone.isValidZone(timeZone)) throw invalidInput('timeZone', 'timeZone is not a known time zone.');
+    const { wakeModel } = request.body;
+    if (wakeModel && !isKnownModel(db, member.workspaceId, wakeModel)) throw invalidInput('wakeModel', 'No such model in this workspace.');
     const changes = { ...request.body, ...(request.body.name === undefined ? {} : { name: request.body.name.trim() }) };
     updateWorkspace(db, member.workspaceId, changes);
     if (timeZone !== undefined) rescheduleWorkspace(cloud, member.workspaceId);

@@ -49,4 +49,4 @@ export function requireMember(api: FastifyInstance, db: Db): void {
 
 export const memberOf = (request: FastifyRequest): Member => request.getDecorator<Member>('member');
 
-export const isAdmin = (member: Member) => member.role === 'owner' || member.role === 'admin';
+export const isAdmin = (member: Pick<Member, 'role'>) => member.role === 'owner' || member.role === 'admin';

@@ -109,7 +109,10 @@ export function authRoutes(app: App, cloud: Cloud): void {
 
   app.post('/auth/logout', async (request, reply) => {
     const token = bearerToken(request.headers);
-    if (token) deleteSession(db, token);
+    if (token) {
+      deleteSession(db, token);
+      cloud.events.end({ session: sha256(token) });
+    }
     return reply.code(204).send();
   });
 

@@ -54,3 +54,16 @@ export function setBotInbound(db: Db, botId: string, inbound: boolean): void {
 export function removeBotNumber(db: Db, botId: string): void {
   db.prepare('DELETE FROM bot_phones WHERE bot_id = ?').run(botId);
 }
+
+/** Takes a person's numbers away from the workspace's bots; answers the bots that had one. */
+export function releaseNumbersOf(db: Db, workspaceId: string, personId: string): string[] {
+  const botIds = db
+    .prepare(
+      `SELECT bp.bot_id FROM bot_phones bp JOIN phone_numbers n ON n.id = bp.number_id JOIN bots b ON b.id = bp.bot_id
+       WHERE n.owner_id = ? AND b.workspace_id = ?`,
+    )
+    .pluck()
+    .all(personId, workspaceId) as string[];
+  for (const botId of botIds) removeBotNumber(db, botId);
+  return botIds;
+}

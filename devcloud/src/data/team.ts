@@ -54,12 +54,10 @@ export function setRole(db: Db, workspaceId: string, personId: string, role: Rol
   db.prepare('UPDATE memberships SET role = ? WHERE workspace_id = ? AND person_id = ?').run(role, workspaceId, personId);
 }
 
-/** Takes the person out of the workspace with their direct chats; answers the ids of those chats. */
-export function removeMember(db: Db, workspaceId: string, personId: string): string[] {
-  const chatIds = db.prepare("SELECT id FROM chats WHERE workspace_id = ? AND kind = 'bot' AND person_id = ?").pluck().all(workspaceId, personId) as string[];
+/** Takes the person out of the workspace with their direct chats. */
+export function removeMember(db: Db, workspaceId: string, personId: string): void {
   db.prepare("DELETE FROM chats WHERE workspace_id = ? AND kind = 'bot' AND person_id = ?").run(workspaceId, personId);
   db.prepare('DELETE FROM memberships WHERE workspace_id = ? AND person_id = ?').run(workspaceId, personId);
-  return chatIds;
 }
 
 /** The settings a PATCH of the workspace may change, checked already. */

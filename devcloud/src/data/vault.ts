@@ -116,8 +116,24 @@ export function insertEntry(db: Db, workspaceId: string, entry: VaultEntry, seal
 }
 
 export function saveEntry(db: Db, entry: VaultEntry, sealed?: string): void {
-  db.prepare('UPDATE vault_entries SET note = ?, ask = ?, bot_ids = ? WHERE id = ?').run(entry.note, entry.ask ? 1 : 0, JSON.stringify(entry.botIds), entry.id);
-  if (sealed !== undefined) db.prepare('UPDATE vault_entries SET value_sealed = ? WHERE id = ?').run(sealed, entry.id);
+  db.prepare('UPDATE vault_entries SET note = ?, ask = ?, bot_ids = ?, value_sealed = COALESCE(?, value_sealed) WHERE id = ?').run(
+    entry.note,
+    entry.ask ? 1 : 0,
+    JSON.stringify(entry.botIds),
+    sealed ?? null,
+    entry.id,
+  );
+}
+
+/** Takes a deleted bot out of every entry's allowed bots; answers whether an entry changed. */
+export function forgetBot(db: Db, workspaceId: string, botId: string): boolean {
+  const changed = db
+    .prepare(
+      `UPDATE vault_entries SET bot_ids = (SELECT json_group_array(value) FROM json_each(bot_ids) WHERE value <> @botId)
+       WHERE workspace_id = @workspaceId AND EXISTS (SELECT 1 FROM json_each(bot_ids) WHERE value = @botId)`,
+    )
+    .run({ workspaceId, botId });
+  return changed.changes > 0;
 }
 
 export function deleteEntry(db: Db, entryId: string): void {

@@ -252,6 +252,8 @@ export class DemoBots {
           : pair(`Ich rufe ${to.de} an und frage nach einem Termin nächste Woche.`, `I will call ${to.en} and ask for an appointment next week.`),
         approveLabel: pair('Anrufen', 'Call'),
         destructive: false,
+        // The call runs through the number owner's account.
+        decider: bot.phone.ownerId,
       },
     );
   }

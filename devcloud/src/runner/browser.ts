@@ -1,7 +1,8 @@
 import type { BrowserAction, BrowserControl, BrowserFrame, BrowserState, RunnerBrowserAction } from '../../../contract/index.ts';
 import { isAdmin, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
-import type { Computer } from '../data/computers.ts';
+import { getComputer, type Computer } from '../data/computers.ts';
+import { roleIn } from '../data/people.ts';
 import { ApiFailure, forbidden } from '../http/errors.ts';
 import type { RunnerHub } from './hub.ts';
 
@@ -17,6 +18,16 @@ interface Browser {
   frame: BrowserFrame | null;
   jpeg: Buffer | null;
   held: Held | null;
+}
+
+/** The address every member sees: a user name and password in it stay with the browser that uses them. */
+function withoutCredentials(address: string): string {
+  if (!URL.canParse(address)) return address;
+  const url = new URL(address);
+  if (!url.username && !url.password) return address;
+  url.username = '';
+  url.password = '';
+  return url.href;
 }
 
 const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on the browser has ended. Take it over again.');
@@ -44,8 +55,19 @@ export class BrowserHub {
   }
 
   /** Only the person who connected the computer, or an admin, may steer its browser. */
-  maySteer(computer: Computer, member: Member): boolean {
+  maySteer(computer: Computer, member: Pick<Member, 'role'> & { person: { id: string } }): boolean {
     return computer.createdBy === member.person.id || isAdmin(member);
+  }
+
+  /** Ends at once the holds of people who may no longer steer: demoted, departed. */
+  recheckHolds(workspaceId: string): void {
+    for (const [computerId, browser] of this.browsers) {
+      if (!browser.held) continue;
+      const computer = getComputer(this.cloud.db, computerId);
+      if (!computer || computer.workspaceId !== workspaceId) continue;
+      const role = roleIn(this.cloud.db, workspaceId, browser.held.accountId);
+      if (!role || !this.maySteer(computer, { person: { id: browser.held.accountId }, role })) this.release(computer, browser);
+    }
   }
 
   state(computer: Computer, member: Member): BrowserState {
@@ -59,11 +81,12 @@ export class BrowserHub {
 
   /** Takes the browser over, or hands it back; one holder at a time. */
   control(computer: Computer, member: Member, take: boolean): BrowserState {
-    if (!this.maySteer(computer, member)) {
-      throw forbidden('Only the person who connected the computer, or an admin, can take over the browser.');
-    }
     const browser = this.of(computer.id);
     const mine = browser.held?.accountId === member.person.id;
+    // Handing back is always the holder's; taking over needs the right.
+    if (take && !this.maySteer(computer, member)) {
+      throw forbidden('Only the person who connected the computer, or an admin, can take over the browser.');
+    }
     if (take) {
       if (browser.held && !mine) throw new ApiFailure(409, 'in_control', `${browser.held.name} is steering the browser right now.`);
       this.hold(computer, browser, member);
@@ -75,12 +98,14 @@ export class BrowserHub {
 
   act(computer: Computer, member: Member, action: BrowserAction): BrowserState {
     const browser = this.of(computer.id);
-    if (browser.held?.accountId !== member.person.id) throw notInControl();
+    if (browser.held?.accountId !== member.person.id || !this.maySteer(computer, member)) throw notInControl();
     if (!browser.available || computer.status !== 'online') {
       throw new ApiFailure(409, 'no_browser', 'The computer has no browser running right now.');
     }
+    if (!this.runners.enqueueBrowser(computer.id, { ...action, by: { kind: 'person', id: member.person.id } } as RunnerBrowserAction)) {
+      throw new ApiFailure(429, 'too_many_requests', 'The browser is still busy with your last actions.');
+    }
     this.hold(computer, browser, member);
-    this.runners.enqueueBrowser(computer.id, { ...action, by: { kind: 'person', id: member.person.id } } as RunnerBrowserAction);
     return this.state(computer, member);
   }
 
@@ -88,8 +113,7 @@ export class BrowserHub {
   botOpens(computer: Computer, botId: string, url: string): boolean {
     const browser = this.of(computer.id);
     if (browser.held || !browser.available || computer.status !== 'online') return false;
-    this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
-    return true;
+    return this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
   }
 
   /** The runner says whether its browser runs; without one the last picture goes. */
@@ -105,8 +129,9 @@ export class BrowserHub {
 
   saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer): void {
     const browser = this.of(computer.id);
-    browser.frame = { ...frame, at: this.cloud.stamp() };
+    browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
     browser.jpeg = jpeg;
+    this.runners.browserActionDone(computer.id);
     this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
   }
 
@@ -121,6 +146,8 @@ export class BrowserHub {
   private release(computer: Computer, browser: Browser): void {
     clearTimeout(browser.held?.timer);
     browser.held = null;
+    // What the holder queued goes with the hold.
+    this.runners.dropBrowserActions(computer.id);
     this.publishControl(computer, browser);
   }
 

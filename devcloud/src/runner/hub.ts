@@ -5,6 +5,7 @@ import { randomId } from '../crypto.ts';
 import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
 import { claimJobs, finishJob, insertJob, jobsOf, type Job } from '../data/jobs.ts';
 import { redact, secretsForJob, type Secret } from '../data/vault.ts';
+import { OutputRedactor, type OutputLine } from './redaction.ts';
 
 export interface JobResult {
   exitCode: number | null;
@@ -20,6 +21,11 @@ export function announceComputer(cloud: Cloud, computerId: string) {
   return record;
 }
 
+/** The most browser actions a computer holds, the one its runner carries out included. */
+export const BROWSER_QUEUE_MAX = 4;
+/** A runner answers each action with a picture; without one it counts as done after this long. */
+const BROWSER_ACTION_MS = 30_000;
+
 /** A job may run this long on the runner before it is killed there. */
 export const JOB_TIMEOUT_MS = 10 * 60_000;
 const TAIL_LINES = 40;
@@ -34,9 +40,17 @@ export class RunnerHub {
   private offlineTimers = new Map<string, NodeJS.Timeout>();
   private wakers = new Map<string, Set<() => void>>();
   private tails = new Map<string, string[]>();
-  /** The vault values of each running job, to give its command and to black out of its output. */
+  /** The vault values of each running job, to give its command. */
   private secrets = new Map<string, Secret[]>();
+  /**
+   * The values given out on each computer while any of its jobs runs: a job may read what
+   * another job there was given, so every job's output is blacked out with all of them.
+   */
+  private given = new Map<string, Secret[]>();
+  private redactors = new Map<string, OutputRedactor>();
   private browserQueues = new Map<string, RunnerBrowserAction[]>();
+  /** The computers whose runner carries out an action now; it gets the next one after its picture. */
+  private browserBusy = new Map<string, NodeJS.Timeout>();
 
   constructor(
     private cloud: Cloud,
@@ -69,11 +83,10 @@ export class RunnerHub {
     if (!computer || computer.status === 'offline') return;
     setPresence(this.cloud.db, computerId, 'offline', computer.lastSeen ?? this.cloud.stamp());
     announceComputer(this.cloud, computerId);
+    this.dropBrowserActions(computerId);
+    this.browserActionDone(computerId);
     // Its runner is gone, and with it the jobs it was running.
-    for (const job of jobsOf(this.cloud.db, computerId, 'running')) {
-      this.output(job, 'err', 'The runner went away before the command ended.');
-      this.finish(job, null);
-    }
+    for (const job of jobsOf(this.cloud.db, computerId, 'running')) this.finish(job, null, 'The runner went away before the command ended.');
   }
 
   /** `vaultGrants`: the asking vault entries whose owners allowed them for this command. */
@@ -84,22 +97,49 @@ export class RunnerHub {
     return job;
   }
 
-  /** Hands an action to the runner's browser with its next poll. */
-  enqueueBrowser(computerId: string, action: RunnerBrowserAction): void {
+  /**
+   * Queues an action for the runner's browser, which gets one at a time; answers false
+   * when the computer already holds as many as it takes.
+   */
+  enqueueBrowser(computerId: string, action: RunnerBrowserAction): boolean {
     const queue = this.browserQueues.get(computerId) ?? [];
+    if (queue.length + (this.browserBusy.has(computerId) ? 1 : 0) >= BROWSER_QUEUE_MAX) return false;
     queue.push(action);
     this.browserQueues.set(computerId, queue);
     this.wake(computerId);
+    return true;
+  }
+
+  /** Forgets the actions not yet handed to the runner, as when a hold ends. */
+  dropBrowserActions(computerId: string): void {
+    this.browserQueues.delete(computerId);
+  }
+
+  /** The runner sent a picture: its action is done, and the next may go. */
+  browserActionDone(computerId: string): void {
+    clearTimeout(this.browserBusy.get(computerId));
+    this.browserBusy.delete(computerId);
+    if (this.browserQueues.has(computerId)) this.wake(computerId);
   }
 
   private wake(computerId: string): void {
     for (const wake of this.wakers.get(computerId) ?? []) wake();
   }
 
+  private hasBrowserAction(computerId: string): boolean {
+    return this.browserQueues.has(computerId) && !this.browserBusy.has(computerId);
+  }
+
   private takeBrowserActions(computerId: string): RunnerBrowserAction[] {
-    const actions = this.browserQueues.get(computerId) ?? [];
-    this.browserQueues.delete(computerId);
-    return actions;
+    if (!this.hasBrowserAction(computerId)) return [];
+    const queue = this.browserQueues.get(computerId)!;
+    const action = queue.shift()!;
+    if (queue.length === 0) this.browserQueues.delete(computerId);
+    this.browserBusy.set(
+      computerId,
+      setTimeout(() => this.browserActionDone(computerId), BROWSER_ACTION_MS),
+    );
+    return [action];
   }
 
   /**
@@ -108,7 +148,7 @@ export class RunnerHub {
    * is still connected, so none is lost with a dropped connection.
    */
   async nextWork(computer: Computer, res: ServerResponse): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
-    if (this.browserQueues.has(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
+    if (this.hasBrowserAction(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
       return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
     }
     await new Promise<void>((resolve) => {
@@ -131,8 +171,10 @@ export class RunnerHub {
   private claim(computerId: string): Job[] {
     const jobs = claimJobs(this.cloud.db, computerId);
     for (const job of jobs) {
-      this.secrets.set(job.id, secretsForJob(this.cloud.db, job, this.cloud.clock.now()));
-      this.output(job, 'cmd', job.command);
+      const secrets = secretsForJob(this.cloud.db, job, this.cloud.clock.now());
+      this.secrets.set(job.id, secrets);
+      this.given.set(computerId, [...this.givenOn(computerId), ...secrets]);
+      this.say(job, 'cmd', job.command);
     }
     return jobs;
   }
@@ -147,11 +189,28 @@ export class RunnerHub {
     return jobsOf(this.cloud.db, computerId, 'running').find((job) => job.id === jobId);
   }
 
-  output(job: Job, stream: 'cmd' | 'out' | 'err', raw: string): void {
+  private givenOn(computerId: string): Secret[] {
+    return this.given.get(computerId) ?? [];
+  }
+
+  /** Lines of a running job's output from its runner. No vault value leaves here: not to the pages, not into the chat. */
+  output(job: Job, lines: OutputLine[]): void {
+    let redactor = this.redactors.get(job.id);
+    if (!redactor) {
+      redactor = new OutputRedactor();
+      this.redactors.set(job.id, redactor);
+    }
+    for (const line of redactor.push(lines, this.givenOn(job.computerId))) this.publishLine(job, line.stream, line.data);
+  }
+
+  /** A line of the cloud's own about the job: its command, or why it ended. */
+  private say(job: Job, stream: 'cmd' | 'err', text: string): void {
+    this.publishLine(job, stream, redact(text, this.givenOn(job.computerId)));
+  }
+
+  private publishLine(job: Job, stream: 'cmd' | 'out' | 'err', data: string): void {
     const computer = getComputer(this.cloud.db, job.computerId);
     if (!computer) return;
-    // No vault value leaves here: not to the pages, not into the tail the chat keeps.
-    const data = redact(raw, this.secrets.get(job.id) ?? []);
     const tail = this.tails.get(job.id) ?? [];
     if (stream !== 'cmd') tail.push(data);
     this.tails.set(job.id, tail.slice(-TAIL_LINES));
@@ -164,8 +223,13 @@ export class RunnerHub {
     });
   }
 
-  finish(job: Job, exitCode: number | null): void {
+  /** `reason`: a line of the cloud's own saying why the job ended. */
+  finish(job: Job, exitCode: number | null, reason?: string): void {
+    for (const line of this.redactors.get(job.id)?.end(this.givenOn(job.computerId)) ?? []) this.publishLine(job, line.stream, line.data);
+    this.redactors.delete(job.id);
+    if (reason) this.say(job, 'err', reason);
     finishJob(this.cloud.db, job.id, exitCode);
+    if (jobsOf(this.cloud.db, job.computerId, 'running').length === 0) this.given.delete(job.computerId);
     const tail = this.tails.get(job.id) ?? [];
     this.tails.delete(job.id);
     this.secrets.delete(job.id);
@@ -175,6 +239,7 @@ export class RunnerHub {
   close(): void {
     for (const timer of this.offlineTimers.values()) clearTimeout(timer);
     this.browserQueues.clear();
+    for (const timer of this.browserBusy.values()) clearTimeout(timer);
     for (const wakers of this.wakers.values()) for (const wake of wakers) wake();
   }
 }

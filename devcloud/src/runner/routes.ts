@@ -45,7 +45,7 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
     const job = hub.runningJob(computerOf(request).id, request.params.id);
     if (!job) throw notFound('job');
-    for (const line of request.body.lines) hub.output(job, line.stream, line.data);
+    hub.output(job, request.body.lines);
     return reply.code(204).send();
   });
 
