@@ -1,11 +1,9 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { call, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { call, openEvents, runnerDataHome, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 
@@ -104,7 +102,7 @@ describe('computers', () => {
 describe('the remote browser', () => {
   let computerId: string;
   let runner: ChildProcess;
-  const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-runner-home-'));
+  const dataHome = runnerDataHome('runner-home');
   before(async () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Mit Browser' })).body;
     computerId = created.computer.id;

@@ -1,5 +1,8 @@
 import { createHash, randomBytes } from 'node:crypto';
+import { chmodSync, mkdtempSync } from 'node:fs';
 import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { Compile } from 'typebox/compile';
 import { LiveEvent as LiveEventSchema } from '../../contract/index.ts';
 import type { HubSettings } from '../src/domain/hub-relay.ts';
@@ -19,6 +22,16 @@ export interface TestCloud {
 export function shiftingClock(): Clock & { advance(ms: number): void } {
   let offset = 0;
   return { now: () => Date.now() + offset, advance: (ms) => (offset += ms) };
+}
+
+/**
+ * A data folder for a runner started by a test. Started as root, the runner runs its jobs as other
+ * users, who must reach the working folder inside, so the folder is open to them.
+ */
+export function runnerDataHome(name: string): string {
+  const dataHome = mkdtempSync(path.join(tmpdir(), `marn-${name}-`));
+  chmodSync(dataHome, 0o755);
+  return dataHome;
 }
 
 /** A fresh cloud on an in-memory database, listening on a free loopback port. */

@@ -1,16 +1,12 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+import { call, openEvents, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
-const dataHome = mkdtempSync(path.join(tmpdir(), 'marn-runner-'));
-// Started as root, the runner's jobs run as other users, who must reach the working folder.
-chmodSync(dataHome, 0o755);
+const dataHome = runnerDataHome('runner');
 
 let cloud: TestCloud;
 let session: Session;

@@ -1,13 +1,11 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
+import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { nameProblem } from '../src/api/vault.ts';
 import { APPROVAL_TTL_MS } from '../src/demo/bots.ts';
-import { caller, joinAsMember, openEvents, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { caller, joinAsMember, openEvents, runnerDataHome, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 describe('vault names', () => {
   const cases: [string, string | undefined][] = [
@@ -133,7 +131,7 @@ describe('vault values in commands', () => {
     assert.equal((await as(owner)('POST', '/api/vault', entry({ name: 'RUN_TOKEN', value, ask: false, botIds: [nova.id] }))).status, 200);
     assert.equal((await as(member)('POST', '/api/vault', entry({ name: 'ASK_TOKEN', value: asked, ask: true, botIds: [nova.id] }))).status, 200);
 
-    dataHome = mkdtempSync(path.join(tmpdir(), 'marn-vault-runner-'));
+    dataHome = runnerDataHome('vault-runner');
     const from = live.events.length;
     runner = spawn(process.execPath, [fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url))], {
       env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token },
