@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "base/command.h"
-#include "runner/process.h"
+#include "base/process.h"
 
 namespace marn::runner {
+
+inline constexpr Duration probe_timeout{8'000};
+inline constexpr Duration command_timeout{90'000};
+inline constexpr Duration build_timeout{1'800'000};
 
 // In order of preference.
 enum class Kind { docker, podman };

@@ -10,17 +10,21 @@ namespace {
 
 std::string container_name(const std::string& computer_id) { return "marn-runner-" + computer_id; }
 
-Result<Output> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit,
-                          const std::stop_token& stop) {
+Result<Output, RunFailure> engine_run(const Engine& engine, std::vector<std::string> args, Duration limit,
+                                      const std::stop_token& stop) {
   Process process = engine_command(engine.path);
   process.args = std::move(args);
   return run(process, limit, stop);
 }
 
 // The answer of a "run" or "start" of a container. The engine's error text is passed on without
-// the runner key, should the engine have echoed it.
-Outcome started(const Result<Output>& output, const std::string& key = "") {
-  if (!output) return failed({"start_failed", output.error()});
+// the runner key, should the engine have echoed it; an engine that did not start or finish is a
+// "timeout".
+Outcome started(const Result<Output, RunFailure>& output, const std::string& key = "") {
+  if (!output) {
+    const RunFailure& why = output.error();
+    return failed({"start_failed", why.code == RunFailure::Code::not_read ? why.reason : "timeout"});
+  }
   if (output->success()) return {};
   std::string reason =
       key.empty() ? output->err : replace_all(output->err, key, std::string(runner_key_prefix) + "\u2026");

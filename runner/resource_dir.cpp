@@ -1,5 +1,7 @@
 #include "runner/resource_dir.h"
 
+#include "base/running_program.h"
+
 namespace marn::runner {
 
 namespace fs = std::filesystem;
@@ -12,9 +14,8 @@ fs::path resource_dir_for(const fs::path& program) {
 }
 
 fs::path program_resource_dir() {
-  std::error_code ec;
-  fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  return resource_dir_for(program);
+  auto program = running_program();
+  return resource_dir_for(program ? *program : fs::path());
 }
 
 }  // namespace marn::runner

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runner/engine.h"
-#include "runner/process.h"
 
 namespace marn::runner {
 

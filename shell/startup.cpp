@@ -29,9 +29,9 @@ update::UpdaterSettings updater_settings() {
 
 std::vector<Command> command_table(Pending& pending, update::Updater& updater, update::Restart restart) {
   std::vector<Command> commands;
-  commands.push_back(start_login_listener_command());
-  for (Command& c : update::update_commands(pending, updater, std::move(restart))) commands.push_back(std::move(c));
-  for (Command& c : runner_commands()) commands.push_back(std::move(c));
+  for (const std::vector<Command>& part :
+       {signin_commands(), update::update_commands(pending, updater, std::move(restart)), runner_commands()})
+    commands.insert(commands.end(), part.begin(), part.end());
   return commands;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/gobject.h"
 #include "base/settings.h"
 #include "runner/resource_dir.h"
 #include "shell/assets.h"
@@ -20,12 +21,6 @@ Result<void> open_with_desktop(const std::string& url) {
   g_autoptr(GError) error = nullptr;
   if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
   return fail(std::string("cannot open ") + url + ": " + (error ? error->message : "unknown error"));
-}
-
-// A new reference to a GObject, dropped when the last copy of the answer goes.
-template <class T>
-std::shared_ptr<T> shared_ref(T* object) {
-  return std::shared_ptr<T>(static_cast<T*>(g_object_ref(object)), g_object_unref);
 }
 
 GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
@@ -189,7 +184,7 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
                                        gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   // The answer may come later, from a task: it holds the page's context and the reply until then.
-  auto js = shared_ref(jsc_value_get_context(message));
+  auto js = add_ref(jsc_value_get_context(message));
   std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                  webkit_script_message_reply_unref);
   auto answer = [js, held](const Outcome& outcome) {

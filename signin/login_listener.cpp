@@ -222,12 +222,17 @@ Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime) {
   return static_cast<int>(ntohs(addr.sin_port));
 }
 
-Command start_login_listener_command() {
-  return {"start_login_listener", {}, RunsOn::main_thread, [](const Args&, App& app) -> Outcome {
-            auto port = start_login_listener(app);
-            if (!port) return fail(port.error());
-            return *port;
-          }};
+std::vector<Command> signin_commands() {
+  return {
+      {"start_login_listener",
+       {},
+       RunsOn::main_thread,
+       [](const Args&, App& app) -> Outcome {
+         auto port = start_login_listener(app);
+         if (!port) return fail(port.error());
+         return *port;
+       }},
+  };
 }
 
 }  // namespace marn

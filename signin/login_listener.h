@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/command.h"
 #include "base/result.h"
@@ -46,6 +47,7 @@ extern const std::string_view not_found_response;  // 404, empty body
 // cannot be prepared or the thread not started.
 Result<int> start_login_listener(App& app, std::chrono::milliseconds lifetime = login_listener_lifetime);
 
-Command start_login_listener_command();
+// The sign-in entries of the command table: `start_login_listener`.
+std::vector<Command> signin_commands();
 
 }  // namespace marn

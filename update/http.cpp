@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include <libsoup/soup.h>
 
+#include "base/gobject.h"
 #include "base/url.h"
 
 namespace marn::update {
@@ -21,19 +21,11 @@ constexpr int max_redirects = 5;
 constexpr auto uri_flags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 constexpr std::size_t chunk_size = std::size_t{64} << 10;
 
-template <class T>
-using Owned = std::unique_ptr<T, decltype(&g_object_unref)>;
-
-template <class T>
-Owned<T> own(T* object) {
-  return Owned<T>(object, &g_object_unref);
-}
-
 // A sent request: the status and the body still to read.
 struct Opened {
-  Owned<SoupSession> session;
-  Owned<SoupMessage> message;
-  Owned<GInputStream> body;
+  GRef<SoupSession> session;
+  GRef<SoupMessage> message;
+  GRef<GInputStream> body;
   int status = 0;
 };
 
@@ -43,7 +35,7 @@ std::string error_text(const GError* error) { return error != nullptr ? error->m
 class Deadline {
  public:
   Deadline(const std::stop_token& stop, std::chrono::seconds limit)
-      : cancel_(own(g_cancellable_new())),
+      : cancel_(adopt(g_cancellable_new())),
         end_(std::chrono::steady_clock::now() + limit),
         on_stop_(stop, [c = cancel_.get()] { g_cancellable_cancel(c); }) {}
 
@@ -51,7 +43,7 @@ class Deadline {
   bool passed() const { return std::chrono::steady_clock::now() > end_; }
 
  private:
-  Owned<GCancellable> cancel_;
+  GRef<GCancellable> cancel_;
   std::chrono::steady_clock::time_point end_;
   std::stop_callback<std::function<void()>> on_stop_;
 };
@@ -59,17 +51,17 @@ class Deadline {
 // GETs `url`, following redirects to addresses the rules allow.
 Result<Opened> open(const HttpRules& rules, std::string url, const char* accept, const Deadline& deadline) {
   const auto timeout = static_cast<guint>(rules.io_timeout.count());
-  auto session = own(soup_session_new_with_options("user-agent", rules.user_agent.c_str(), "timeout", timeout,
-                                                   "idle-timeout", timeout, nullptr));
+  auto session = adopt(soup_session_new_with_options("user-agent", rules.user_agent.c_str(), "timeout", timeout,
+                                                     "idle-timeout", timeout, nullptr));
   for (int hop = 0; hop <= max_redirects; ++hop) {
     if (auto allowed = allowed_url(rules, url); !allowed) return fail(allowed.error());
     g_autoptr(GError) error = nullptr;
     g_autoptr(GUri) uri = g_uri_parse(url.c_str(), uri_flags, &error);
     if (uri == nullptr) return fail("not an address: " + url);
-    auto message = own(soup_message_new_from_uri("GET", uri));
+    auto message = adopt(soup_message_new_from_uri("GET", uri));
     soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     soup_message_headers_replace(soup_message_get_request_headers(message.get()), "Accept", accept);
-    auto body = own(soup_session_send(session.get(), message.get(), deadline.cancellable(), &error));
+    auto body = adopt(soup_session_send(session.get(), message.get(), deadline.cancellable(), &error));
     if (!body) return fail("the request to " + url_origin(url) + " failed: " + error_text(error));
     const int status = static_cast<int>(soup_message_get_status(message.get()));
     const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Location");

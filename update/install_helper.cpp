@@ -26,7 +26,6 @@
 
 #include "base/fd.h"
 #include "base/settings.h"
-#include "update/child.h"
 #include "update/minisign.h"
 #include "update/release.h"
 #include "update/temp_file.h"
@@ -99,12 +98,11 @@ Result<void> install(const std::vector<std::string>& args) {
   if (auto verified = verify_file(*key, *signature, copy->path()); !verified) return verified;
   if (auto fits = check_release(copy->path(), signature->trusted_comment, kind, version, {}); !fits) return fits;
 
-  const std::vector<std::string> argv = kind == BundleKind::deb
-                                            ? std::vector<std::string>{tools::dpkg, "--install", copy->path().string()}
-                                            : std::vector<std::string>{tools::rpm, "--upgrade", copy->path().string()};
-  auto run = run_child(argv, package_tool_limit, {});
+  const Process package_tool = kind == BundleKind::deb ? Process{tools::dpkg, {"--install", copy->path().string()}, {}}
+                                                       : Process{tools::rpm, {"--upgrade", copy->path().string()}, {}};
+  auto run = tools::run(package_tool, package_tool_limit, {});
   if (!run) return fail(run.error());
-  if (run->status != 0) return fail(argv[0] + " failed: " + last_line(run->errors));
+  if (run->exit_code() != 0) return fail(package_tool.program + " failed: " + tools::last_line(run->err));
   return {};
 }
 

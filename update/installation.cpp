@@ -15,7 +15,7 @@
 
 #include <gio/gio.h>
 
-#include "update/child.h"
+#include "base/running_program.h"
 #include "update/release.h"
 #include "update/temp_file.h"
 #include "update/tools.h"
@@ -35,8 +35,8 @@ constexpr std::size_t tar_block = 512;
 std::string errno_text() { return std::strerror(errno); }
 
 bool owned_by_package(const char* query_tool, const char* query_flag, const fs::path& program) {
-  auto query = run_child({query_tool, query_flag, program.string()}, query_limit, {});
-  return query && query->status == 0;
+  auto query = tools::run({query_tool, {query_flag, program.string()}, {}}, query_limit, {});
+  return query && query->exit_code() == 0;
 }
 
 // ---- The AppImage inside a gzip-compressed tar archive.
@@ -184,14 +184,16 @@ Result<void> install_package(BundleKind kind, const VerifiedDownload& download, 
     return fits;
   g_autofree char* signature =
       g_base64_encode(reinterpret_cast<const guchar*>(download.signature.data()), download.signature.size());
-  auto run = run_child({tools::pkexec, tools::install_helper, std::string(bundle_name(kind)), download.version,
-                        signature, download.file.string()},
-                       package_update_limit, stop);
+  auto run = tools::run(
+      {tools::pkexec,
+       {tools::install_helper, std::string(bundle_name(kind)), download.version, signature, download.file.string()},
+       {}},
+      package_update_limit, stop);
   if (!run) return fail(run.error());
   // pkexec answers 126 when the person dismissed the dialog and 127 when authorisation failed.
-  if (run->status == 126 || run->status == 127)
-    return fail("installing the update was not authorised: " + last_line(run->errors));
-  if (run->status != 0) return fail("the install helper failed: " + last_line(run->errors));
+  if (run->exit_code() == 126 || run->exit_code() == 127)
+    return fail("installing the update was not authorised: " + tools::last_line(run->err));
+  if (run->exit_code() != 0) return fail("the install helper failed: " + tools::last_line(run->err));
   return {};
 }
 
@@ -200,12 +202,11 @@ Result<void> install_package(BundleKind kind, const VerifiedDownload& download, 
 Installation detect_installation() {
   if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && *appimage != '\0')
     return {BundleKind::appimage, appimage};
-  std::error_code ec;
-  fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  if (owned_by_package(tools::dpkg_query, "-S", program)) return {BundleKind::deb, program};
-  if (owned_by_package(tools::rpm, "-qf", program)) return {BundleKind::rpm, program};
-  return {BundleKind::unknown, program};
+  auto program = running_program();
+  if (!program) return {};
+  if (owned_by_package(tools::dpkg_query, "-S", *program)) return {BundleKind::deb, *program};
+  if (owned_by_package(tools::rpm, "-qf", *program)) return {BundleKind::rpm, *program};
+  return {BundleKind::unknown, *program};
 }
 
 fs::path download_folder(const Installation& installation) {

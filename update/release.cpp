@@ -7,7 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include "update/child.h"
 #include "update/tools.h"
 
 namespace marn::update {
@@ -124,21 +123,21 @@ bool package_version_is(std::string_view package_version, const Version& version
 }
 
 Result<PackageIdentity> read_package(BundleKind kind, const fs::path& file, const std::stop_token& stop) {
-  std::vector<std::string> argv;
+  Process query;
   if (kind == BundleKind::deb)
-    argv = {tools::dpkg_deb, "--show", "--showformat=${Package}\\n${Version}\\n", file.string()};
+    query = {tools::dpkg_deb, {"--show", "--showformat=${Package}\\n${Version}\\n", file.string()}, {}};
   else if (kind == BundleKind::rpm)
-    argv = {tools::rpm, "--query", "--package", "--queryformat", "%{NAME}\\n%{VERSION}\\n", file.string()};
+    query = {tools::rpm, {"--query", "--package", "--queryformat", "%{NAME}\\n%{VERSION}\\n", file.string()}, {}};
   else
     return fail(std::string("only a .deb or an .rpm names its package"));
-  auto read = run_child(argv, query_limit, stop);
+  auto read = tools::run(query, query_limit, stop);
   if (!read) return fail(read.error());
   // Two lines: the name, then the version.
-  const std::string_view out = read->output;
+  const std::string_view out = read->out;
   const std::size_t first = out.find('\n');
   const std::size_t second = first == std::string_view::npos ? first : out.find('\n', first + 1);
-  if (read->status != 0 || second == std::string_view::npos || first == 0 || second == first + 1)
-    return fail("the update's package cannot be read: " + last_line(read->errors));
+  if (read->exit_code() != 0 || second == std::string_view::npos || first == 0 || second == first + 1)
+    return fail("the update's package cannot be read: " + tools::last_line(read->err));
   return PackageIdentity{std::string(out.substr(0, first)), std::string(out.substr(first + 1, second - first - 1))};
 }
 

@@ -28,15 +28,18 @@ Outcome install(Pending& pending, Updater& updater, const Restart& restart, App&
 }  // namespace
 
 std::vector<Command> update_commands(Pending& pending, Updater& updater, Restart restart) {
-  std::vector<Command> commands;
-  commands.push_back({"update_check", {}, RunsOn::async, [&pending, &updater](const Args&, App& app) {
-                        return check(pending, updater, app);
-                      }});
-  commands.push_back(
-      {"update_install", {}, RunsOn::async, [&pending, &updater, restart = std::move(restart)](const Args&, App& app) {
+  return {
+      {"update_check",
+       {},
+       RunsOn::async,
+       [&pending, &updater](const Args&, App& app) { return check(pending, updater, app); }},
+      {"update_install",
+       {},
+       RunsOn::async,
+       [&pending, &updater, restart = std::move(restart)](const Args&, App& app) {
          return install(pending, updater, restart, app);
-       }});
-  return commands;
+       }},
+  };
 }
 
 }  // namespace marn::update

@@ -6,7 +6,7 @@
 
 #include "runner/runner_commands.h"
 #include "shell/bridge.h"
-#include "tests/runner/test_app.h"
+#include "tests/support/fake_app.h"
 
 namespace marn {
 namespace {
@@ -27,7 +27,7 @@ class RunnerBridgeTest : public ::testing::Test {
 
   // The calls here end before any engine is looked for.
   runner::Settings settings_{.app_id = "test.marn.App", .cloud_url = "", .cache_dir = "", .fallbacks = {}};
-  testing::TestApp app_;
+  testing::FakeApp app_;
   EventHub events_;
   Runtime runtime_;
   Bridge bridge_;

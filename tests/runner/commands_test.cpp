@@ -7,7 +7,7 @@
 #include "runner/build.h"
 #include "runner/runner_commands.h"
 #include "tests/runner/fake_engine.h"
-#include "tests/runner/test_app.h"
+#include "tests/support/fake_app.h"
 
 namespace marn::runner {
 namespace {
@@ -35,6 +35,7 @@ class CommandsTest : public testing::FakeEngineTest {
                          .probe = 2s,
                          .command = 2s,
                          .build = 5s};
+    app_.resources = fs::path(MARN_RUNNER_FIXTURES) / "runner-files";
   }
 
   Outcome call(const std::string& name, const Args& args = {}) {
@@ -62,7 +63,7 @@ class CommandsTest : public testing::FakeEngineTest {
   }
 
   Settings settings_;
-  testing::TestApp app_;
+  testing::FakeApp app_;
 };
 
 TEST(CommandTable, NamesArgumentsAndThreads) {
@@ -178,7 +179,7 @@ TEST_P(BuildTest, StreamsEveryLineAndAnswersTrue) {
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(*outcome, true);
   std::vector<std::string> lines;
-  for (const auto& [event, payload] : app_.events) {
+  for (const auto& [event, payload] : app_.emitted()) {
     EXPECT_EQ(event, "marn://runner-log");
     EXPECT_EQ(payload.begin().key(), "computerId");
     EXPECT_EQ(payload["computerId"], good_id);
@@ -204,7 +205,7 @@ TEST_F(CommandsTest, BuildOfAnExistingImageAnswersFalseQuietly) {
   Outcome outcome = call("runner_build", {{"computerId", good_id}});
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(*outcome, false);
-  EXPECT_TRUE(app_.events.empty());
+  EXPECT_TRUE(app_.emitted().empty());
   EXPECT_TRUE(work_calls("docker").empty());
 }
 
@@ -225,8 +226,9 @@ TEST_F(CommandsTest, FailedBuildGivesItsLastTwelveLinesCut) {
   std::string tail;
   for (int i = 489; i <= 500; ++i) tail += (i > 489 ? "\n" : "") + lines[i - 1];
   EXPECT_EQ(outcome.error(), failure("build_failed", tail));
-  ASSERT_EQ(app_.events.size(), 500u);
-  EXPECT_EQ(app_.events[0].second["line"], lines[0]);
+  const auto emitted = app_.emitted();
+  ASSERT_EQ(emitted.size(), 500u);
+  EXPECT_EQ(emitted[0].payload["line"], lines[0]);
 }
 
 TEST_F(CommandsTest, BuildOverItsLimitIsKilled) {
@@ -260,7 +262,7 @@ TEST_F(CommandsTest, OutputAfterALineThatIsNotUtf8IsStillReadToItsEnd) {
 
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   std::vector<std::string> lines;
-  for (const auto& [event, payload] : app_.events) lines.push_back(payload["line"]);
+  for (const auto& [event, payload] : app_.emitted()) lines.push_back(payload["line"]);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"first", "nul \0 inside"s, "warning: slow"}));
   ASSERT_FALSE(outcome.ok());
@@ -296,8 +298,9 @@ TEST_F(CommandsTest, ALineWithoutEndIsCutAndReadInBoundedMemoryAndLinearTime) {
   EXPECT_LT(peak_memory() - peak_before, size / 4);
   const std::string cut(max_line_chars, 'x');
   EXPECT_EQ(outcome.error(), failure("build_failed", cut + "\nlast line"));
-  ASSERT_EQ(app_.events.size(), 2u);
-  EXPECT_EQ(app_.events[0].second["line"], cut);
+  const auto emitted = app_.emitted();
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].payload["line"], cut);
 }
 
 // The processes of a process group that still run (zombies do not count).
@@ -324,7 +327,7 @@ TEST_F(CommandsTest, ShutdownEndsARunningBuildAndKillsTheEngine) {
   answer("docker", "build", "sleep", "30");
   std::thread shutdown([this] {
     std::this_thread::sleep_for(500ms);
-    app_.threads.stop_and_join();
+    app_.shut_down();
   });
   auto started = std::chrono::steady_clock::now();
 

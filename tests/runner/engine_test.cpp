@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 #include "runner/engine.h"
@@ -185,7 +187,7 @@ TEST_P(RunCaseTest, CapturesOutputsAndStatus) {
 
   auto output = run(command("x"), 5s);
 
-  ASSERT_TRUE(output.ok()) << output.error();
+  ASSERT_TRUE(output.ok()) << output.error().reason;
   EXPECT_EQ(output->out, c.read_out);
   EXPECT_EQ(output->err, c.read_err);
   EXPECT_EQ(output->success(), c.success);
@@ -195,11 +197,12 @@ TEST_P(RunCaseTest, CapturesOutputsAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Outputs, RunCaseTest, ::testing::ValuesIn(run_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunTest, ProgramThatCannotStartDoesNotFinish) {
+TEST_F(RunTest, ProgramThatCannotStartSaysWhy) {
   fs::create_symlink(root_ / "nowhere", bin_ / "podman");
   auto output = run(Process{(bin_ / "podman").string(), {}, {}}, 5s);
   ASSERT_FALSE(output.ok());
-  EXPECT_EQ(output.error(), not_finished);
+  EXPECT_EQ(output.error().code, RunFailure::Code::not_started);
+  EXPECT_EQ(output.error().reason, std::strerror(ENOENT));
 }
 
 // A grandchild that keeps the pipes open must not hold up the return after the kill.
@@ -216,7 +219,7 @@ TEST_P(KillTest, ReturnsSoonAfterTheLimit) {
 
   auto took = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(output.ok());
-  EXPECT_EQ(output.error(), not_finished);
+  EXPECT_EQ(output.error().code, RunFailure::Code::not_finished);
   EXPECT_LT(took, limit + poll_interval + 700ms);
 
   pid_t grandchild = 0;

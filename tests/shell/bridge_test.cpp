@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "shell/bridge.h"
-#include "tests/shell/fake_app.h"
+#include "tests/support/fake_app.h"
 
 namespace marn {
 namespace {

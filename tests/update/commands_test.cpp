@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/pending.h"
-#include "tests/shell/fake_app.h"
+#include "tests/support/fake_app.h"
 #include "tests/update/support.h"
 #include "update/update_commands.h"
 

@@ -6,6 +6,7 @@
 
 #include "update/http.h"
 #include "update/installation.h"
+#include "update/tools.h"
 
 namespace marn::update {
 namespace {
@@ -59,6 +60,32 @@ TEST(UpdateRules, InstallationKindComesFromTheAppImageRuntimeOrThePackageDatabas
     EXPECT_EQ(bundle_named(name), kind);
   }
   EXPECT_EQ(bundle_named("AppImage"), BundleKind::unknown);
+}
+
+// The tools' own paths are the only programs the updater starts: a bare name, which a PATH search
+// could resolve to anything, is refused before anything runs.
+TEST(UpdateRules, ToolsRunOnlyByAbsolutePath) {
+  using namespace std::chrono_literals;
+  auto bare = tools::run({"true", {}, {}}, 5s, {});
+  ASSERT_FALSE(bare.ok());
+  EXPECT_EQ(bare.error(), "cannot start true: not an absolute path");
+
+  auto missing = tools::run({"/nonexistent/dpkg", {}, {}}, 5s, {});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "cannot start /nonexistent/dpkg: No such file or directory");
+
+  auto failing = tools::run({"/bin/sh", {"-c", "echo one >&2; echo two >&2; exit 3"}, {}}, 5s, {});
+  ASSERT_TRUE(failing.ok()) << failing.error();
+  EXPECT_EQ(failing->exit_code(), 3);
+  EXPECT_EQ(tools::last_line(failing->err), "two");
+
+  auto killed = tools::run({"/bin/sh", {"-c", "kill -9 $$"}, {}}, 5s, {});
+  ASSERT_FALSE(killed.ok());
+  EXPECT_EQ(killed.error(), "/bin/sh was ended by a signal");
+
+  auto slow = tools::run({"/bin/sleep", {"30"}, {}}, 200ms, {});
+  ASSERT_FALSE(slow.ok());
+  EXPECT_EQ(slow.error(), "/bin/sleep did not finish in time");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Running outside programs by argument vector under a time limit, with their output captured.
+// Running outside programs: by argument vector with the program named by its path, never through
+// a shell, under a time limit, with their output captured. Secrets go in `env`, never in `args`.
 
 #include <sys/types.h>
 
@@ -15,13 +16,10 @@
 #include "base/result.h"
 #include "base/thread.h"
 
-namespace marn::runner {
+namespace marn {
 
 using Duration = std::chrono::milliseconds;
 
-inline constexpr Duration probe_timeout{8'000};
-inline constexpr Duration command_timeout{90'000};
-inline constexpr Duration build_timeout{1'800'000};
 inline constexpr Duration poll_interval{60};
 
 // A prepared, not yet started process: `program` is run by its path (no PATH search, no shell)
@@ -97,18 +95,28 @@ class Readers {
 // Exited normally with exit code 0; a child ended by a signal never succeeds.
 bool succeeded(int wait_status);
 
+// What a child wrote (each output empty when it is not valid UTF-8) and its wait status.
 struct Output {
   std::string out;
   std::string err;
   int status;
   bool success() const;
+  bool exited() const;    // normally, not by a signal
+  int exit_code() const;  // of a child that exited normally
 };
 
-// What `run` answers when the process could not start or was killed (at its limit or at shutdown).
-inline constexpr std::string_view not_finished = "timeout";
+// Why `run` answers no output.
+struct RunFailure {
+  enum class Code {
+    not_started,   // the system refused to start the program
+    not_finished,  // killed at its limit or at a stop request
+    not_read,      // its output could not be read; the child was killed
+  };
+  Code code;
+  std::string reason;  // the system's words; empty for not_finished
+};
 
-// Runs the process to its end within `limit`. Answers its output, or why there is none:
-// not_finished, or the reason its output could not be read.
-Result<Output> run(const Process& process, Duration limit, const std::stop_token& stop = {});
+// Runs the process to its end within `limit`, or until `stop` is requested.
+Result<Output, RunFailure> run(const Process& process, Duration limit, const std::stop_token& stop = {});
 
-}  // namespace marn::runner
+}  // namespace marn

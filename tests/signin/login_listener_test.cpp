@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "signin/login_listener.h"
-#include "tests/shell/fake_app.h"
+#include "tests/support/fake_app.h"
 
 namespace marn {
 namespace {

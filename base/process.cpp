@@ -1,4 +1,4 @@
-#include "runner/process.h"
+#include "base/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace marn::runner {
+namespace marn {
 
 namespace {
 
@@ -189,19 +189,24 @@ bool succeeded(int wait_status) { return WIFEXITED(wait_status) && WEXITSTATUS(w
 
 bool Output::success() const { return succeeded(status); }
 
-Result<Output> run(const Process& process, Duration limit, const std::stop_token& stop) {
+bool Output::exited() const { return WIFEXITED(status); }
+
+int Output::exit_code() const { return WEXITSTATUS(status); }
+
+Result<Output, RunFailure> run(const Process& process, Duration limit, const std::stop_token& stop) {
   auto child = start(process);
-  if (!child) return fail(std::string(not_finished));
+  if (!child) return fail(RunFailure{RunFailure::Code::not_started, child.error()});
   std::string out;
   std::string err;
   auto readers = Readers::start(
       *child, [&](int fd, int stop_fd) { out = drain(fd, stop_fd); },
       [&](int fd, int stop_fd) { err = drain(fd, stop_fd); });
-  if (!readers) return fail(readers.error());  // the child is killed on the way out
+  if (!readers)
+    return fail(RunFailure{RunFailure::Code::not_read, readers.error()});  // the child is killed on the way out
   auto status = wait_within(*child, limit, stop);
-  if (!status) return fail(std::string(not_finished));  // the readers are stopped on the way out
+  if (!status) return fail(RunFailure{RunFailure::Code::not_finished, ""});  // the readers are stopped on the way out
   readers->join();
   return Output{std::move(out), std::move(err), *status};
 }
 
-}  // namespace marn::runner
+}  // namespace marn

@@ -1,9 +1,12 @@
 #pragma once
-// An App that records what commands emit, for tests without a window.
+// The App of the native tests, without a window: it records what commands emit and how often
+// they raise the window, and serves the resource folder a test gives it.
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,10 @@ class FakeApp : public App {
     ++raised_;
     changed_.notify_all();
   }
-  std::filesystem::path resource_dir() const override { return "/nonexistent"; }
+  std::filesystem::path resource_dir() const override {
+    if (!fault.empty()) throw std::runtime_error(fault);
+    return resources;
+  }
   std::stop_token stop_token() const override { return threads_.stop_token(); }
   Result<void> spawn(const char* name, std::function<void(std::stop_token)> work) override {
     return threads_.spawn(name, std::move(work));
@@ -45,12 +51,15 @@ class FakeApp : public App {
     std::lock_guard lock(mutex_);
     return emitted_;
   }
-  // What the program does when it shuts down: stops and joins the threads it started.
+  // What the program does when it shuts down: requests the stop and joins the threads it started.
   void shut_down() { threads_.stop_and_join(); }
   int raised() {
     std::lock_guard lock(mutex_);
     return raised_;
   }
+
+  std::filesystem::path resources = "/nonexistent";
+  std::string fault;  // when set, resource_dir() throws this
 
  private:
   std::mutex mutex_;
