@@ -53,7 +53,8 @@ describe('calls page', () => {
     expect(screen.getAllByText('nicht erreicht')).toHaveLength(1);
     expect(screen.getByText('fehlgeschlagen')).toBeTruthy();
     fireEvent.click(screen.getByText('fehlgeschlagen'));
-    expect(await screen.findByRole('dialog', { name: 'Nova: Anruf' })).toBeTruthy();
+    // The details load on first use: on a loaded machine their first transform takes a while.
+    expect(await screen.findByRole('dialog', { name: 'Nova: Anruf' }, { timeout: 4000 })).toBeTruthy();
   });
 
   it('without calls or numbers it says how to start', () => {

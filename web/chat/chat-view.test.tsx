@@ -1,6 +1,6 @@
 import type { LiveEvent } from '@marn/contract';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
 import { getState, resetState, update } from '../core/store';
@@ -45,6 +45,9 @@ function setUp(kind: 'bot' | 'group', messages: Message[] = []) {
   history.replaceState(null, '', '/chat/c1');
   render(<ChatView chatId="c1" />);
 }
+
+// What opens on first use is fetched here once, so that no test waits out its first transform on a loaded machine.
+beforeAll(() => import('./details/details-pane'));
 
 beforeEach(() => {
   vi.restoreAllMocks();

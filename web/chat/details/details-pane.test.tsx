@@ -1,7 +1,7 @@
 import type { Role } from '@marn/contract';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../../core/records';
 import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
@@ -40,6 +40,9 @@ function show(of: Chat, fields: Parameters<typeof resetState>[0] = {}, role: Rol
 }
 
 const paneNames = () => screen.getAllByRole('radio').map((r) => r.textContent);
+
+// What opens on first use is fetched here once, so that no test waits out its first transform on a loaded machine.
+beforeAll(() => import('../call-detail'));
 
 beforeEach(() => {
   cloud = fakeCloud();
