@@ -23,10 +23,20 @@ const allScripts = [
     .filter((f) => f.endsWith('.js'))
     .map((f) => `assets/${f}`),
 ];
+// A signed-in person's first screen also needs the signed-in frame, with the chunks it imports.
+const importsOf = (file) => [...readFileSync(new URL(file, dist), 'utf8').matchAll(/(?:import|from)\s*"\.\/([^"]+\.js)"/g)].map((m) => `assets/${m[1]}`);
+const signedIn = new Set();
+const take = (file) => {
+  if (signedIn.has(file)) return;
+  signedIn.add(file);
+  for (const imported of importsOf(file)) take(imported);
+};
+for (const file of [...firstLoad, ...allScripts.filter((f) => /^assets\/shell-[^/]+\.js$/.test(f))]) take(file);
 console.log('scripts, Brotli-compressed:');
 console.log(
   `  first load ${brotliKB(firstLoad).toFixed(1)} KB (${firstLoad.length} files), whole app ${brotliKB(allScripts).toFixed(1)} KB (${allScripts.length} files)`,
 );
+console.log(`  signed-in first screen (first load and the signed-in frame) ${brotliKB([...signedIn]).toFixed(1)} KB (${signedIn.size} files; goal ≤ 40 KB)`);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

@@ -174,7 +174,7 @@ export async function main(): Promise<void> {
   console.log(`store: ${CHATS} chats, ${CHATS * PER_CHAT} messages; ${EVENTS} message.delta events in ${pieces.length} pieces; best of ${ROUNDS}`);
   console.log(`parse only (baseline)   ${parseMs.toFixed(1)} ms   ${perSecond(parseMs)} events/s`);
   console.log(
-    `parse and apply (live)  ${liveMs.toFixed(1)} ms   ${perSecond(liveMs)} events/s   ${(liveMs / parseMs).toFixed(2)}x the baseline (goal: at most 3x)`,
+    `parse and apply (live)  ${liveMs.toFixed(1)} ms   ${perSecond(liveMs)} events/s   ${(liveMs / parseMs).toFixed(2)}x the baseline (goal: at most 2x)`,
   );
   console.log(
     `bootstrap               ${bootstrapMs.toFixed(1)} ms   (JSON parse of its ${(answer.length / 1e6).toFixed(1)} MB answer alone: ${parseAnswerMs.toFixed(1)} ms, ${(bootstrapMs / parseAnswerMs).toFixed(2)}x)`,

@@ -38,7 +38,7 @@ describe('call rules', () => {
 });
 
 describe('calls page', () => {
-  it('shows the live call, the numbers, the history, and filters it; a row opens the details', () => {
+  it('shows the live call, the numbers, the history, and filters it; a row opens the details', async () => {
     resetState({
       lang: 'de',
       bots: [withStatusText(bot('b1', { name: 'Nova', phone: { number: '+49 30 999', inbound: true, ownerId: 'p1' } }))],
@@ -53,7 +53,8 @@ describe('calls page', () => {
     expect(screen.getAllByText('nicht erreicht')).toHaveLength(1);
     expect(screen.getByText('fehlgeschlagen')).toBeTruthy();
     fireEvent.click(screen.getByText('fehlgeschlagen'));
-    expect(screen.getByRole('dialog', { name: 'Nova: Anruf' })).toBeTruthy();
+    // The details load on first use: on a loaded machine their first transform takes a while.
+    expect(await screen.findByRole('dialog', { name: 'Nova: Anruf' }, { timeout: 4000 })).toBeTruthy();
   });
 
   it('without calls or numbers it says how to start', () => {

@@ -2,7 +2,7 @@
 import { useState } from 'preact/hooks';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { duration } from '../core/format';
-import { CallDetail } from './call-detail';
+import { CallDetail } from './dialogs';
 import { callStateLabel, callTitle } from './call-texts';
 import type { RowContext } from './row-context';
 

@@ -1,6 +1,5 @@
 // A call's details in a side sheet: who talked, the task, what went wrong and the transcript.
 import type { Call } from '@marn/contract';
-import { PhoneIncoming, PhoneOutgoing } from 'lucide-preact';
 import { useEffect } from 'preact/hooks';
 import { getCall } from '../core/endpoints';
 import { dayTime, duration, quote } from '../core/format';
@@ -11,7 +10,8 @@ import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { Sheet } from '../ui/sheet';
-import { aiNote, callStateLabel, callStateTone, counterpartInitials } from './call-texts';
+import { DirectionIcon, StateBadge } from './call-badges';
+import { aiNote, counterpartInitials } from './call-texts';
 import './call-detail.css';
 
 /**
@@ -29,19 +29,6 @@ function useTranscript(call: Call | undefined) {
     );
   }, [id, wanted]);
 }
-
-export function StateBadge({ state }: { state: string }) {
-  const { t } = useTranslate();
-  return (
-    <span class={`call-badge ${callStateTone(state)}`}>
-      {state === 'live' && <span class="live-dot" aria-hidden="true" />}
-      {t(callStateLabel(state))}
-    </span>
-  );
-}
-
-export const DirectionIcon = ({ call, size = 16 }: { call: Call; size?: number }) =>
-  call.direction === 'in' ? <PhoneIncoming size={size} aria-hidden="true" /> : <PhoneOutgoing size={size} aria-hidden="true" />;
 
 function emptyTranscript(call: Call) {
   if (call.state === 'live') return { de: 'Die Mitschrift kommt, sobald das Gespräch vorbei ist.', en: 'The transcript arrives once the call is over.' };

@@ -1,6 +1,6 @@
 import type { LiveEvent } from '@marn/contract';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
 import { getState, resetState, update } from '../core/store';
@@ -45,6 +45,9 @@ function setUp(kind: 'bot' | 'group', messages: Message[] = []) {
   history.replaceState(null, '', '/chat/c1');
   render(<ChatView chatId="c1" />);
 }
+
+// What opens on first use is fetched here once, so that no test waits out its first transform on a loaded machine.
+beforeAll(() => import('./details/details-pane'));
 
 beforeEach(() => {
   vi.restoreAllMocks();
@@ -338,18 +341,19 @@ describe('chat view', () => {
   it.each([
     ['from 80rem the details stand beside the chat, without a button', true],
     ['below it the header opens them in a sheet, which reopens on the pane chosen before', false],
-  ])('%s', (_, wide) => {
+  ])('%s', async (_, wide) => {
     vi.stubGlobal('matchMedia', (query: string) => ({ matches: wide && query === '(min-width: 80rem)', addEventListener() {}, removeEventListener() {} }));
     setUp('bot');
     const button = screen.queryByRole('button', { name: 'Details anzeigen' });
     if (wide) {
       expect(button).toBeNull();
-      expect(screen.getByRole('complementary', { name: 'Details' }).querySelector('[role=radiogroup]')).toBeTruthy();
+      const details = screen.getByRole('complementary', { name: 'Details' });
+      await waitFor(() => expect(details.querySelector('[role=radiogroup]')).toBeTruthy());
       return;
     }
     expect(screen.queryByRole('complementary', { name: 'Details' })).toBeNull();
     fireEvent.click(button!);
-    fireEvent.click(screen.getByRole('dialog', { name: 'Plan' }).querySelector('[role=radio]:last-child')!);
+    fireEvent.click(await within(screen.getByRole('dialog', { name: 'Plan' })).findByRole('radio', { name: 'Anrufe' }));
     fireEvent.click(screen.getByRole('button', { name: 'Schließen' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(button!);

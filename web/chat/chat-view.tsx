@@ -4,18 +4,22 @@ import { useCallback, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { Link } from '../ui/link';
 import { DETAILS_BESIDE, useMedia } from '../ui/media';
+import { onDemandView } from '../ui/on-demand';
 import { Sheet } from '../ui/sheet';
 import { useStore } from '../core/store';
 import type { Message } from '../core/types';
 import { ChatHeader } from './chat-header';
 import { ChatIntro } from './chat-intro';
 import { Composer, type ComposerHandle } from './composer';
-import { DetailsPane, NO_CHOICE } from './details/details-pane';
+import { NO_CHOICE } from './details/panes';
 import { LiveCallBar } from './live-call-bar';
 import { memberBots } from './members';
 import { MessageList } from './message-list';
 import { WorkingLine } from './working-line';
 import './chat.css';
+
+// The details are fetched the first time they show: beside the chat on very wide screens, else in their sheet.
+const DetailsPane = onDemandView(() => import('./details/details-pane').then((module) => module.DetailsPane));
 
 function Missing() {
   const { t } = useTranslate();

@@ -10,7 +10,7 @@ import { useFields, useStore } from '../core/store';
 import type { Chat } from '../core/types';
 import { ChatAvatar } from './chat-avatar';
 import { chatsByLatest, previewOf } from './chat-list';
-import { GroupDialog } from './group-dialog';
+import { GroupDialog } from './dialogs';
 import { hasLiveBot } from './members';
 import './chats-page.css';
 

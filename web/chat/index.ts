@@ -1,12 +1,12 @@
 // What other parts of the app use of the chat feature.
 export { openDirectChat, sendMessage } from './actions';
 export { ApprovalCard } from './approval-card';
-export { CallDetail, DirectionIcon, StateBadge } from './call-detail';
+export { DirectionIcon, StateBadge } from './call-badges';
 export { callStateLabel, callTitle, onCallLine } from './call-texts';
 export { ChatAvatar } from './chat-avatar';
 export { ChatView } from './chat-view';
 export { ChatsPage } from './chats-page';
-export { GroupDialog } from './group-dialog';
+export { CallDetail, GroupDialog } from './dialogs';
 export { LevelBars } from './level-bars';
 export { hasLiveBot } from './members';
 export { useOpenDirectChat } from './open-chat';

@@ -8,7 +8,7 @@ import { botById } from '../core/selectors';
 import { useStore } from '../core/store';
 import type { Bot } from '../core/types';
 import { onCallLine } from './call-texts';
-import { CallDetail } from './call-detail';
+import { CallDetail } from './dialogs';
 import { LevelBars } from './level-bars';
 
 /** Whole seconds since the call started, never below 0. */

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { eventOf } from './events';
 import { applyEvent } from './live';
 import { withStatusText } from './records';
-import { getState, resetState, update } from './store';
+import { batch, getState, resetState, update } from './store';
 import { bootstrap, resetStore } from './session';
 import { bot, bootstrapRecord, chat, computer, messagesOf, routine, text, vaultEntry } from './test-fixtures';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
@@ -45,6 +45,22 @@ describe('messages', () => {
     expect(message('m1')?.text).toEqual({ de: 'Hallo Welt', en: 'Hallo Welt' });
     apply({ type: 'message.done', id: 'm1', text: 'Hallo, Welt!' });
     expect(message('m1')?.text).toEqual({ de: 'Hallo, Welt!', en: 'Hallo, Welt!' });
+  });
+
+  it('changes in place only what its own batch copied: the states views were told of keep their texts', () => {
+    const delta = (piece: string) => apply({ type: 'message.delta', id: 'm1', text: piece });
+    const seen = getState();
+    const seenList = seen.messages.get('c1')!;
+    batch(() => {
+      delta('lo');
+      delta(' Welt');
+    });
+    const after = getState();
+    expect([seenList[0].text?.de, seen.messages.get('c1'), message('m1')?.text?.de]).toEqual(['Hal', seenList, 'Hallo Welt']);
+    batch(() => delta('!'));
+    expect([after.messages.get('c1')![0].text?.de, message('m1')?.text?.de]).toEqual(['Hallo Welt', 'Hallo Welt!']);
+    delta('?');
+    expect([after.messages.get('c1')![0].text?.de, message('m1')?.text?.de]).toEqual(['Hallo Welt', 'Hallo Welt!?']);
   });
 
   it('leaves unknown messages and other kinds alone', () => {

@@ -1,5 +1,6 @@
 // Applies each live event to the store, in arrival order, as one update.
 import type { LiveEvent } from '@marn/contract';
+import { draftOf } from './drafts';
 import { bothLanguages, normalizeMessage, statusText } from './records';
 import { reloadFollowups, reloadMemories, reloadSpend, reloadUlvarionAi, reloadVault } from './reloads';
 import { patchBot, patchMessage, removeBot, removeChat, upsertBot, upsertCall, upsertChat, upsertComputer, upsertMessage, upsertRoutine } from './reducers';
@@ -22,8 +23,14 @@ function coalesce(key: string, ms: number, reload: () => void): void {
   );
 }
 
+// A message this batch copied already sits in lists the batch copied too, so it is changed in place.
 function patchText(id: string, text: (old: string) => string): void {
-  patchMessage(id, (m) => (m.kind === 'text' ? { ...m, text: bothLanguages(text(m.text?.de ?? '')) } : m));
+  patchMessage(id, (m) => {
+    if (m.kind !== 'text') return m;
+    const changed = draftOf(m);
+    changed.text = bothLanguages(text(m.text?.de ?? ''));
+    return changed;
+  });
 }
 
 function appendTerminal(computerId: string, line: TerminalLine): void {

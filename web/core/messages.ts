@@ -1,6 +1,8 @@
-// The loaded messages, by chat. Immutable like the rest of the state, but cheap to
-// change: a new version copies one small array of per-chat lists, so a live text
-// piece costs the length of one chat, not of all messages or all chats.
+// The loaded messages, by chat. Immutable like the rest of the state (a batch changes
+// only its own copies), but cheap to change: a new version copies one small array of
+// per-chat lists, so a live text piece costs the length of one chat, not of all
+// messages or all chats.
+import { draftOf } from './drafts';
 import type { Message } from './types';
 
 interface Position {
@@ -16,7 +18,7 @@ export class MessagesByChat {
   // Chat ids only ever gain slots, so all versions can share one table.
   private constructor(
     private readonly slots: Map<string, number>,
-    private readonly byChat: readonly (Message[] | undefined)[],
+    private readonly byChat: (Message[] | undefined)[],
   ) {}
 
   static empty(): MessagesByChat {
@@ -50,7 +52,7 @@ export class MessagesByChat {
       slot = this.slots.size;
       this.slots.set(chatId, slot);
     }
-    const byChat = this.byChat.slice();
+    const byChat = draftOf(this.byChat);
     byChat[slot] = list;
     return new MessagesByChat(this.slots, byChat);
   }

@@ -1,12 +1,13 @@
 // Merging cloud records into the store. Each reducer is one `update`; all replace
 // records by id, so the order in which answers and live events arrive does not matter.
 import type { Bot as BotRecord, Call, Chat as ChatRecord } from '@marn/contract';
+import { draftOf } from './drafts';
 import { isLocalId, bothLanguages, withStatusText } from './records';
 import { update, type State } from './store';
 import type { Bot, Chat, Message } from './types';
 
 function replaceAt<T>(list: T[], index: number, item: T): T[] {
-  const copy = list.slice();
+  const copy = draftOf(list);
   copy[index] = item;
   return copy;
 }

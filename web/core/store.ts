@@ -18,6 +18,7 @@ import type {
   VaultEntry,
   WorkspaceSummary,
 } from '@marn/contract';
+import { keepDrafts } from './drafts';
 import { MessagesByChat } from './messages';
 import { LANG_KEY, local, NOTIFY_KEY, SESSION_KEY, THEME_KEY } from './storage';
 import type { Bot, BrowserState, Chat, TerminalLine, Theme, Workspace } from './types';
@@ -149,12 +150,13 @@ export function update(change: (current: State) => Partial<State>): void {
  */
 export function batch(run: () => void): void {
   const before = state;
-  batchDepth++;
+  if (batchDepth++ === 0) keepDrafts(true);
   try {
     run();
   } finally {
     if (--batchDepth === 0) {
       draft = null;
+      keepDrafts(false);
       if (state !== before) tell();
     }
   }

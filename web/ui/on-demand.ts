@@ -1,5 +1,6 @@
 // A part of the app that is loaded the first time a view wants it, so the first screen
 // stays light. Every view shares the one load, and has nothing of it (null) until it is there.
+import { type ComponentType, type FunctionComponent, h } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 export interface OnDemand<T> {
@@ -26,4 +27,16 @@ export function onDemand<T>(importer: () => Promise<T>): OnDemand<T> {
     return part;
   };
   return { load, use };
+}
+
+/**
+ * A view whose code is loaded the first time it is drawn with `wanted(props)` true, as a dialog
+ * that opens on a click; until the code is there it draws nothing.
+ */
+export function onDemandView<P extends object>(importer: () => Promise<ComponentType<P>>, wanted: (props: P) => boolean = () => true): FunctionComponent<P> {
+  const part = onDemand(importer);
+  return (props) => {
+    const View = part.use(wanted(props));
+    return View && h(View, props);
+  };
 }

@@ -48,7 +48,12 @@ const shot = (name) => saveShot(page, name);
 
 const sidebar = () => page.locator('aside.sidebar');
 const column = () => page.getByRole('complementary', { name: 'Details' });
-const panes = (within) => within.getByRole('radiogroup', { name: 'Details' }).getByRole('radio').allTextContents();
+// The details load on first use: wait for the choice before reading it.
+async function panes(within) {
+  const choice = within.getByRole('radiogroup', { name: 'Details' });
+  await choice.waitFor();
+  return choice.getByRole('radio').allTextContents();
+}
 
 async function openChat(name, lang = 'de', theme = 'light') {
   await page.goto(`${cloudUrl}/?theme=${theme}&lang=${lang}`);

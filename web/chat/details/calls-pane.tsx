@@ -4,7 +4,8 @@ import { useState } from 'preact/hooks';
 import { dayTime, duration } from '../../core/format';
 import { useTranslate } from '../../core/i18n';
 import type { Bot } from '../../core/types';
-import { CallDetail, DirectionIcon } from '../call-detail';
+import { DirectionIcon } from '../call-badges';
+import { CallDetail } from '../dialogs';
 import { callStateLabel } from '../call-texts';
 
 function CallRow({ call, onOpen }: { call: Call; onOpen: () => void }) {

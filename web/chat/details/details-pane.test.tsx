@@ -1,13 +1,14 @@
 import type { Role } from '@marn/contract';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../../core/records';
 import { getState, resetState } from '../../core/store';
 import { fakeCloud, json, type FakeCloud } from '../../core/test-cloud';
 import { bot, call, chat, computer, person, routine } from '../../core/test-fixtures';
 import type { Bot, Chat } from '../../core/types';
-import { DetailsPane, NO_CHOICE } from './details-pane';
+import { DetailsPane } from './details-pane';
+import { NO_CHOICE } from './panes';
 import { mayDeleteGroup, panesOf, phoneNote, shownBot, shownPane } from './panes';
 
 let cloud: FakeCloud;
@@ -39,6 +40,9 @@ function show(of: Chat, fields: Parameters<typeof resetState>[0] = {}, role: Rol
 }
 
 const paneNames = () => screen.getAllByRole('radio').map((r) => r.textContent);
+
+// What opens on first use is fetched here once, so that no test waits out its first transform on a loaded machine.
+beforeAll(() => import('../call-detail'));
 
 beforeEach(() => {
   cloud = fakeCloud();
@@ -175,7 +179,7 @@ describe('the pane', () => {
     expect(chips.getByRole('radio', { name: /Kai/ }).getAttribute('aria-checked')).toBe('true');
   });
 
-  it('lists the calls, opens one, and asks a bot with a number to call when there are none', () => {
+  it('lists the calls, opens one, and asks a bot with a number to call when there are none', async () => {
     show(direct, {
       calls: [call('k1', { state: 'live', seconds: 0 }), call('k2', { chatId: 'g1' }), call('k3', { state: 'missed', seconds: 0, counterpart: 'Bäckerei' })],
     });
@@ -183,7 +187,7 @@ describe('the pane', () => {
     const rows = screen.getAllByRole('button', { name: /Praxis|Bäckerei/ });
     expect(rows.map((r) => r.textContent)).toEqual([expect.stringMatching(/Praxis.*läuft/), expect.stringMatching(/Bäckerei.*nicht erreicht/)]);
     fireEvent.click(rows[0]);
-    expect(screen.getByRole('dialog', { name: 'Nova: Anruf' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: 'Nova: Anruf' })).toBeTruthy();
     cleanup();
     show(direct, { bots: [{ ...nova, phone: { number: '+49', inbound: false, ownerId: 'p1' } }] });
     fireEvent.click(screen.getByRole('radio', { name: 'Anrufe' }));

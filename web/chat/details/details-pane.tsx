@@ -7,17 +7,9 @@ import { Choices } from '../../ui/choices';
 import { BotPane } from './bot-pane';
 import { CallsPane } from './calls-pane';
 import { ComputerPane } from './computer-pane';
-import { PANE_LABELS, type Pane, botsWithComputer, panesOf, shownBot, shownPane } from './panes';
+import { type DetailsChoice, PANE_LABELS, botsWithComputer, panesOf, shownBot, shownPane } from './panes';
 import { PeoplePane } from './people-pane';
 import './details.css';
-
-/** What the person chose in the details; kept by the chat view so that the sheet reopens on it. */
-export interface DetailsChoice {
-  pane: Pane | null;
-  botId: string | null;
-}
-
-export const NO_CHOICE: DetailsChoice = { pane: null, botId: null };
 
 export interface DetailsPaneProps {
   chat: Chat;

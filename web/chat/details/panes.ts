@@ -5,6 +5,14 @@ import type { Bot, Chat } from '../../core/types';
 
 export type Pane = 'bot' | 'computer' | 'calls' | 'people';
 
+/** What the person chose in the details; kept by the chat view so that the sheet reopens on it. */
+export interface DetailsChoice {
+  pane: Pane | null;
+  botId: string | null;
+}
+
+export const NO_CHOICE: DetailsChoice = { pane: null, botId: null };
+
 export const PANE_LABELS: Record<Pane, TextPair> = {
   bot: { de: 'Bot', en: 'Bot' },
   computer: { de: 'Rechner', en: 'Computer' },

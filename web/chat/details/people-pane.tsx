@@ -11,7 +11,7 @@ import { BotAvatar, statusColor } from '../../ui/avatar/avatar';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { Link } from '../../ui/link';
 import { deleteGroup } from '../actions';
-import { GroupDialog } from '../group-dialog';
+import { GroupDialog } from '../dialogs';
 import { roleAndStatus } from '../members';
 import { mayDeleteGroup } from './panes';
 
