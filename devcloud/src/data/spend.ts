@@ -29,3 +29,11 @@ export function chargesBetween(db: Db, workspaceId: string, from: number, to: nu
     )
     .all(workspaceId, from, to) as (Charge & { botName: string | null })[];
 }
+
+/** What the priced charges from `from` up to `to` (epoch ms) cost in all, in euros. */
+export function spentBetween(db: Db, workspaceId: string, from: number, to: number): number {
+  const row = db.prepare('SELECT COALESCE(SUM(eur), 0) AS eur FROM ai_charges WHERE workspace_id = ? AND at >= ? AND at < ?').get(workspaceId, from, to) as {
+    eur: number;
+  };
+  return row.eur;
+}

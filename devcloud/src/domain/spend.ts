@@ -1,5 +1,5 @@
 import type { Cloud } from '../cloud.ts';
-import { chargesBetween, insertCharge } from '../data/spend.ts';
+import { chargesBetween, insertCharge, spentBetween } from '../data/spend.ts';
 import { workspaceSettings } from '../data/team.ts';
 import type { Db } from '../db.ts';
 
@@ -14,10 +14,12 @@ const PRICES: [RegExp, { input: number; output: number }][] = [
 const CONTEXT_TOKENS = 20_000;
 const CHARS_PER_TOKEN = 4;
 
+const outputTokens = (outputChars: number) => Math.ceil(outputChars / CHARS_PER_TOKEN);
+
 /** What a reply of this many characters costs in euros with a model, or null when its price is unknown. */
 export function replyCost(model: string, outputChars: number): number | null {
   const price = PRICES.find(([pattern]) => pattern.test(model))?.[1];
-  return price ? (CONTEXT_TOKENS * price.input + Math.ceil(outputChars / CHARS_PER_TOKEN) * price.output) / 1e6 : null;
+  return price ? (CONTEXT_TOKENS * price.input + outputTokens(outputChars) * price.output) / 1e6 : null;
 }
 
 export const providerOf = (model: string) => (model.startsWith('ulvarion/') ? 'ulvarion' : model.includes('/') ? model.split('/')[0] : 'anthropic');
@@ -40,7 +42,7 @@ function monthOf(now: number) {
  * The charge is kept as it is: what a bot cost stays when it is deleted or changes its model.
  */
 export function chargeReply(cloud: Cloud, workspaceId: string, bot: { id: string; model: string }, outputChars: number): void {
-  const tokens = CONTEXT_TOKENS + Math.ceil(outputChars / CHARS_PER_TOKEN);
+  const tokens = CONTEXT_TOKENS + outputTokens(outputChars);
   insertCharge(cloud.db, workspaceId, { botId: bot.id, model: bot.model, tokens, eur: replyCost(bot.model, outputChars) }, cloud.clock.now());
   cloud.publish(workspaceId, { type: 'spend.changed' });
 }
@@ -85,9 +87,14 @@ export function spendReport(db: Db, workspaceId: string, now: number) {
   };
 }
 
-/** The spend summary every page of the workspace reads for the limit banner; `ok` is false once the month's limit is reached. */
+/**
+ * The spend summary every page of the workspace reads for the limit banner; `ok` is false once the
+ * month's limit is reached. Every reply checks it, so it sums in the database instead of building the report.
+ */
 export function spendSummary(db: Db, workspaceId: string, now: number) {
-  const { eur, limitEur } = spendReport(db, workspaceId, now);
+  const { from, to } = monthOf(now);
+  const eur = cents(spentBetween(db, workspaceId, from, to));
+  const { aiLimitEur: limitEur } = workspaceSettings(db, workspaceId);
   return { ok: limitEur === null || eur < limitEur, eur, ...(limitEur === null ? {} : { limitEur }) };
 }
 
