@@ -1,6 +1,6 @@
 // The runner flow of each computer set up on this PC, kept outside the main store:
 // it runs on while its sheet is closed or the page is left.
-import { useEffect, useReducer } from 'preact/hooks';
+import { createStore } from '../core/store-factory';
 import type { BuildStep } from './build-step';
 import type { Failure } from './failure';
 
@@ -16,41 +16,29 @@ export interface RunnerState {
   failure?: Failure;
 }
 
-const states = new Map<string, RunnerState>();
-const listeners = new Set<() => void>();
-
-const notify = () => {
-  for (const listener of listeners) listener();
-};
+const store = createStore<ReadonlyMap<string, RunnerState>>(new Map());
 
 export function runnerState(computerId: string): RunnerState | undefined {
-  return states.get(computerId);
+  return store.get().get(computerId);
 }
 
 export function setRunnerState(computerId: string, state: RunnerState): void {
-  states.set(computerId, state);
-  notify();
+  store.set(new Map(store.get()).set(computerId, state));
 }
 
 export const isRunning = (state: RunnerState | undefined) => state?.phase === 'build' || state?.phase === 'start';
 
 /** Drops a finished flow's outcome; a flow still building or starting keeps it. */
 export function forgetRunnerState(computerId: string): void {
-  if (isRunning(states.get(computerId))) return;
+  if (isRunning(runnerState(computerId))) return;
+  const states = new Map(store.get());
   states.delete(computerId);
-  notify();
+  store.set(states);
 }
 
-export function subscribeRunnerStates(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-}
-
-/** The flow state of one computer; the view redraws on every change of the runner states. */
+/** The flow state of one computer; the view redraws when it changes. */
 export function useRunnerState(computerId: string | undefined): RunnerState | undefined {
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => subscribeRunnerStates(() => redraw(0)), []);
-  return computerId ? states.get(computerId) : undefined;
+  return store.use((states) => (computerId ? states.get(computerId) : undefined));
 }
 
 /** Computers whose outcome a connect sheet shows: the flow shows no toast for them. */
@@ -58,7 +46,6 @@ export const watchedComputers = new Set<string>();
 
 /** For tests: no flow states and nobody watched. */
 export function resetRunnerStates(): void {
-  states.clear();
+  store.reset(new Map());
   watchedComputers.clear();
-  listeners.clear();
 }

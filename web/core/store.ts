@@ -1,6 +1,5 @@
 // The one application state. Every change goes through `update`, which builds a new
 // state object by a shallow merge and then tells every listener.
-import { useEffect, useReducer, useRef } from 'preact/hooks';
 import type {
   Call,
   Computer,
@@ -20,6 +19,7 @@ import type {
 } from '@marn/contract';
 import { keepDrafts } from './drafts';
 import { MessagesByChat } from './messages';
+import { createStore } from './store-factory';
 import { LANG_KEY, local, NOTIFY_KEY, SESSION_KEY, THEME_KEY } from './storage';
 import type { Bot, BrowserState, Chat, TerminalLine, Theme, Workspace } from './types';
 
@@ -115,32 +115,24 @@ export function initialState(): State {
   };
 }
 
-let state = initialState();
-let listeners = new Set<() => void>();
+const store = createStore(initialState());
 let batchDepth = 0;
-// The state copied for the running batch, which its later updates change in place.
+// The state copied for the running batch, which its later updates change in place; the store
+// gets it, and the listeners hear of it, when the batch ends.
 let draft: State | null = null;
 
 export function getState(): State {
-  return state;
-}
-
-function tell(): void {
-  for (const listener of listeners) listener();
+  return draft ?? store.get();
 }
 
 export function update(change: (current: State) => Partial<State>): void {
-  const fields = change(state);
+  const fields = change(getState());
   if (batchDepth === 0) {
-    state = { ...state, ...fields };
-    tell();
+    store.set({ ...store.get(), ...fields });
     return;
   }
-  if (draft !== state) {
-    state = { ...state };
-    draft = state;
-  }
-  Object.assign(state, fields);
+  draft ??= { ...store.get() };
+  Object.assign(draft, fields);
 }
 
 /**
@@ -149,31 +141,27 @@ export function update(change: (current: State) => Partial<State>): void {
  * small live events would otherwise spend its time on.
  */
 export function batch(run: () => void): void {
-  const before = state;
   if (batchDepth++ === 0) keepDrafts(true);
   try {
     run();
   } finally {
     if (--batchDepth === 0) {
+      const changed = draft;
       draft = null;
       keepDrafts(false);
-      if (state !== before) tell();
+      if (changed) store.set(changed);
     }
   }
 }
 
-export function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-}
+export const subscribe = store.subscribe;
 
 /**
  * Starts the store over, for a test or a benchmark: the state a page starts with,
  * with the given fields, and nobody listening.
  */
 export function resetState(fields: Partial<State> = {}): void {
-  state = { ...initialState(), ...fields };
-  listeners = new Set();
+  store.reset({ ...initialState(), ...fields });
 }
 
 /**
@@ -181,23 +169,7 @@ export function resetState(fields: Partial<State> = {}): void {
  * compared by identity unless `same` says otherwise, so select stored values and
  * derive the rest in the view.
  */
-export function useStore<T>(select: (current: State) => T, same: (a: T, b: T) => boolean = Object.is): T {
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const latest = useRef<{ select: (current: State) => T; same: (a: T, b: T) => boolean; selected: T } | null>(null);
-  const fresh = select(state);
-  // An equal value keeps the identity of the one drawn before, so it can key a memo.
-  const selected = latest.current && same(latest.current.selected, fresh) ? latest.current.selected : fresh;
-  latest.current = { select, same, selected };
-  useEffect(() => {
-    const check = () => {
-      const { select, same, selected } = latest.current!;
-      if (!same(select(state), selected)) redraw(0);
-    };
-    check(); // an update may have come between drawing and subscribing
-    return subscribe(check);
-  }, []);
-  return selected;
-}
+export const useStore: <T>(select: (current: State) => T, same?: (a: T, b: T) => boolean) => T = store.use;
 
 /**
  * Several stored values at once, for views and helpers that read more than one; the

@@ -1,7 +1,7 @@
 // The update state of the desktop window: the version on offer, and whether an install runs or
 // failed. A small store of its own; the banner draws it, the checks and the buttons change it.
-import { useEffect, useReducer } from 'preact/hooks';
 import { invoke } from '../core/bridge';
+import { createStore } from '../core/store-factory';
 
 /** What `update_check` answers about a newer version. */
 export interface UpdateInfo {
@@ -19,38 +19,24 @@ export const FIRST_CHECK_MS = 15_000;
 export const CHECK_EVERY_MS = 21_600_000;
 
 const START: UpdateState = { offer: null, installing: false, failed: false };
-let state = START;
-const subscribers = new Set<() => void>();
+const store = createStore(START);
 let timers: { first: ReturnType<typeof setTimeout>; every: ReturnType<typeof setInterval> } | undefined;
 
-export function getUpdateState(): UpdateState {
-  return state;
-}
+export const getUpdateState = store.get;
 
 function set(change: Partial<UpdateState>): void {
-  state = { ...state, ...change };
-  for (const redraw of subscribers) redraw();
+  store.set({ ...store.get(), ...change });
 }
 
 /** The update state for a view, which redraws when it changes. */
-export function useUpdateState(): UpdateState {
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    const drawn = state;
-    const onChange = () => redraw(0);
-    subscribers.add(onChange);
-    if (state !== drawn) onChange(); // changed between drawing and subscribing
-    return () => void subscribers.delete(onChange);
-  }, []);
-  return state;
-}
+export const useUpdateState = (): UpdateState => store.use((state) => state);
 
 /** Asks the program for a newer version; never while installing. A failure changes nothing. */
 export async function checkForUpdate(): Promise<void> {
-  if (state.installing) return;
+  if (store.get().installing) return;
   try {
     const offer = await invoke<UpdateInfo | null>('update_check');
-    if (!state.installing) set({ offer });
+    if (!store.get().installing) set({ offer });
   } catch {
     // Silent: the next scheduled check tries again.
   }
@@ -88,6 +74,5 @@ export function resetUpdates(): void {
     clearInterval(timers.every);
   }
   timers = undefined;
-  state = START;
-  for (const redraw of subscribers) redraw();
+  store.reset(START);
 }
