@@ -15,6 +15,7 @@ import { defaultModel } from '../core/models';
 import { ColorPicker, ShapePicker } from './pickers';
 import { INSTRUCTIONS_MAX, jobOf, NAME_MAX, nameTaken, onNameInput, ROLE_MAX, ROLE_PRESETS, type RolePreset } from './presets';
 import './bots.css';
+import { FieldHint } from '../ui/field-hint';
 
 export function NewBotPage() {
   const { t, lang } = useTranslate();
@@ -95,9 +96,9 @@ export function NewBotPage() {
               aria-describedby="new-bot-name-hint"
               onInput={(e) => onNameInput(e, setName)}
             />
-            <p id="new-bot-name-hint" class={nameError ? 'field-hint error' : 'field-hint'}>
+            <FieldHint id="new-bot-name-hint" error={Boolean(nameError)}>
               {t(nameError ?? { de: 'Kurz und eindeutig, du sprichst ihn mit @Name an.', en: 'Short and distinct, you address it with @name.' })}
-            </p>
+            </FieldHint>
           </div>
           <div class="field">
             <span class="field-label" aria-hidden="true">

@@ -14,6 +14,7 @@ import { ConfirmDialog } from '../ui/confirm-dialog';
 import { updateBot } from './actions';
 import { changeNumber, giveNumber, loadNumbers, removeNumber } from './keep-actions';
 import { Switch } from '../ui/switch';
+import { FieldHint } from '../ui/field-hint';
 
 type Change = 'give' | 'inbound' | 'switch' | 'remove';
 
@@ -107,11 +108,7 @@ export function PhoneTab({ bot }: { bot: Bot }) {
 
   const owner = phone ? personById(s, phone.ownerId) : personById(s, s.me);
   const ownerFirst = owner ? firstName(owner.name) : '';
-  const errorLine = error && (
-    <p class="field-hint error" role="alert">
-      {error}
-    </p>
-  );
+  const errorLine = error && <FieldHint error>{error}</FieldHint>;
 
   return (
     <>

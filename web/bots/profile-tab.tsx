@@ -9,6 +9,7 @@ import { type BotChanges, updateBot } from './actions';
 import { ModelPicker } from './model-picker';
 import { ColorPicker, ShapePicker } from './pickers';
 import { INSTRUCTIONS_MAX, NAME_MAX, nameTaken, onNameInput, ROLE_MAX } from './presets';
+import { FieldHint } from '../ui/field-hint';
 
 interface ProfileFields {
   name: string;
@@ -93,13 +94,13 @@ export function ProfileTab({ bot }: { bot: Bot }) {
           aria-describedby="profile-name-hint"
           onInput={(e) => onNameInput(e, (value) => set({ name: value }))}
         />
-        <p id="profile-name-hint" class={duplicate ? 'field-hint error' : 'field-hint'}>
+        <FieldHint id="profile-name-hint" error={duplicate}>
           {t(
             duplicate
               ? { de: 'Diesen Namen trägt schon ein Bot.', en: 'A bot already has this name.' }
               : { de: 'Du sprichst ihn mit @Name an.', en: 'You address it with @name.' },
           )}
-        </p>
+        </FieldHint>
       </div>
       <div class="field">
         <label for="profile-role">{t({ de: 'Aufgabe', en: 'Job' })}</label>

@@ -7,6 +7,7 @@ import { navigate } from '../core/router';
 import { getState, useStore } from '../core/store';
 import { Sheet } from '../ui/sheet';
 import { requestMessage, requestProblems, TASK_MAX, WHOM_MAX } from './assign-rules';
+import { FieldHint } from '../ui/field-hint';
 
 /** What to do when no bot has a number: give the first bot one, or make a first bot. */
 function NoNumber({ onClose }: { onClose: () => void }) {
@@ -133,9 +134,9 @@ export function AssignCallDialog({ onClose }: { onClose: () => void }) {
             onInput={(e) => setNumber(e.currentTarget.value)}
           />
           {problems.number && (
-            <p id="assign-call-number-error" class="field-hint error">
+            <FieldHint id="assign-call-number-error" error>
               {t(problems.number)}
-            </p>
+            </FieldHint>
           )}
         </div>
         <div class="field">
@@ -154,9 +155,9 @@ export function AssignCallDialog({ onClose }: { onClose: () => void }) {
             onInput={(e) => setTask(e.currentTarget.value)}
           />
           {problems.task && (
-            <p id="assign-call-task-error" class="field-hint error">
+            <FieldHint id="assign-call-task-error" error>
               {t(problems.task)}
-            </p>
+            </FieldHint>
           )}
         </div>
         <p class="assign-call-text">

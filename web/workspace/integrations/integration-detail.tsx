@@ -10,6 +10,7 @@ import { Choices } from '../../ui/choices';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { Sheet } from '../../ui/sheet';
 import { ACCESS_GROUPS, groupCount, lastUsedText, LEVELS, matchingActions, SEARCH_ABOVE } from './integration-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 type Loaded<T> = { state: 'loading' } | { state: 'ready'; value: T } | { state: 'error'; failure: unknown };
 
@@ -29,12 +30,12 @@ function Actions({ actions, reload }: { actions: Loaded<{ actions: IntegrationAc
       );
     }
     return (
-      <p class="field-hint ws-error">
+      <FieldHint error>
         {t(errorText(actions.failure, { de: 'Die Aktionen sind nicht geladen.', en: 'The actions did not load.' }))}{' '}
         <button type="button" class="button small" onClick={reload}>
           {t({ de: 'Erneut laden', en: 'Load again' })}
         </button>
-      </p>
+      </FieldHint>
     );
   }
   const all = actions.value.actions;
@@ -199,12 +200,12 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
         <h3 id="integration-permissions">{t({ de: 'Was Bots und Agenten hier dürfen', en: 'What bots and agents may do here' })}</h3>
         {permissions.state === 'loading' && <div class="ws-placeholder" aria-busy="true" />}
         {permissions.state === 'error' && (
-          <p class="field-hint ws-error">
+          <FieldHint error>
             {t({
               de: 'Die Rechte sind nicht geladen. Schließe und öffne die Integration, um es noch einmal zu versuchen.',
               en: 'The permissions did not load. Close and open the integration to try again.',
             })}
-          </p>
+          </FieldHint>
         )}
         {permissions.state === 'ready' && !perms && (
           <p class="field-hint">
@@ -217,12 +218,12 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
         {perms && (
           <>
             {perms.invalid && (
-              <p class="field-hint ws-error">
+              <FieldHint error>
                 {t({
                   de: 'Diese Rechte sind beschädigt, deshalb ist gerade keine Aktion erlaubt. Wähle eine Stufe, um sie neu zu setzen.',
                   en: 'These permissions are damaged, so no action is allowed right now. Choose a level to set them again.',
                 })}
-              </p>
+              </FieldHint>
             )}
             <div class={locked ? 'integration-levels locked' : 'integration-levels'} inert={locked || undefined}>
               <Choices<string>

@@ -8,6 +8,7 @@ import { Choices } from '../../ui/choices';
 import { Sheet } from '../../ui/sheet';
 import { createRoutine, updateRoutine } from './routine-actions';
 import { DAY_NAMES, HOURLY_MINUTES, hourlyMinute, type Kind, scheduleText } from './routine-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 /** Monday to Saturday, then Sunday. */
 const WEEK_ORDER = [1, 2, 3, 4, 5, 6, 0];
@@ -116,9 +117,9 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
             onInput={(e) => setName(e.currentTarget.value)}
           />
           {nameMissing && (
-            <p id="routine-name-hint" class="field-hint ws-error">
+            <FieldHint id="routine-name-hint" error>
               {t({ de: 'Gib der Routine einen kurzen Namen.', en: 'Give the routine a short name.' })}
-            </p>
+            </FieldHint>
           )}
         </div>
         <div class="field">
@@ -136,11 +137,11 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
             value={prompt}
             onInput={(e) => setPrompt(e.currentTarget.value)}
           />
-          <p id="routine-prompt-hint" class={promptMissing ? 'field-hint ws-error' : 'field-hint'}>
+          <FieldHint id="routine-prompt-hint" error={promptMissing}>
             {promptMissing
               ? t({ de: 'Beschreib kurz, was passieren soll.', en: 'Describe briefly what should happen.' })
               : t({ de: 'So, als würdest du es ihm im Chat schreiben.', en: 'As if you wrote it to the bot in the chat.' })}
-          </p>
+          </FieldHint>
         </div>
         <fieldset class="field ws-fieldset">
           <legend>{t({ de: 'Wann', en: 'When' })}</legend>

@@ -15,6 +15,7 @@ import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { updateWorkspace } from '../actions';
 import { loadSpend, removeKey, saveKey } from './ai-actions';
 import { creditFailureText, keyErrorText, limitField, meter, monthName, parseLimit, spendModelId, wholeEuros } from './ai-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 const BLOCKS = ['2', '5', '10'] as const;
 const FORBIDDEN: TextPair = { de: 'Nur Inhaber und Admins können Schlüssel ändern.', en: 'Only owners and admins can change keys.' };
@@ -187,9 +188,9 @@ function ClaudeKeySection() {
               </button>
             </div>
             {error && (
-              <p id="claude-key-error" class="field-hint ws-error" role="alert">
+              <FieldHint id="claude-key-error" error>
                 {t(error)}
-              </p>
+              </FieldHint>
             )}
           </div>
         </form>
@@ -355,11 +356,7 @@ function ProvidersSection() {
                 {saving ? t(CHECKING) : t({ de: 'Prüfen und speichern', en: 'Check and save' })}
               </button>
             </div>
-            {error && (
-              <p class="field-hint ws-error" role="alert">
-                {t(error.text)}
-              </p>
-            )}
+            {error && <FieldHint error>{t(error.text)}</FieldHint>}
           </div>
           {custom && (
             <p class="field-hint">
@@ -576,14 +573,14 @@ function SpendSection() {
               </button>
             )}
           </div>
-          <p id="spend-limit-hint" class={valid ? 'field-hint' : 'field-hint ws-error'}>
+          <FieldHint id="spend-limit-hint" error={!valid}>
             {valid
               ? t({
                   de: 'Bei 80 % bekommen Inhaber und Admins einen Hinweis. Leer lassen für kein Limit.',
                   en: 'Owners and admins get a notice at 80 %. Leave empty for no limit.',
                 })
               : t({ de: 'Gib einen Betrag zwischen 1 und 100.000 Euro ein.', en: 'Enter an amount between 1 and 100,000 euros.' })}
-          </p>
+          </FieldHint>
         </div>
       </form>
       <CheckModel />

@@ -8,6 +8,7 @@ import { errorText } from '../../core/toast';
 import { Sheet } from '../../ui/sheet';
 import { createInvite } from '../actions';
 import { ROLE_DESCRIPTIONS } from './team-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 export function InviteDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTranslate();
@@ -100,11 +101,7 @@ export function InviteDialog({ onClose }: { onClose: () => void }) {
                 ))}
               </div>
             </fieldset>
-            {error && (
-              <p class="ws-error" role="alert">
-                {t(error)}
-              </p>
-            )}
+            {error && <FieldHint error>{t(error)}</FieldHint>}
           </>
         )}
       </div>

@@ -7,6 +7,7 @@ import { joinWorkspace } from '../../core/session';
 import { errorText } from '../../core/toast';
 import { Sheet } from '../../ui/sheet';
 import { joinError, normalizedCode } from './team-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 export function JoinDialog({ onClose }: { onClose: () => void }) {
   const { t } = useTranslate();
@@ -60,9 +61,9 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
             value={typed}
             onInput={(e) => setTyped(e.currentTarget.value)}
           />
-          <p id="join-code-hint" class={error ? 'field-hint error' : 'field-hint'} role={error ? 'alert' : undefined}>
+          <FieldHint id="join-code-hint" error={Boolean(error)}>
             {error ? t(error) : t({ de: 'Du bekommst ihn von jemandem aus dem Workspace.', en: 'You get it from someone in the workspace.' })}
-          </p>
+          </FieldHint>
         </div>
         <p class="field-hint">
           {t({

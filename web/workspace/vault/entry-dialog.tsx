@@ -10,6 +10,7 @@ import { Sheet } from '../../ui/sheet';
 import { Switch } from '../../ui/switch';
 import { createEntry, updateEntry } from './vault-actions';
 import { NAME_RULE, nameError, normalizeName, valueError } from './vault-texts';
+import { FieldHint } from '../../ui/field-hint';
 
 export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: () => void }) {
   const { t } = useTranslate();
@@ -49,7 +50,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
   };
 
   const nameHint = () => {
-    if (tried && nameProblem) return <span class="ws-error">{t(nameProblem)}</span>;
+    if (tried && nameProblem) return t(nameProblem);
     if (NAME_RULE.test(name)) {
       return (
         <>
@@ -94,9 +95,9 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
               value={name}
               onInput={(e) => setName(normalizeName(e.currentTarget.value))}
             />
-            <p id="vault-name-hint" class="field-hint">
+            <FieldHint id="vault-name-hint" error={Boolean(tried && nameProblem)}>
               {nameHint()}
-            </p>
+            </FieldHint>
           </div>
         )}
         <div class="field">
@@ -124,7 +125,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
               {shown ? <EyeOff size={18} aria-hidden="true" /> : <Eye size={18} aria-hidden="true" />}
             </button>
           </div>
-          <p id="vault-value-hint" class={tried && valueProblem ? 'field-hint ws-error' : 'field-hint'}>
+          <FieldHint id="vault-value-hint" error={Boolean(tried && valueProblem)}>
             {tried && valueProblem
               ? t(valueProblem)
               : isNew
@@ -136,7 +137,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
                     de: 'Leer lassen, dann bleibt der bisherige Wert. Anzeigen lässt er sich nicht mehr, auch für dich nicht.',
                     en: 'Leave empty to keep the current value. It cannot be shown again, not even to you.',
                   })}
-          </p>
+          </FieldHint>
         </div>
         <div class="field">
           <label for="vault-note">{t({ de: 'Wofür', en: 'What for' })}</label>
