@@ -42,11 +42,18 @@ export class EventHub {
 
   /** Sends the event to the workspace's pages, or only to one person's pages when `personId` is given. */
   publish(workspaceId: string, event: LiveEvent, personId?: string): void {
-    const block = `event: marn\ndata: ${JSON.stringify(event)}\n\n`;
+    this.publishAll(workspaceId, [event], personId);
+  }
+
+  /** Sends the events as `publish` does, in order, each page's in one network write. */
+  publishAll(workspaceId: string, events: LiveEvent[], personId?: string): void {
+    if (events.length === 0) return;
+    let text: string | undefined;
     for (const client of this.clients) {
       if (client.workspaceId !== workspaceId) continue;
       if (personId !== undefined && client.personId !== personId) continue;
-      this.write(client, block);
+      text ??= events.map((event) => `event: marn\ndata: ${JSON.stringify(event)}\n\n`).join('');
+      this.write(client, text);
     }
   }
 
