@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { get, request } from 'node:http';
+import { get, type IncomingMessage, request } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { botOnComputer, call, caller, openEvents, RUNNER_HELLO, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
 
@@ -76,6 +76,12 @@ function upload(key: string, id: string, body: string): Promise<{ status: number
   });
 }
 
+/** A page's event stream, read straight from its socket. */
+const openPage = () =>
+  new Promise<IncomingMessage>((resolve) =>
+    get(`${cloud.url}/api/events`, { headers: { authorization: `Bearer ${owner.token}`, 'x-marn-workspace': owner.workspace } }, resolve),
+  );
+
 /** The output lines pages saw of a job. */
 const shown = (jobId: string) =>
   live.events.filter((e) => e.type === 'computer.output' && e.jobId === jobId && e.stream === 'out').map((e) => e.data as string);
@@ -87,9 +93,7 @@ describe("the runner's upload", () => {
     const jobId = await runningJob();
     // The page's stream read straight from its socket: every read is one write of the cloud's.
     const reads: string[] = [];
-    const page = await new Promise<import('node:http').IncomingMessage>((resolve) =>
-      get(`${cloud.url}/api/events`, { headers: { authorization: `Bearer ${owner.token}`, 'x-marn-workspace': owner.workspace } }, resolve),
-    );
+    const page = await openPage();
     page.setEncoding('utf8');
     page.on('data', (chunk: string) => reads.push(chunk));
     const lines = Array.from({ length: 300 }, (_, i) => `burst line ${i + 1}`);
@@ -99,6 +103,30 @@ describe("the runner's upload", () => {
     const carrying = reads.filter((read) => read.includes('computer.output'));
     assert.ok(carrying.length <= 2, `${carrying.length} reads for one burst`);
     assert.equal(carrying.join('').split('"type":"computer.output"').length - 1, 300);
+    page.destroy();
+  });
+
+  test('a page that falls behind holds the upload back until it caught up, and misses nothing', async () => {
+    const jobId = await runningJob();
+    const page = await openPage();
+    page.pause();
+    const filler = 'f'.repeat(1000);
+    const records = Array.from({ length: 40 }, (_, r) =>
+      output(
+        r + 1,
+        jobId,
+        Array.from({ length: 500 }, (_, i) => `${r * 500 + i + 1} ${filler}`),
+      ),
+    );
+    const uploaded = upload(token, newUpload(), records.join(''));
+    await until(() => cloud.app.cloud.events.caughtUp(owner.workspace) !== undefined, 20_000, 'the page is behind');
+    let text = '';
+    page.setEncoding('utf8');
+    page.on('data', (chunk: string) => (text = text.slice(-2000) + chunk));
+    page.resume();
+    assert.deepEqual((await uploaded).answers.at(-1), { ack: 40 });
+    await until(() => text.includes(`"20000 ${filler}"`), 20_000, 'the last line reaches the page');
+    assert.equal(page.destroyed, false);
     page.destroy();
   });
 

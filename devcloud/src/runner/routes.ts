@@ -28,7 +28,7 @@ const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>('
  * has to say on one long-lived upload; nothing dials in.
  */
 export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: BrowserHub): void {
-  const uploads = new Uploads(cloud.db, hub);
+  const uploads = new Uploads(cloud.db, cloud.events, hub);
   // Every call checks the runner key before its body is read.
   app.decorateRequest('computer', null);
   app.addHook('onRequest', async (request) => {

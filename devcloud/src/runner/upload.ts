@@ -5,6 +5,7 @@ import type { Static } from 'typebox';
 import { Compile } from 'typebox/compile';
 import { RunnerUpload } from '../../../contract/index.ts';
 import type { Db } from '../db.ts';
+import type { EventHub } from '../events.ts';
 import type { Computer } from '../data/computers.ts';
 import { jobsOf, type Job } from '../data/jobs.ts';
 import type { OutputBurst, RunnerHub } from './hub.ts';
@@ -34,6 +35,7 @@ export class Uploads {
 
   constructor(
     private db: Db,
+    private events: EventHub,
     private hub: RunnerHub,
   ) {}
 
@@ -72,6 +74,11 @@ export class Uploads {
         }
         if (refused) return finish({ ack: at.taken, refused, ...(skipped.length > 0 ? { skipped } : {}) });
         answer({ ack: at.taken, ...(skipped.length > 0 ? { skipped } : {}) });
+        // The runner waits while pages are behind, rather than the pages being dropped.
+        const caughtUp = this.events.caughtUp(computer.workspaceId);
+        if (!caughtUp) return;
+        body.pause();
+        caughtUp.then(() => finished || body.resume());
       };
       body.on('data', onData);
       body.on('end', () => finish(rest.trim() ? { ack: at.taken, refused: `record ${at.taken + 1} ends without a line break` } : undefined));
