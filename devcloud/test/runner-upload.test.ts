@@ -130,14 +130,16 @@ describe("the runner's upload", () => {
     page.destroy();
   });
 
-  test('records sent again after a dropped connection are taken once, in order', async () => {
+  test('records sent again after a dropped connection are taken once, in order, and a new upload goes on from its first', async () => {
     const jobId = await runningJob();
     const id = newUpload();
     assert.deepEqual((await upload(token, id, output(1, jobId, ['a']) + output(2, jobId, ['b']))).answers.at(-1), { ack: 2 });
     // The runner did not hear the answer: it starts again with what it holds.
     assert.deepEqual((await upload(token, id, output(1, jobId, ['a']) + output(2, jobId, ['b']) + output(3, jobId, ['c']))).answers.at(-1), { ack: 3 });
-    await waitShown(jobId, 'c');
-    assert.deepEqual(shown(jobId), ['a', 'b', 'c']);
+    // An upload the cloud does not know, as after it restarted, goes on from its first record.
+    assert.deepEqual((await upload(token, newUpload(), output(7, jobId, ['d']) + output(8, jobId, ['e']))).answers.at(-1), { ack: 8 });
+    await waitShown(jobId, 'e');
+    assert.deepEqual(shown(jobId), ['a', 'b', 'c', 'd', 'e']);
   });
 
   test('another computer cannot write into this computer’s job, nor anyone without a key', async () => {

@@ -19,10 +19,14 @@ type Answer = Static<typeof RunnerUpload.answer>;
 
 const readRecord = Compile(RunnerUpload.record);
 
-/** Where a computer's upload stands: the last record the cloud took of it. */
+/**
+ * Where a computer's upload stands: the last record the cloud took of it. An upload new
+ * here starts where its first record says, as after the cloud restarted.
+ */
 interface Position {
   upload: string;
   taken: number;
+  fresh: boolean;
 }
 
 /**
@@ -43,7 +47,7 @@ export class Uploads {
   read(computer: Computer, upload: string, body: Readable, res: ServerResponse): Promise<void> {
     let position = this.positions.get(computer.id);
     if (position?.upload !== upload) {
-      position = { upload, taken: 0 };
+      position = { upload, taken: 0, fresh: true };
       this.positions.set(computer.id, position);
     }
     const at = position;
@@ -105,10 +109,12 @@ export class Uploads {
         refused = `record ${next} is not an output record: ${error ? `${error.instancePath || 'it'} ${error.message}` : 'it has the wrong form'}`;
         break;
       }
+      if (at.fresh) at.taken = record.seq - 1;
+      at.fresh = false;
       // Sent again after a dropped connection: taken before.
       if (record.seq <= at.taken) continue;
-      if (record.seq !== next) {
-        refused = `record ${record.seq} came before record ${next}`;
+      if (record.seq !== at.taken + 1) {
+        refused = `record ${record.seq} came before record ${at.taken + 1}`;
         break;
       }
       at.taken = record.seq;
