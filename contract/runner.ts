@@ -1,5 +1,5 @@
 // The runner protocol: a runner dials out to the cloud with its key, reports its
-// machine, polls for jobs and sends their output back.
+// machine, polls for jobs and sends their output back on one long-lived upload.
 import Type from 'typebox';
 import { RunnerBrowserAction } from './computers.js';
 
@@ -48,6 +48,38 @@ export const RunnerOutput = {
     },
     closed,
   ),
+};
+
+/** An upload's id: the runner names it once for its whole run, so the cloud knows a resent record. */
+export const UPLOAD_ID_PATTERN = '^[A-Za-z0-9_-]{16,64}$';
+/** Most lines in one record of the upload. */
+export const UPLOAD_RECORD_LINES = 2000;
+
+/**
+ * The upload: the body is newline-delimited JSON records numbered from 1 on, each with
+ * its `kind`; a runner sends them again after a dropped connection until the cloud
+ * acknowledges them.
+ */
+export const RunnerUpload = {
+  query: Type.Object({ upload: Type.String({ pattern: UPLOAD_ID_PATTERN }) }, closed),
+  record: Type.Object(
+    {
+      seq: Type.Integer({ minimum: 1 }),
+      kind: Type.Literal('output'),
+      jobId: Type.String({ maxLength: 64 }),
+      lines: Type.Array(Type.Object({ stream: Type.Enum(['out', 'err']), data: Type.String({ maxLength: OUTPUT_LINE_MAX }) }, closed), {
+        minItems: 1,
+        maxItems: UPLOAD_RECORD_LINES,
+      }),
+    },
+    closed,
+  ),
+  /**
+   * The cloud's answer, one JSON line at a time: `ack` is the last record it took (sent
+   * now and then while the upload is idle too); `refused` ends the upload, saying why
+   * the record after `ack` was not taken; `skipped` says why taken records went nowhere.
+   */
+  answer: Type.Object({ ack: Type.Integer(), refused: Type.Optional(Type.String()), skipped: Type.Optional(Type.Array(Type.String())) }),
 };
 
 export const RunnerDone = {

@@ -17,6 +17,10 @@ interface Client extends Viewer {
 const HEARTBEAT_MS = 15_000;
 /** A page that stops reading is dropped rather than buffered without end; it reconnects and bootstraps. */
 const MAX_BUFFERED_BYTES = 1024 * 1024;
+/** Above this much unsent, a page is behind: a sender that can wait waits until it caught up. */
+const BEHIND_BYTES = 256 * 1024;
+/** A page behind for this long is dropped, so it does not hold back its workspace's senders. */
+const CATCH_UP_MS = 10_000;
 
 /** Fans live events out to every connected page of a workspace. */
 export class EventHub {
@@ -42,12 +46,45 @@ export class EventHub {
 
   /** Sends the event to the workspace's pages, or only to one person's pages when `personId` is given. */
   publish(workspaceId: string, event: LiveEvent, personId?: string): void {
-    const block = `event: marn\ndata: ${JSON.stringify(event)}\n\n`;
+    this.publishAll(workspaceId, [event], personId);
+  }
+
+  /** Sends the events as `publish` does, in order, each page's in one network write. */
+  publishAll(workspaceId: string, events: LiveEvent[], personId?: string): void {
+    if (events.length === 0) return;
+    let text: string | undefined;
     for (const client of this.clients) {
       if (client.workspaceId !== workspaceId) continue;
       if (personId !== undefined && client.personId !== personId) continue;
-      this.write(client, block);
+      text ??= events.map((event) => `event: marn\ndata: ${JSON.stringify(event)}\n\n`).join('');
+      this.write(client, text);
     }
+  }
+
+  /**
+   * Resolves once every page of the workspace took what was written to it, up to a little;
+   * pages that stay behind too long are dropped. Undefined when none is behind.
+   */
+  caughtUp(workspaceId: string): Promise<void> | undefined {
+    const behind = [...this.clients].filter((client) => client.workspaceId === workspaceId && client.res.writableLength > BEHIND_BYTES);
+    if (behind.length === 0) return undefined;
+    return Promise.all(
+      behind.map(
+        (client) =>
+          new Promise<void>((resolve) => {
+            const done = () => {
+              clearTimeout(timer);
+              client.res.off('drain', done).off('close', done);
+              resolve();
+            };
+            const timer = setTimeout(() => {
+              this.clients.delete(client);
+              client.res.destroy();
+            }, CATCH_UP_MS);
+            client.res.on('drain', done).on('close', done);
+          }),
+      ),
+    ).then(() => undefined);
   }
 
   /**

@@ -148,6 +148,24 @@ export const caller =
   (method: string, path: string, body?: unknown): Promise<Reply> =>
     call(url, method, path, { token: session.token, workspace: session.workspace, body });
 
+/** A machine report as a runner sends it with its hello. */
+export const RUNNER_HELLO = { host: 'test', os: 'Linux', cpu: 2, ram: '4 GB', docker: false, version: '1.0.0' };
+
+/**
+ * A new computer whose runner (played by the test with the key) said hello, and the owner's
+ * first bot working on it without asking, with that bot's chat.
+ */
+export async function botOnComputer(url: string, owner: Session, name: string) {
+  const as = caller(url, owner);
+  const { computer, token } = (await as('POST', '/api/computers', { name })).body;
+  await call(url, 'POST', '/runner/hello', { token, body: RUNNER_HELLO });
+  const botId = owner.boot.bots[0].id as string;
+  const assigned = await as('PATCH', `/api/bots/${botId}`, { computerId: computer.id, askCommands: false });
+  if (assigned.status !== 200) throw new Error(`the bot did not move to the computer: ${JSON.stringify(assigned.body)}`);
+  const chatId = (await as('POST', `/api/bots/${botId}/chat`)).body.chat.id as string;
+  return { token: token as string, botId, chatId };
+}
+
 /** Signs a second person in and has them join the owner's workspace by an invite, as a member. */
 export async function joinAsMember(url: string, owner: Session, email: string): Promise<Session> {
   const person = await signIn(url, email);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { FRAGMENT_MIN } from '../src/runner/redaction.ts';
-import { call, caller, joinAsMember, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { botOnComputer, call, caller, joinAsMember, openEvents, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 // A job's output as its runner sends it, in lines and batches, through the runner protocol;
 // what pages, the chat and the database get must hold no vault value given out on the computer.
@@ -21,12 +21,9 @@ before(async () => {
   owner = await signIn(cloud.url, 'olga@example.org');
   watcher = await joinAsMember(cloud.url, owner, 'wim@example.org');
   live = await openEvents(cloud.url, watcher);
-  const { computer, token } = (await as(owner)('POST', '/api/computers', { name: 'Vault-PC' })).body;
+  let token: string;
+  ({ token, botId, chatId } = await botOnComputer(cloud.url, owner, 'Vault-PC'));
   runner = (method, path, body) => call(cloud.url, method, path, { token, body });
-  await runner('POST', '/runner/hello', { host: 'test', os: 'Linux', cpu: 2, ram: '4 GB', docker: false, version: '1.0.0' });
-  botId = owner.boot.bots[0].id;
-  assert.equal((await as(owner)('PATCH', `/api/bots/${botId}`, { computerId: computer.id, askCommands: false })).status, 200);
-  chatId = (await as(owner)('POST', `/api/bots/${botId}/chat`)).body.chat.id;
 });
 after(async () => {
   live.close();

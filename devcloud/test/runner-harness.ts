@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, chownSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
+import { createServer, request, type ClientRequest, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -17,6 +17,13 @@ const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import
 export const NOBODY = 65534;
 
 export type SentLine = { stream: string; data: string };
+export type UploadRecord = { seq: number; jobId: string; lines: SentLine[] };
+
+/** Cuts both ends of a relayed call at once, as a network that fails. */
+function dropBoth(res: ServerResponse, upstream: ClientRequest) {
+  upstream.destroy();
+  res.destroy();
+}
 
 /** Sets up a cloud with its relay for the test file and answers what its tests use. */
 export function runnerCloud() {
@@ -34,30 +41,54 @@ export function runnerCloud() {
   let relayUrl: string;
   /** Output lines as they left the runner, by job id. */
   const sent = new Map<string, SentLine[]>();
+  /** The last record of the runners' uploads seen, by upload. */
+  const seen = new Map<string, number>();
+  /** Decides for each record of an upload on its way whether the connection drops before it goes on, or after. */
+  let dropUpload: (record: UploadRecord) => 'before' | 'after' | undefined = () => undefined;
+
+  /** Passes an upload's bytes on record by record, noting the output lines the first time each record passes. */
+  function uploadTap(req: IncomingMessage, res: ServerResponse, upstream: ClientRequest) {
+    const upload = new URL(req.url!, 'http://relay').searchParams.get('upload')!;
+    let rest = '';
+    return (chunk: Buffer) => {
+      const texts = (rest + chunk.toString('latin1')).split('\n');
+      rest = texts.pop()!;
+      for (const text of texts) {
+        const record = JSON.parse(Buffer.from(text, 'latin1').toString()) as UploadRecord;
+        const drop = dropUpload(record);
+        if (drop === 'before') return dropBoth(res, upstream);
+        upstream.write(`${text}\n`, 'latin1');
+        if (record.seq > (seen.get(upload) ?? 0)) {
+          seen.set(upload, record.seq);
+          sent.set(record.jobId, [...(sent.get(record.jobId) ?? []), ...record.lines]);
+        }
+        if (drop === 'after') return dropBoth(res, upstream);
+      }
+    };
+  }
+
   const runners: ChildProcess[] = [];
 
   before(async () => {
     cloud = await startCloud({ pace: { runnerGraceMs: 3000, runnerPollMs: 1000 } });
     session = await signIn(cloud.url);
     live = await openEvents(cloud.url, session);
-    relay = createServer(async (req, res) => {
-      const chunks: Buffer[] = [];
-      for await (const chunk of req) chunks.push(chunk);
-      const body = Buffer.concat(chunks);
-      const job = /^\/runner\/jobs\/([^/]+)\/output$/.exec(req.url ?? '')?.[1];
-      if (job) sent.set(job, [...(sent.get(job) ?? []), ...JSON.parse(body.toString()).lines]);
+    relay = createServer((req, res) => {
       const headers = Object.fromEntries(
-        ['authorization', 'content-type'].filter((name) => req.headers[name]).map((name) => [name, String(req.headers[name])]),
+        ['authorization', 'content-type', 'content-length', 'transfer-encoding']
+          .filter((name) => req.headers[name])
+          .map((name) => [name, String(req.headers[name])]),
       );
+      const upstream = request(cloud.url + req.url, { method: req.method, headers }, (answer) => {
+        res.writeHead(answer.statusCode ?? 502, { 'content-type': answer.headers['content-type'] ?? 'text/plain' });
+        answer.pipe(res);
+      });
+      upstream.on('error', () => res.destroy());
       // A runner that goes away takes its call to the cloud with it, as without the relay.
-      const gone = new AbortController();
-      res.on('close', () => gone.abort());
-      const answer = await fetch(cloud.url + req.url, { method: req.method, headers, body: body.length > 0 ? body : undefined, signal: gone.signal }).catch(
-        () => null,
-      );
-      if (res.destroyed) return;
-      res.writeHead(answer?.status ?? 502, { 'content-type': answer?.headers.get('content-type') ?? 'text/plain' });
-      res.end(answer ? Buffer.from(await answer.arrayBuffer()) : '');
+      res.on('close', () => upstream.destroy());
+      const tap = req.url?.startsWith('/runner/upload') ? uploadTap(req, res, upstream) : undefined;
+      req.on('data', (chunk: Buffer) => (tap ? tap(chunk) : upstream.write(chunk)));
+      req.on('end', () => upstream.end());
     });
     await new Promise<void>((resolve) => relay.listen(0, '127.0.0.1', resolve));
     relayUrl = `http://127.0.0.1:${(relay.address() as AddressInfo).port}`;
@@ -156,5 +187,10 @@ export function runnerCloud() {
     storeValue,
     runCommand,
     startHolder,
+    startCommand,
+    ended,
+    live: () => live,
+    sentOf: (jobId: string) => sent.get(jobId) ?? [],
+    dropUploadWhen: (decide: typeof dropUpload) => (dropUpload = decide),
   };
 }

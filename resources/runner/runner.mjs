@@ -2,9 +2,10 @@
 //
 // It dials out to the cloud with the computer's key (nothing dials in), reports
 // the machine, waits for jobs, runs each command in its working folder under a
-// time limit and streams the output back line by line. When the cloud cannot be
-// reached it tries again with a growing pause. It stops for good when the cloud
-// refuses the key (the computer was removed or got a new key).
+// time limit and streams the output back line by line on one long-lived upload.
+// When the cloud cannot be reached it tries again with a growing pause. It stops
+// for good when the cloud refuses the key (the computer was removed or got a new
+// key).
 //
 // No job can reach the key or another job's vault values. Started as root (as in
 // the container), the runner runs each job as a user of its own from a pool,
@@ -25,6 +26,7 @@
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 
 import { spawn, spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import {
   accessSync,
   chmodSync,
@@ -50,11 +52,10 @@ const LOCAL_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]', 'host.docker.int
 const POLL_TIMEOUT_MS = 90_000;
 const MAX_JOB_MS = 60 * 60_000;
 const LINE_MAX = 4000;
-/** The most lines the cloud takes in one call. */
-const BATCH_LINES = 200;
-/** A call's lines as JSON stay well under the cloud's limit for a call's body (256 KiB). */
-const BATCH_BYTES = 160 * 1024;
-const FLUSH_MS = 100;
+/** The most lines the cloud takes in one record of the upload. */
+const RECORD_LINES = 2000;
+/** A record as JSON stays well under the cloud's limit for one (1 MiB). */
+const RECORD_BYTES = 512 * 1024;
 const BACKOFF_MAX_MS = 30_000;
 const PAGE = { width: 1280, height: 800 };
 const BROWSER_CALL_MS = 15_000;
@@ -245,37 +246,154 @@ function machineReport() {
   };
 }
 
-/** Sends output lines in order, a batch at a time: as many lines as one call of the cloud takes. */
-function outputSender(jobId) {
-  let pending = [];
-  let pendingBytes = 0;
-  let timer = null;
-  let chain = Promise.resolve();
-  const flush = () => {
-    clearTimeout(timer);
-    timer = null;
-    if (pending.length === 0) return chain;
-    const lines = pending;
-    pending = [];
-    pendingBytes = 0;
-    chain = chain
-      .then(() => cloud('POST', `/runner/jobs/${encodeURIComponent(jobId)}/output`, { lines }))
-      .catch((error) => console.error(`runner: output of ${jobId} lost: ${error.message}`));
-    return chain;
-  };
-  return {
-    add(stream, data) {
-      const line = { stream, data: data.slice(0, LINE_MAX) };
-      const bytes = Buffer.byteLength(JSON.stringify(line));
-      if (pendingBytes + bytes > BATCH_BYTES) flush();
-      pending.push(line);
-      pendingBytes += bytes;
-      if (pending.length >= BATCH_LINES) flush();
-      else timer ??= setTimeout(flush, FLUSH_MS);
-    },
-    flush,
-  };
+/** The pause before the next try after `failures` failed ones in a row. */
+const backoff = (failures) => Math.min(BACKOFF_MAX_MS, 1000 * 2 ** (failures - 1));
+
+/**
+ * The one long-lived connection that carries the jobs' output up to the cloud: a
+ * streaming POST of numbered, newline-delimited JSON records, while the cloud answers
+ * on the same call which records it took. A record stays here until then, and each new
+ * connection starts with those not taken yet; the cloud knows a record it took before
+ * by its number. Lines that arrive in one turn of the event loop go up together.
+ */
+class Upload {
+  constructor() {
+    /** Names this run's upload, so the cloud tells records sent again from new ones. */
+    this.id = randomBytes(18).toString('base64url');
+    this.seq = 0;
+    this.acked = 0;
+    /** Records sent or to send that the cloud has not taken yet, in order. */
+    this.unacked = [];
+    /** Lines not yet in a record, by job. */
+    this.pending = new Map();
+    this.flushing = false;
+    /** Each job's last record, until its end waits for it. */
+    this.lastOf = new Map();
+    this.waiters = new Set();
+    /** The open connection's body, or null between connections. */
+    this.body = null;
+    this.started = false;
+  }
+
+  add(jobId, stream, data) {
+    const lines = this.pending.get(jobId) ?? [];
+    lines.push({ stream, data: data.slice(0, LINE_MAX) });
+    this.pending.set(jobId, lines);
+    if (this.flushing) return;
+    this.flushing = true;
+    setImmediate(() => this.flush());
+  }
+
+  flush() {
+    this.flushing = false;
+    for (const [jobId, lines] of this.pending) {
+      for (let from = 0; from < lines.length; from += RECORD_LINES) this.send(jobId, lines.slice(from, from + RECORD_LINES));
+    }
+    this.pending.clear();
+  }
+
+  send(jobId, lines) {
+    const text = `${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, lines })}\n`;
+    if (lines.length > 1 && Buffer.byteLength(text) > RECORD_BYTES) {
+      const half = lines.length >> 1;
+      this.send(jobId, lines.slice(0, half));
+      this.send(jobId, lines.slice(half));
+      return;
+    }
+    this.seq += 1;
+    const record = { seq: this.seq, bytes: Buffer.from(text) };
+    this.unacked.push(record);
+    this.lastOf.set(jobId, this.seq);
+    this.body?.enqueue(record.bytes);
+  }
+
+  /** Resolves once the cloud took every line of the job given so far, so its end comes after them. */
+  delivered(jobId) {
+    this.flush();
+    const seq = this.lastOf.get(jobId) ?? 0;
+    this.lastOf.delete(jobId);
+    if (seq <= this.acked) return Promise.resolve();
+    return new Promise((resolve) => this.waiters.add({ seq, resolve }));
+  }
+
+  acknowledge(seq) {
+    if (seq <= this.acked) return;
+    this.acked = seq;
+    const taken = this.unacked.findIndex((record) => record.seq > seq);
+    this.unacked.splice(0, taken < 0 ? this.unacked.length : taken);
+    for (const waiter of this.waiters) {
+      if (waiter.seq > seq) continue;
+      this.waiters.delete(waiter);
+      waiter.resolve();
+    }
+  }
+
+  /** Keeps a connection open, a new one with a growing pause after each that ends. */
+  async keepOpen() {
+    if (this.started) return;
+    this.started = true;
+    let failures = 0;
+    while (!stopping) {
+      try {
+        await this.connect(() => (failures = 0));
+        if (stopping) return;
+        console.error('runner: the cloud ended the upload; opening it again');
+      } catch (error) {
+        if (error instanceof KeyRefused) return keyRefused();
+        if (stopping) return;
+        console.error(`runner: upload dropped (${error.message})`);
+      }
+      failures += 1;
+      await sleep(backoff(failures));
+    }
+  }
+
+  /** One connection: sends the records not taken yet and those that follow, until it ends. */
+  async connect(onOpen) {
+    const ended = new AbortController();
+    const body = new ReadableStream({
+      start: (controller) => {
+        for (const record of this.unacked) controller.enqueue(record.bytes);
+        this.body = controller;
+      },
+    });
+    try {
+      const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, {
+        method: 'POST',
+        headers: { authorization: `Bearer ${key}`, 'content-type': 'application/x-ndjson' },
+        body,
+        duplex: 'half',
+        signal: ended.signal,
+      });
+      if (res.status === 401) throw new KeyRefused();
+      if (!res.ok) throw new Error(`the upload answered ${res.status}`);
+      const decoder = new TextDecoder();
+      let rest = '';
+      for await (const chunk of res.body) {
+        const answers = (rest + decoder.decode(chunk, { stream: true })).split('\n');
+        rest = answers.pop();
+        for (const answer of answers) {
+          onOpen();
+          this.answer(JSON.parse(answer));
+        }
+      }
+    } finally {
+      this.body = null;
+      ended.abort();
+    }
+  }
+
+  answer({ ack, refused, skipped }) {
+    this.acknowledge(ack);
+    for (const note of skipped ?? []) console.error(`runner: output dropped by the cloud: ${note}`);
+    if (!refused) return;
+    // Sent again, it would be refused again.
+    console.error(`runner: the cloud refused output: ${refused}`);
+    if (this.unacked.length > 0) this.acknowledge(this.unacked[0].seq);
+  }
 }
+
+const upload = new Upload();
 
 /** Splits one stream's bytes into lines; the last unfinished line comes with the end. */
 function lineSplitter(onLine) {
@@ -520,10 +638,9 @@ async function runJob(job) {
 async function runAs(job, user) {
   const limit = Math.min(Number(job.timeoutMs) || MAX_JOB_MS, MAX_JOB_MS);
   console.log(`runner: job ${job.id} started`);
-  const output = outputSender(job.id);
   const child = startJob(job, user);
   children.add(child);
-  const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((line) => output.add(stream, line))]));
+  const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((line) => upload.add(job.id, stream, line))]));
   const redactor = new Redactor((stream, bytes) => lines[stream].write(bytes));
   child.stdout.on('data', (chunk) => redactor.write('out', chunk));
   child.stderr.on('data', (chunk) => redactor.write('err', chunk));
@@ -534,7 +651,7 @@ async function runAs(job, user) {
   }, limit);
   const exitCode = await new Promise((resolve) => {
     child.on('error', (error) => {
-      output.add('err', `could not start: ${error.message}`);
+      upload.add(job.id, 'err', `could not start: ${error.message}`);
       resolve(null);
     });
     child.on('close', (code) => resolve(code));
@@ -543,8 +660,8 @@ async function runAs(job, user) {
   children.delete(child);
   redactor.end();
   for (const stream of STREAMS) lines[stream].end();
-  if (timedOut) output.add('err', `stopped after ${Math.round(limit / 1000)} s`);
-  await output.flush();
+  if (timedOut) upload.add(job.id, 'err', `stopped after ${Math.round(limit / 1000)} s`);
+  await upload.delivered(job.id);
   await cloud('POST', `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode: timedOut ? null : exitCode }).catch((error) =>
     console.error(`runner: result of ${job.id} lost: ${error.message}`),
   );
@@ -794,6 +911,8 @@ async function serve(onConnected) {
   const hello = await cloud('POST', '/runner/hello', machineReport());
   onConnected();
   console.log(`runner: connected to ${baseUrl} as ${hello.computerId}, working in ${workDir}`);
+  // Opened once the cloud knows the machine; it keeps itself open from then on.
+  upload.keepOpen();
   // The browser may still be starting; the cloud hears about it once it is ready.
   browserReady
     .then(() => cloud('POST', '/runner/browser', { available: drive !== null }))
@@ -842,18 +961,20 @@ async function main() {
     try {
       await serve(() => (failures = 0));
     } catch (error) {
-      if (error instanceof KeyRefused) {
-        console.error('runner: the cloud refused this key (the computer was removed or got a new key); stopping.');
-        stop(1);
-        return;
-      }
+      if (error instanceof KeyRefused) return keyRefused();
       if (stopping) return;
       failures += 1;
-      const wait = Math.min(BACKOFF_MAX_MS, 1000 * 2 ** (failures - 1));
+      const wait = backoff(failures);
       console.error(`runner: cloud not reachable (${error.message}); trying again in ${wait / 1000} s`);
       await sleep(wait);
     }
   }
+}
+
+function keyRefused() {
+  if (stopping) return;
+  console.error('runner: the cloud refused this key (the computer was removed or got a new key); stopping.');
+  stop(1);
 }
 
 async function stop(code) {

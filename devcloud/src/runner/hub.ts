@@ -1,5 +1,5 @@
 import type { ServerResponse } from 'node:http';
-import type { RunnerBrowserAction } from '../../../contract/index.ts';
+import type { LiveEvent, RunnerBrowserAction } from '../../../contract/index.ts';
 import type { Cloud } from '../cloud.ts';
 import { randomId } from '../crypto.ts';
 import { getComputer, publicComputer, setPresence, type Computer } from '../data/computers.ts';
@@ -12,6 +12,9 @@ export interface JobResult {
   /** The last lines of output, for the chat. */
   tail: string[];
 }
+
+/** Lines of running jobs of one computer that arrived together. */
+export type OutputBurst = { job: Job; lines: OutputLine[] }[];
 
 /** Tells every page of the workspace the computer's current record; answers that record. */
 export function announceComputer(cloud: Cloud, computerId: string) {
@@ -193,39 +196,47 @@ export class RunnerHub {
     return this.given.get(computerId) ?? [];
   }
 
-  /** Lines of a running job's output from its runner. No vault value leaves here: not to the pages, not into the chat. */
-  output(job: Job, lines: OutputLine[]): void {
-    let redactor = this.redactors.get(job.id);
-    if (!redactor) {
-      redactor = new OutputRedactor();
-      this.redactors.set(job.id, redactor);
+  /**
+   * Lines of running jobs' output from the computer's runner, as one burst: each page gets
+   * all of them in one write. No vault value leaves here: not to the pages, not into the chat.
+   */
+  output(computer: Computer, batches: OutputBurst): void {
+    const events: LiveEvent[] = [];
+    for (const { job, lines } of batches) {
+      let redactor = this.redactors.get(job.id);
+      if (!redactor) {
+        redactor = new OutputRedactor();
+        this.redactors.set(job.id, redactor);
+      }
+      this.outputEvents(job, redactor.push(lines, this.givenOn(job.computerId)), events);
     }
-    for (const line of redactor.push(lines, this.givenOn(job.computerId))) this.publishLine(job, line.stream, line.data);
+    this.cloud.events.publishAll(computer.workspaceId, events);
   }
 
   /** A line of the cloud's own about the job: its command, or why it ended. */
   private say(job: Job, stream: 'cmd' | 'err', text: string): void {
-    this.publishLine(job, stream, redact(text, this.givenOn(job.computerId)));
+    this.publishLines(job, [{ stream, data: redact(text, this.givenOn(job.computerId)) }]);
   }
 
-  private publishLine(job: Job, stream: 'cmd' | 'out' | 'err', data: string): void {
+  private publishLines(job: Job, lines: { stream: 'cmd' | 'out' | 'err'; data: string }[]): void {
     const computer = getComputer(this.cloud.db, job.computerId);
-    if (!computer) return;
+    if (computer) this.cloud.events.publishAll(computer.workspaceId, this.outputEvents(job, lines, []));
+  }
+
+  /** Adds the lines to the job's tail and their events to `events`; answers `events`. */
+  private outputEvents(job: Job, lines: { stream: 'cmd' | 'out' | 'err'; data: string }[], events: LiveEvent[]): LiveEvent[] {
     const tail = this.tails.get(job.id) ?? [];
-    if (stream !== 'cmd') tail.push(data);
+    for (const { stream, data } of lines) {
+      if (stream !== 'cmd') tail.push(data);
+      events.push({ type: 'computer.output', computerId: job.computerId, jobId: job.id, stream, data });
+    }
     this.tails.set(job.id, tail.slice(-TAIL_LINES));
-    this.cloud.publish(computer.workspaceId, {
-      type: 'computer.output',
-      computerId: job.computerId,
-      jobId: job.id,
-      stream,
-      data,
-    });
+    return events;
   }
 
   /** `reason`: a line of the cloud's own saying why the job ended. */
   finish(job: Job, exitCode: number | null, reason?: string): void {
-    for (const line of this.redactors.get(job.id)?.end(this.givenOn(job.computerId)) ?? []) this.publishLine(job, line.stream, line.data);
+    this.publishLines(job, this.redactors.get(job.id)?.end(this.givenOn(job.computerId)) ?? []);
     this.redactors.delete(job.id);
     if (reason) this.say(job, 'err', reason);
     finishJob(this.cloud.db, job.id, exitCode);

@@ -65,19 +65,12 @@ export class OutputRedactor {
 
   private release(secrets: Secret[], final: boolean): OutputLine[] {
     const lines = this.held;
-    // The joined text without line breaks, and where each of its characters stands.
-    let text = '';
-    const at: [number, number][] = [];
-    const lineEnds: number[] = [];
-    lines.forEach((line, index) => {
-      for (let col = 0; col < line.data.length; col++) {
-        const ch = line.data[col];
-        if (ch === '\r' || ch === '\n') continue;
-        text += ch;
-        at.push([index, col]);
-      }
-      lineEnds.push(text.length);
-    });
+    // Nothing to look for: every line goes out as it is.
+    if (!secrets.some(({ value }) => /[^\r\n]/.test(value))) {
+      this.held = [];
+      return lines;
+    }
+    const { text, at, lineEnds } = joined(lines);
     const cuts: Cut[] = [];
     let holdFrom = text.length;
     for (const { name, value } of secrets) {
@@ -103,10 +96,36 @@ export class OutputRedactor {
       if (!final && open > 0 && open < pattern.length) holdFrom = Math.min(holdFrom, text.length - open);
     }
     const out = blackOut(lines, merged(cuts), at);
-    const keep = holdFrom < text.length ? at[holdFrom][0] : out.length;
+    const keep = holdFrom < text.length ? at.line[holdFrom] : out.length;
     this.held = out.slice(keep);
     return out.slice(0, keep);
   }
+}
+
+/** Where a character of the joined text stands: its line, and its column there. */
+interface Places {
+  line: Int32Array;
+  col: Int32Array;
+}
+
+/** The lines' text joined without line breaks, where each of its characters stands, and where each line ends in it. */
+function joined(lines: OutputLine[]): { text: string; at: Places; lineEnds: number[] } {
+  const pieces = lines.map((line) => line.data.replace(/[\r\n]/g, ''));
+  const text = pieces.join('');
+  const at = { line: new Int32Array(text.length), col: new Int32Array(text.length) };
+  const lineEnds: number[] = [];
+  let i = 0;
+  lines.forEach((line, index) => {
+    const plain = pieces[index].length === line.data.length;
+    for (let col = 0; col < line.data.length; col++) {
+      if (!plain && (line.data[col] === '\r' || line.data[col] === '\n')) continue;
+      at.line[i] = index;
+      at.col[i] = col;
+      i++;
+    }
+    lineEnds.push(i);
+  });
+  return { text, at, lineEnds };
 }
 
 /** The cuts in order, overlapping ones joined under the first one's name. */
@@ -122,11 +141,11 @@ function merged(cuts: Cut[]): Cut[] {
 }
 
 /** Replaces each cut by its marker, written once where it begins. */
-function blackOut(lines: OutputLine[], cuts: Cut[], at: [number, number][]): OutputLine[] {
+function blackOut(lines: OutputLine[], cuts: Cut[], at: Places): OutputLine[] {
   const out = lines.map((line) => ({ ...line }));
   for (const cut of [...cuts].reverse()) {
-    const [firstLine, firstCol] = at[cut.start];
-    const [lastLine, lastCol] = at[cut.end - 1];
+    const [firstLine, firstCol] = [at.line[cut.start], at.col[cut.start]];
+    const [lastLine, lastCol] = [at.line[cut.end - 1], at.col[cut.end - 1]];
     for (let index = lastLine; index >= firstLine; index--) {
       const data = out[index].data;
       const from = index === firstLine ? firstCol : 0;

@@ -1,18 +1,34 @@
+import { Readable } from 'node:stream';
 import type { FastifyRequest } from 'fastify';
-import { ById, FRAME_BASE64_MAX, RunnerBrowserFrame, RunnerBrowserState, RunnerDone, RunnerHello, RunnerJobs, RunnerOutput } from '../../../contract/index.ts';
+import {
+  ById,
+  FRAME_BASE64_MAX,
+  RunnerBrowserFrame,
+  RunnerBrowserState,
+  RunnerDone,
+  RunnerHello,
+  RunnerJobs,
+  RunnerOutput,
+  RunnerUpload,
+} from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import type { Cloud } from '../cloud.ts';
 import { sha256 } from '../crypto.ts';
 import { computerByKeyHash, saveMachineReport, type Computer } from '../data/computers.ts';
-import { notFound, unauthorized } from '../http/errors.ts';
+import { ApiFailure, notFound, unauthorized } from '../http/errors.ts';
 import type { BrowserHub } from './browser.ts';
 import { announceComputer, type RunnerHub } from './hub.ts';
 import { RUNNER_KEY_PATTERN } from './keys.ts';
+import { Uploads } from './upload.ts';
 
 const computerOf = (request: FastifyRequest) => request.getDecorator<Computer>('computer');
 
-/** The runner protocol: a runner dials out with its key and polls for jobs; nothing dials in. */
+/**
+ * The runner protocol: a runner dials out with its key, polls for jobs and sends what it
+ * has to say on one long-lived upload; nothing dials in.
+ */
 export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: BrowserHub): void {
+  const uploads = new Uploads(cloud.db, cloud.events, hub);
   // Every call checks the runner key before its body is read.
   app.decorateRequest('computer', null);
   app.addHook('onRequest', async (request) => {
@@ -45,8 +61,16 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
     const job = hub.runningJob(computerOf(request).id, request.params.id);
     if (!job) throw notFound('job');
-    hub.output(job, request.body.lines);
+    hub.output(computerOf(request), [{ job, lines: request.body.lines }]);
     return reply.code(204).send();
+  });
+
+  // The upload is read as it arrives, record by record, while the cloud answers on the same call.
+  app.addContentTypeParser('application/x-ndjson', (_request, payload, done) => done(null, payload));
+  app.post('/runner/upload', { schema: { querystring: RunnerUpload.query } }, async (request, reply) => {
+    if (!(request.body instanceof Readable)) throw new ApiFailure(415, 'unsupported_media_type', 'Send the upload as application/x-ndjson.');
+    reply.hijack();
+    await uploads.read(computerOf(request), request.query.upload, request.body, reply.raw);
   });
 
   app.post('/runner/jobs/:id/done', { schema: { params: ById, body: RunnerDone.body } }, async (request, reply) => {
