@@ -171,7 +171,23 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
     track();
     // A reply growing in place changes only the last block, which is always drawn.
   }, [list.length, drawn]);
-  useEffect(() => () => cancelAnimationFrame(tracking.current), []);
+  /** Tracks on the next frame, once however many scroll events or new sizes come before it. */
+  const trackSoon = () => {
+    if (tracking.current) return;
+    tracking.current = requestAnimationFrame(() => {
+      tracking.current = 0;
+      track();
+    });
+  };
+  // A taller window brings more blocks near without a scroll.
+  useEffect(() => {
+    const watcher = new ResizeObserver(trackSoon);
+    if (scroller.current) watcher.observe(scroller.current);
+    return () => {
+      watcher.disconnect();
+      cancelAnimationFrame(tracking.current);
+    };
+  }, []);
 
   /** Draws the blocks around a message and scrolls to it; false when the chat does not hold it. */
   const reveal = (id: string, block: ScrollLogicalPosition, mark: boolean): boolean => {
@@ -196,11 +212,7 @@ export function MessageList({ chatId, intro, onDoDifferently }: MessageListProps
   const onScroll = () => {
     const el = scroller.current;
     if (unseen && el && el.scrollHeight - el.scrollTop - el.clientHeight < FOLLOW_PX) setUnseen(null);
-    if (!tracking.current)
-      tracking.current = requestAnimationFrame(() => {
-        tracking.current = 0;
-        track();
-      });
+    trackSoon();
   };
   const showUnseen = () => {
     if (unseen) reveal(unseen, 'start', false);
