@@ -45,5 +45,10 @@ for (const [size, r] of results) {
     `${String(size).padStart(5)} messages   first render ${median(r.openMs).toFixed(1).padStart(6)} ms   per delta ${median(r.deltaMs).toFixed(3)} ms   heap ${median(r.heapMb).toFixed(1)} MB`,
   );
 }
-const [small, large] = SIZES.map((size) => median(results.get(size).deltaMs));
-console.log(`per delta, ${SIZES[1]} against ${SIZES[0]} messages: ${(large / small).toFixed(2)}x (goal: at most 1.5x)`);
+/** A figure of the large chat against the small one. */
+const ratio = (figure) => {
+  const [small, large] = SIZES.map((size) => median(results.get(size)[figure]));
+  return `${(large / small).toFixed(2)}x`;
+};
+console.log(`first render, ${SIZES[1]} against ${SIZES[0]} messages: ${ratio('openMs')} (goal: at most 2x)`);
+console.log(`per delta, ${SIZES[1]} against ${SIZES[0]} messages: ${ratio('deltaMs')} (goal: at most 1.5x)`);

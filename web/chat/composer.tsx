@@ -9,10 +9,10 @@ import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import { showToast } from '../core/toast';
 import type { Chat } from '../core/types';
-import { type Dictation, MAX_DRAFT } from './dictation';
+import { MAX_DRAFT } from './dictation-state';
 import { memberBots } from './members';
 import { insertMention, mentionQuery, suggestBots } from './suggestions';
-import { useDictation } from './use-dictation';
+import { type ComposerDictation, useDictation } from './use-dictation';
 import './composer.css';
 
 /** The providers whose key lets the cloud transcribe a recording. */
@@ -184,7 +184,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
 }
 
 /** What dictation is doing: listening, recording with its time, or turning the recording into text. */
-function DictationStatus({ dictation }: { dictation: Dictation }) {
+function DictationStatus({ dictation }: { dictation: ComposerDictation }) {
   const { t } = useTranslate();
   if (dictation.state === 'idle') return null;
   return (

@@ -1,16 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { ApiError } from '../core/api';
-import {
-  DICTATION_TEXTS as T,
-  Dictation,
-  type DictationPlatform,
-  dictationWay,
-  insertDictated,
-  MAX_RECORDING_SECONDS,
-  type Recognizer,
-  type Recorder,
-  RECORDING_BITS_PER_SECOND,
-} from './dictation';
+import { DICTATION_TEXTS as T, Dictation, insertDictated, MAX_RECORDING_SECONDS, RECORDING_BITS_PER_SECOND } from './dictation';
+import { type DictationPlatform, dictationWay, type Recognizer, type Recorder } from './dictation-state';
 
 class FakeRecognizer implements Recognizer {
   static last: FakeRecognizer;

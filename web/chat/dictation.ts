@@ -2,10 +2,18 @@
 // recognizer or by recording the microphone and having the cloud transcribe it.
 import type { TextPair } from '@marn/contract';
 import { ApiError } from '../core/api';
-
-export type DictationWay = 'live' | 'record' | 'none';
-export type DictationState = 'idle' | 'live' | 'record' | 'transcribing';
-type Lang = 'de' | 'en';
+import {
+  DICTATION_FAILED,
+  type DictationHost,
+  type DictationPlatform,
+  type DictationState,
+  type DictationWay,
+  dictationWay,
+  type Lang,
+  MAX_DRAFT,
+  type Recognizer,
+  type Recorder,
+} from './dictation-state';
 
 /** The first of these the platform records is used; none means the platform's default. */
 export const RECORDING_FORMATS = ['audio/webm;codecs=opus', 'audio/webm', 'audio/mp4', 'audio/ogg;codecs=opus'];
@@ -13,12 +21,10 @@ export const RECORDING_BITS_PER_SECOND = 64_000;
 export const RECORDER_SLICE_MS = 1000;
 export const TICK_MS = 250;
 export const MAX_RECORDING_SECONDS = 300;
-/** The longest draft the composer keeps and sends. */
-export const MAX_DRAFT = 8000;
 const RECOGNIZER_LANG: Record<Lang, string> = { de: 'de-DE', en: 'en-US' };
 
 export const DICTATION_TEXTS = {
-  generic: { de: 'Das Diktat hat nicht geklappt. Versuch es bitte noch einmal.', en: 'Dictation did not work. Please try again.' },
+  generic: DICTATION_FAILED,
   blocked: {
     de: 'Das Mikrofon ist gesperrt. Erlaube es in den Einstellungen des Browsers oder des Systems.',
     en: 'The microphone is blocked. Allow it in the browser or system settings.',
@@ -50,60 +56,6 @@ export const DICTATION_TEXTS = {
   },
   unreachable: { de: 'Marn Cloud oder der Anbieter ist gerade nicht erreichbar.', en: 'Marn Cloud or the provider is not reachable right now.' },
 } satisfies Record<string, TextPair>;
-
-// The parts of the platform's recognizer and recorder that dictation uses.
-export interface Recognizer {
-  lang: string;
-  continuous: boolean;
-  interimResults: boolean;
-  onresult: ((event: { results: ArrayLike<ArrayLike<{ transcript: string }>> }) => void) | null;
-  onerror: ((event: { error: string }) => void) | null;
-  onend: (() => void) | null;
-  start(): void;
-  stop(): void;
-  abort(): void;
-}
-
-export interface Recorder {
-  readonly mimeType: string;
-  readonly state: string;
-  ondataavailable: ((event: { data: Blob }) => void) | null;
-  onstop: (() => void) | null;
-  start(sliceMs: number): void;
-  stop(): void;
-}
-
-export interface RecorderClass {
-  new (stream: MediaStream, options: { mimeType?: string; audioBitsPerSecond: number }): Recorder;
-  isTypeSupported(type: string): boolean;
-}
-
-/** What dictation needs of the page; tests give stand-ins. */
-export interface DictationPlatform {
-  desktop: boolean;
-  Recognizer?: new () => Recognizer;
-  Recorder?: RecorderClass;
-  getUserMedia?: (constraints: MediaStreamConstraints) => Promise<MediaStream>;
-  transcribe(lang: Lang, recording: Blob): Promise<{ text?: unknown } | null>;
-  now(): number;
-  setInterval(run: () => void, ms: number): number;
-  clearInterval(id: number): void;
-}
-
-/** What the composer gives dictation; read afresh on every use. */
-export interface DictationHost {
-  lang: Lang;
-  canTranscribe: boolean;
-  readDraft(): string;
-  writeDraft(text: string): void;
-  report(text: TextPair): void;
-}
-
-export function dictationWay(platform: DictationPlatform, canTranscribe: boolean): DictationWay {
-  if (!platform.desktop && platform.Recognizer) return 'live';
-  if (canTranscribe && platform.Recorder && platform.getUserMedia) return 'record';
-  return 'none';
-}
 
 /** Appends dictated text with its white space tidied, one space apart from the draft, within the draft's limit. */
 export function insertDictated(draft: string, text: string): string {

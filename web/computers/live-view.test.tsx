@@ -1,14 +1,17 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { options } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { takeEvents } from '../core/events';
+import { applyEvent } from '../core/live';
 import { withStatusText } from '../core/records';
-import { getState, resetState, update } from '../core/store';
+import { getState, resetState, subscribe, update } from '../core/store';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
 import { bot } from '../core/test-fixtures';
 import { hideToast } from '../core/toast';
 import type { BrowserState, TerminalLine } from '../core/types';
 import { displayAddress, openingAddress, pagePoint } from './address';
 import { ComputerPanel, LiveComputerView } from './live-view';
-import { redactionPieces } from './terminal-view';
+import { redactionPieces, TerminalView } from './terminal-view';
 import { computer } from './test-records';
 
 describe('address rules', () => {
@@ -114,6 +117,37 @@ describe('the terminal', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Clear output' }));
     expect(getState().terminal.pc1).toEqual([]);
     expect(screen.getByText('Ready. What your bots run on this computer appears here live.')).toBeTruthy();
+  });
+
+  it('takes a read of 5,000 output lines as one store change, and draws reads that come within a frame once', async () => {
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith()));
+    render(<LiveComputerView computerId="pc1" />);
+    const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
+    const read = (from: number) =>
+      Array.from({ length: 5000 }, (_, i) => {
+        const event = { type: 'computer.output', computerId: 'pc1', jobId: 'j', stream: 'out', data: `line ${from + i}` };
+        return `event: marn\ndata: ${JSON.stringify(event)}\n\n`;
+      }).join('');
+    const changes = vi.fn();
+    subscribe(changes);
+    let draws = 0;
+    const diffed = options.diffed;
+    options.diffed = (vnode) => {
+      if (vnode.type === TerminalView) draws++;
+      diffed?.(vnode);
+    };
+    try {
+      // Three network reads, each its own task, before the next frame.
+      for (const from of [0, 5000, 10000]) act(() => void takeEvents(read(from), (e) => applyEvent(e, () => {})));
+      expect([changes.mock.calls.length, draws]).toEqual([3, 1]);
+      expect(box.textContent?.endsWith('line 4999\n')).toBe(true);
+      await act(() => new Promise<void>((frame) => requestAnimationFrame(() => frame())));
+      expect(draws).toBe(2);
+      expect(getState().terminal.pc1).toHaveLength(400);
+      expect(box.textContent).toBe(Array.from({ length: 400 }, (_, i) => `line ${14600 + i}\n`).join(''));
+    } finally {
+      options.diffed = diffed;
+    }
   });
 });
 

@@ -1,9 +1,9 @@
 // What the bots run on a computer, live: the commands and their output.
 import type { ComponentChildren } from 'preact';
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Eraser } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
-import { update, useStore } from '../core/store';
+import { getState, subscribe, update, useStore } from '../core/store';
 import type { TerminalLine } from '../core/types';
 
 /** A secret the cloud took out of the output, such as [TRESOR:GITHUB_TOKEN]. */
@@ -54,10 +54,47 @@ export const clearTerminal = (computerId: string) => update((s) => ({ terminal: 
 
 const NO_LINES: TerminalLine[] = [];
 
+/**
+ * The computer's lines, drawn at most once per frame: output that arrives in several
+ * reads within one frame is drawn together on the next.
+ */
+function useLinesByFrame(computerId: string): TerminalLine[] {
+  const linesOf = () => getState().terminal[computerId] ?? NO_LINES;
+  const [lines, setLines] = useState(linesOf);
+  useEffect(() => {
+    let shown = lines;
+    let frame = 0;
+    let waiting = false;
+    const draw = () => {
+      if (linesOf() === shown) return;
+      if (frame) {
+        waiting = true;
+        return;
+      }
+      shown = linesOf();
+      setLines(shown);
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        if (waiting) {
+          waiting = false;
+          draw();
+        }
+      });
+    };
+    draw(); // output may have come between drawing and subscribing
+    const stop = subscribe(draw);
+    return () => {
+      stop();
+      cancelAnimationFrame(frame);
+    };
+  }, [computerId]);
+  return lines;
+}
+
 export function TerminalView({ computerId, height = 300 }: { computerId: string; height?: number }) {
   const { t, lang } = useTranslate();
   const computer = useStore((s) => s.computers.find((c) => c.id === computerId));
-  const lines = useStore((s) => s.terminal[computerId] ?? NO_LINES);
+  const lines = useLinesByFrame(computerId);
   const box = useRef<HTMLPreElement>(null);
   useLayoutEffect(() => {
     if (box.current) box.current.scrollTop = box.current.scrollHeight;

@@ -33,8 +33,16 @@ function patchText(id: string, text: (old: string) => string): void {
   });
 }
 
+// A read of many output lines copies the terminals and the computer's lines once, not once per line.
 function appendTerminal(computerId: string, line: TerminalLine): void {
-  update((s) => ({ terminal: { ...s.terminal, [computerId]: [...(s.terminal[computerId] ?? []), line].slice(-TERMINAL_LINES) } }));
+  update((s) => {
+    const terminal = draftOf(s.terminal);
+    const lines = draftOf(s.terminal[computerId] ?? []);
+    lines.push(line);
+    if (lines.length > TERMINAL_LINES) lines.splice(0, lines.length - TERMINAL_LINES);
+    terminal[computerId] = lines;
+    return { terminal };
+  });
 }
 
 function patchBrowser(computerId: string, fields: Partial<BrowserState>): void {

@@ -1,5 +1,6 @@
 // A part of the app that is loaded the first time a view wants it, so the first screen
-// stays light. Every view shares the one load, and has nothing of it (null) until it is there.
+// stays light. Every view shares the one load, and has nothing of it (null) until it is there;
+// a load that failed is tried again on the next use.
 import { type ComponentType, type FunctionComponent, h } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
@@ -13,16 +14,27 @@ export function onDemand<T>(importer: () => Promise<T>): OnDemand<T> {
   let part: T | null = null;
   let loading: Promise<T> | null = null;
   const load = () => {
-    loading ??= importer().then((loaded) => {
-      part = loaded;
-      return loaded;
-    });
+    loading ??= importer().then(
+      (loaded) => {
+        part = loaded;
+        return loaded;
+      },
+      (error: unknown) => {
+        // A failed load (the network was away) is tried again on the next use.
+        loading = null;
+        throw error;
+      },
+    );
     return loading;
   };
   const use = (wanted = true) => {
     const [, setLoaded] = useState(part !== null);
     useEffect(() => {
-      if (wanted && part === null) void load().then(() => setLoaded(true));
+      if (wanted && part === null)
+        load().then(
+          () => setLoaded(true),
+          () => {},
+        );
     }, [wanted]);
     return part;
   };
