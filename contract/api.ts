@@ -3,6 +3,16 @@
 // missing field. Texts that the cloud trims are checked for a visible
 // character (`NOT_BLANK`); their lengths count the text as sent.
 import Type, { type Static } from 'typebox';
+import {
+  ASK_RULE_MAX,
+  ASK_RULES_MAX,
+  BOT_INSTRUCTIONS_MAX,
+  BOT_ROLE_MAX,
+  CHAT_TITLE_MAX,
+  CHAT_TOPIC_MAX,
+  COMPUTER_NAME_MAX,
+  MESSAGE_TEXT_MAX,
+} from './limits.js';
 import { Bootstrap, Bot, Call, Chat, Computer, Lang, Message, RunnerCommands, Shape } from './records.js';
 
 const body = Type.Object;
@@ -65,12 +75,12 @@ export const GetBootstrap = { answer: Bootstrap };
 
 // Chats and messages
 
-const CHAT_TITLE = visibleText(60);
-const CHAT_TOPIC = Type.String({ maxLength: 200 });
+const CHAT_TITLE = visibleText(CHAT_TITLE_MAX);
+const CHAT_TOPIC = Type.String({ maxLength: CHAT_TOPIC_MAX });
 const CHAT_BOTS = Type.Array(Type.String({ minLength: 1, maxLength: 64 }), { maxItems: 50, uniqueItems: true });
 
 export const SendMessage = {
-  body: body({ text: visibleText(8000) }, closed),
+  body: body({ text: visibleText(MESSAGE_TEXT_MAX) }, closed),
   answer: Type.Object({ message: Message }),
 };
 
@@ -101,8 +111,6 @@ export const OpenBotChat = {
 
 // Bots
 
-const BOT_ROLE_MAX = 80;
-const BOT_INSTRUCTIONS_MAX = 8000;
 /** Checked by the cloud itself, which answers `invalid_input` (reason `name`) or `name_taken`. */
 const BOT_NAME = Type.String();
 const BOT_COLOR = Type.String({ pattern: '^#[0-9a-fA-F]{6}$' });
@@ -142,7 +150,7 @@ export const EditBot = {
       askCommands: Type.Optional(Type.Boolean()),
       askWrites: Type.Optional(Type.Boolean()),
       askMemory: Type.Optional(Type.Boolean()),
-      alwaysAsk: Type.Optional(Type.Array(visibleText(200), { maxItems: 20, uniqueItems: true })),
+      alwaysAsk: Type.Optional(Type.Array(visibleText(ASK_RULE_MAX), { maxItems: ASK_RULES_MAX, uniqueItems: true })),
       alwaysOn: Type.Optional(Type.Boolean()),
       lang: Type.Optional(Lang),
       pinned: Type.Optional(Type.Boolean()),
@@ -158,7 +166,7 @@ export const GetCall = { answer: Type.Object({ call: Call }) };
 
 // Computers
 
-const COMPUTER_NAME = visibleText(40);
+const COMPUTER_NAME = visibleText(COMPUTER_NAME_MAX);
 
 /** A new runner key; it is shown once and kept by the cloud only as a digest. */
 export const RenewComputerKey = {

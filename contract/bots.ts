@@ -1,13 +1,9 @@
 // What a bot keeps besides its settings: memories, follow-ups and its phone number.
 import Type, { type Static } from 'typebox';
+import { MEMORY_TEXT_MAX } from './limits.js';
 import { Bot, Followup, Memory } from './records.js';
 
 const closed = { additionalProperties: false } as const;
-
-/** The longest memory a person adds by hand. */
-export const MEMORY_TEXT_MAX = 500;
-/** The most memories one bot keeps. */
-export const MEMORIES_MAX = 200;
 
 /** One of the signed-in person's phone numbers in their Ulvarion account. */
 export const PhoneNumber = Type.Object(

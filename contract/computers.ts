@@ -1,15 +1,11 @@
 // The remote browser of a computer: its state, taking it over and steering it,
 // and the runner's side that drives it and sends its pictures.
 import Type, { type Static, type TProperties } from 'typebox';
+import { ADDRESS_MAX, PAGE_HEIGHT, PAGE_WIDTH, TYPE_TEXT_MAX } from './limits.js';
 import { BrowserControl, BrowserFrame } from './records.js';
 
 const closed = { additionalProperties: false } as const;
 
-/** The page the runner's browser shows is this big; clicks are in its space. */
-export const PAGE_WIDTH = 1280;
-export const PAGE_HEIGHT = 800;
-export const TYPE_TEXT_MAX = 1000;
-export const ADDRESS_MAX = 2000;
 /** Only web pages: never the computer's own files or the browser's inner pages. */
 export const WEB_ADDRESS = '^[Hh][Tt][Tt][Pp][Ss]?://[^\\s]+$';
 

@@ -4,6 +4,7 @@
 // keeps the schemas out of their bundle.
 import type { Static, TSchema } from 'typebox';
 
+export * from './limits.js';
 export * from './records.js';
 export * from './api.js';
 export * from './events.js';

@@ -1,4 +1,5 @@
 // A new bot: name, job, face, instructions and model, with a preview of how it will greet.
+import { BOT_INSTRUCTIONS_MAX, BOT_NAME_MAX, BOT_ROLE_MAX } from '@marn/contract/limits';
 import type { TextPair } from '@marn/contract';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { firstName } from '../core/format';
@@ -13,7 +14,7 @@ import { createBot } from './actions';
 import { ModelPicker } from './model-picker';
 import { defaultModel } from '../core/models';
 import { ColorPicker, ShapePicker } from './pickers';
-import { INSTRUCTIONS_MAX, jobOf, NAME_MAX, nameTaken, onNameInput, ROLE_MAX, ROLE_PRESETS, type RolePreset } from './presets';
+import { jobOf, nameTaken, onNameInput, ROLE_PRESETS, type RolePreset } from './presets';
 import './bots.css';
 
 export function NewBotPage() {
@@ -88,7 +89,7 @@ export function NewBotPage() {
               id="new-bot-name"
               ref={nameField}
               value={name}
-              maxLength={NAME_MAX}
+              maxLength={BOT_NAME_MAX}
               placeholder="Nova"
               autocomplete="off"
               aria-invalid={nameError !== null}
@@ -114,7 +115,7 @@ export function NewBotPage() {
             {preset.id === 'own' && (
               <input
                 value={ownRole}
-                maxLength={ROLE_MAX}
+                maxLength={BOT_ROLE_MAX}
                 aria-label={t({ de: 'Eigene Rolle', en: 'Own role' })}
                 placeholder={t({ de: 'zum Beispiel Buchhaltung', en: 'for example Bookkeeping' })}
                 onInput={(e) => setOwnRole(e.currentTarget.value)}
@@ -139,7 +140,7 @@ export function NewBotPage() {
               id="new-bot-instructions"
               rows={5}
               value={instructions}
-              maxLength={INSTRUCTIONS_MAX}
+              maxLength={BOT_INSTRUCTIONS_MAX}
               aria-describedby="new-bot-instructions-hint"
               onInput={(e) => setInstructions(e.currentTarget.value)}
             />

@@ -1,5 +1,6 @@
 // Dictation: speech into the composer's draft, either live through the browser's own
 // recognizer or by recording the microphone and having the cloud transcribe it.
+import { MESSAGE_TEXT_MAX } from '@marn/contract/limits';
 import type { TextPair } from '@marn/contract';
 import { ApiError } from '../core/api';
 
@@ -13,8 +14,6 @@ export const RECORDING_BITS_PER_SECOND = 64_000;
 export const RECORDER_SLICE_MS = 1000;
 export const TICK_MS = 250;
 export const MAX_RECORDING_SECONDS = 300;
-/** The longest draft the composer keeps and sends. */
-export const MAX_DRAFT = 8000;
 const RECOGNIZER_LANG: Record<Lang, string> = { de: 'de-DE', en: 'en-US' };
 
 export const DICTATION_TEXTS = {
@@ -110,7 +109,7 @@ export function insertDictated(draft: string, text: string): string {
   const clean = text.replace(/\s+/g, ' ').trim();
   if (!clean) return draft;
   const gap = draft && !/\s$/.test(draft) ? ' ' : '';
-  return `${draft}${gap}${clean}`.slice(0, MAX_DRAFT);
+  return `${draft}${gap}${clean}`.slice(0, MESSAGE_TEXT_MAX);
 }
 
 function recognizerFailure(error: string): TextPair {

@@ -1,5 +1,6 @@
 // The sheet that registers a computer (or gives one a new key) and leads through starting its runner:
 // on this PC by the app itself, on another machine with one command, or by hand.
+import { COMPUTER_NAME_MAX } from '@marn/contract/limits';
 import type { Computer, RunnerCommands } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
@@ -14,7 +15,6 @@ import { errorText, showToast } from '../core/toast';
 import { Choices } from '../ui/choices';
 import { Sheet } from '../ui/sheet';
 import { engineName } from './actions';
-import { NAME_MAX } from './computer-card';
 import { PendingFooter } from './connect-footer';
 import { CommandBox, KeyWarning, SetupStep, WaitStep } from './connect-setup';
 import { useEngineStatus } from './engine-poll';
@@ -102,7 +102,7 @@ function NameForm(props: { name: string; busy: boolean; onName: (name: string) =
         <input
           id="connect-name-field"
           value={props.name}
-          maxLength={NAME_MAX}
+          maxLength={COMPUTER_NAME_MAX}
           placeholder={t({ de: 'Büro-PC', en: 'Office PC' })}
           aria-describedby="connect-name-hint"
           onInput={(e) => props.onName(e.currentTarget.value)}

@@ -1,5 +1,5 @@
 // One integration in a side sheet: its state, a connection test, its permission level and its actions.
-import type { Integration, IntegrationAction, IntegrationPermissions, TextPair } from '@marn/contract';
+import type { Integration, IntegrationAction, IntegrationPermissions, PermissionPreset, TextPair } from '@marn/contract';
 import { Loader } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
 import { ApiError, required } from '../../core/api';
@@ -126,7 +126,7 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
     }
     setRunning(null);
   };
-  const choose = async (preset: 'read' | 'read_write' | 'full') => {
+  const choose = async (preset: PermissionPreset) => {
     setRunning('preset');
     try {
       const answer = required(await putIntegrationPermissions(integration.id, preset)) as { permissions: IntegrationPermissions | null };
@@ -229,7 +229,7 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
                 label={t({ de: 'Rechte für diese Integration', en: 'Permissions for this integration' })}
                 value={custom ? '' : perms.preset}
                 // Damaged permissions are set again even by the level they claim.
-                onChange={(preset) => (preset !== perms.preset || perms.invalid) && void choose(preset as 'read' | 'read_write' | 'full')}
+                onChange={(preset) => (preset !== perms.preset || perms.invalid) && void choose(preset as PermissionPreset)}
                 choices={offered.map((l) => ({ value: l.preset, label: t(l.label) }))}
               />
               {running === 'preset' && <Loader size={14} class="spinner" role="img" aria-label={t({ de: 'Speichert', en: 'Saving' })} />}

@@ -1,4 +1,5 @@
 // The AI settings' rules and words: key errors, credit failures, the limit field and the meter.
+import { AI_LIMIT_MAX, AI_LIMIT_MIN } from '@marn/contract/limits';
 import type { Lang, TextPair } from '@marn/contract';
 
 const CLAUDE_KEY_ERRORS: Record<string, TextPair> = {
@@ -63,9 +64,6 @@ const CREDIT_FAILURES: Record<string, TextPair> = {
 
 export const creditFailureText = (code: string): TextPair => CREDIT_FAILURES[code] ?? CREDIT_FAILURES.unreachable;
 
-export const LIMIT_MIN = 1;
-export const LIMIT_MAX = 100_000;
-
 /**
  * Reads the limit field: white space removed, the first comma taken as the decimal point;
  * empty means no limit. Undefined when the text is no amount from 1 to 100,000.
@@ -74,7 +72,7 @@ export function parseLimit(text: string): number | null | undefined {
   const plain = text.replace(/\s+/g, '').replace(',', '.');
   if (plain === '') return null;
   const value = Number(plain);
-  return Number.isFinite(value) && value >= LIMIT_MIN && value <= LIMIT_MAX ? Math.round(value * 100) / 100 : undefined;
+  return Number.isFinite(value) && value >= AI_LIMIT_MIN && value <= AI_LIMIT_MAX ? Math.round(value * 100) / 100 : undefined;
 }
 
 /** The limit as the field starts: the decimal point as a comma in German, empty without a limit. */
