@@ -11,6 +11,7 @@ import {
   CHAT_TITLE_MAX,
   CHAT_TOPIC_MAX,
   COMPUTER_NAME_MAX,
+  type FailureCode,
   MESSAGE_TEXT_MAX,
 } from './limits.js';
 import { Bootstrap, Bot, Call, Chat, Computer, Lang, Message, RunnerCommands, Shape } from './records.js';
@@ -27,14 +28,14 @@ export const ById = Type.Object({ id: Type.String() });
 
 /** The body of every failure. */
 export const Failure = Type.Object({
-  /** Machine code, such as `invalid_input` or `not_found`. */
+  /** Machine code, one of `FAILURE_CODES`, such as `invalid_input` or `not_found`. */
   error: Type.String(),
   /** Text for the person. */
   message: Type.String(),
   /** Detail, for `invalid_input` the field that was refused. */
   reason: Type.Optional(Type.String()),
 });
-export type Failure = Static<typeof Failure>;
+export type Failure = Static<typeof Failure> & { error: FailureCode };
 
 // Sign-in
 

@@ -89,3 +89,54 @@ export function vaultNameProblem(name: string): 'invalid_name' | 'reserved_name'
   if (RESERVED.has(name) || name.startsWith('MARN_')) return 'reserved_name';
   return undefined;
 }
+
+// Failures
+
+/** The codes a failure's `error` field carries. */
+export const FAILURE_CODES = [
+  'already_decided',
+  'already_member',
+  'bad_request',
+  'expired',
+  'forbidden',
+  'hub_outdated',
+  'hub_refused',
+  'hub_unauthorized',
+  'hub_unreachable',
+  'in_control',
+  'internal',
+  'invalid_base_url',
+  'invalid_code',
+  'invalid_grant',
+  'invalid_host',
+  'invalid_input',
+  'invalid_json',
+  'invalid_key',
+  'invalid_name',
+  'limit_reached',
+  'method_not_allowed',
+  'name_taken',
+  'no_browser',
+  'no_number',
+  'no_permissions',
+  'no_transcription_key',
+  'not_answering',
+  'not_configured',
+  'not_found',
+  'not_in_control',
+  'number_in_use',
+  'preset_disabled',
+  'provider_failed',
+  'reserved_name',
+  'too_large',
+  'too_many',
+  'too_many_requests',
+  'unauthorized',
+  'unreachable',
+  'unsupported_media_type',
+] as const;
+export type FailureCode = (typeof FAILURE_CODES)[number];
+
+const KNOWN_FAILURES = new Set<string>(FAILURE_CODES);
+
+export const isFailureCode = (code: unknown): code is FailureCode => typeof code === 'string' && KNOWN_FAILURES.has(code);

@@ -1,6 +1,7 @@
 // The AI settings' rules and words: key errors, credit failures, the limit field and the meter.
 import { AI_LIMIT_MAX, AI_LIMIT_MIN } from '@marn/contract/limits';
 import type { Lang, TextPair } from '@marn/contract';
+import type { ErrorCode } from '../../core/api';
 
 const CLAUDE_KEY_ERRORS: Record<string, TextPair> = {
   invalid_key: {
@@ -11,7 +12,7 @@ const CLAUDE_KEY_ERRORS: Record<string, TextPair> = {
     de: 'Claude oder Marn Cloud ist gerade nicht erreichbar. Versuch es gleich noch einmal.',
     en: 'Claude or Marn Cloud cannot be reached right now. Try again in a moment.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 const PROVIDER_KEY_ERRORS: Record<string, TextPair> = {
   invalid_key: {
@@ -26,12 +27,12 @@ const PROVIDER_KEY_ERRORS: Record<string, TextPair> = {
     de: 'Der Anbieter war nicht erreichbar oder hat keine Modellliste geliefert. Prüfe Schlüssel und Adresse und versuch es noch einmal.',
     en: 'The provider could not be reached or sent no list of models. Check key and address and try again.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 const SHARED_KEY_ERRORS: Record<string, TextPair> = {
   forbidden: { de: 'Nur Inhaber und Admins können Schlüssel ändern.', en: 'Only owners and admins can change keys.' },
   failed: { de: 'Der Schlüssel wurde nicht gespeichert. Versuch es noch einmal.', en: 'The key was not saved. Try again.' },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 /** The text for a failed key save; a code without its own text counts as `failed`. */
 export function keyErrorText(code: string, claude: boolean): TextPair {
