@@ -15,7 +15,7 @@ import {
   VAULT_VALUE_MIN,
   WORKSPACE_NAME_MAX,
 } from './limits.js';
-import { Routine, VaultEntry, Workspace } from './records.js';
+import { ProviderKey, Routine, VaultEntry, Workspace } from './records.js';
 
 const body = Type.Object;
 const closed = { additionalProperties: false } as const;
@@ -50,7 +50,7 @@ export const UpdateWorkspace = {
       /** An IANA time zone name; the cloud checks that it knows it. */
       timeZone: Type.Optional(Type.String({ minLength: 1, maxLength: 64 })),
       wakeModel: Type.Optional(Type.Union([Type.String({ minLength: 1, maxLength: 200, pattern: '^[\\w.:/-]+$' }), Type.Null()])),
-      aiBlockEur: Type.Optional(Type.Union(BLOCK_SIZES.map((size) => Type.Literal(size)))),
+      aiBlockEur: Type.Optional(Type.Enum([...BLOCK_SIZES])),
       aiLimitEur: Type.Optional(Type.Union([Type.Number({ minimum: AI_LIMIT_MIN, maximum: AI_LIMIT_MAX }), Type.Null()])),
     },
     closed,
@@ -141,6 +141,7 @@ export const ByProvider = Type.Object({ provider: Type.String({ pattern: '^[a-z]
 
 export const SaveKey = {
   body: body({ key: Type.String({ minLength: 1, maxLength: 500 }), baseUrl: Type.Optional(Type.String({ maxLength: 300 })) }, closed),
+  answer: ProviderKey,
 };
 
 export const SpendRow = record(
@@ -178,6 +179,8 @@ export const SpendReport = record(
   open,
 );
 export type SpendReport = Static<typeof SpendReport>;
+
+export const GetSpend = { answer: SpendReport };
 
 // Integrations (relayed to the hub)
 

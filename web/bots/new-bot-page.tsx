@@ -1,6 +1,6 @@
 // A new bot: name, job, face, instructions and model, with a preview of how it will greet.
 import { BOT_INSTRUCTIONS_MAX, BOT_NAME_MAX, BOT_ROLE_MAX } from '@marn/contract/limits';
-import type { TextPair } from '@marn/contract';
+import type { Shape, TextPair } from '@marn/contract';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
@@ -22,7 +22,7 @@ export function NewBotPage() {
   const s = useFields('bots', 'people', 'me');
   const [preset, setPreset] = useState<RolePreset>(ROLE_PRESETS[0]);
   const [name, setName] = useState('');
-  const [shape, setShape] = useState<string>(ROLE_PRESETS[0].shape);
+  const [shape, setShape] = useState<Shape>(ROLE_PRESETS[0].shape);
   const [color, setColor] = useState(ROLE_PRESETS[0].color);
   const [ownRole, setOwnRole] = useState('');
   const [instructions, setInstructions] = useState(() => ROLE_PRESETS[0].instructions[getState().lang]);

@@ -1,5 +1,6 @@
 // A bot's profile as a form: name, job, instructions, model, shape and colour, saved together.
 import { BOT_INSTRUCTIONS_MAX, BOT_NAME_MAX, BOT_ROLE_MAX } from '@marn/contract/limits';
+import type { Shape } from '@marn/contract';
 import { useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { isAdmin } from '../core/selectors';
@@ -15,7 +16,7 @@ interface ProfileFields {
   name: string;
   role: string;
   instructions: string;
-  shape: string;
+  shape: Shape;
   color: string;
   model: string;
 }

@@ -32,7 +32,7 @@ export function IntegrationsPage() {
     if (!silent) setList({ state: 'loading' });
     lastLoad.current = Date.now();
     try {
-      const answer = required(await getIntegrations()) as { integrations: Integration[]; write: boolean };
+      const answer = required(await getIntegrations());
       setList({ state: 'ready', integrations: answer.integrations, write: answer.write });
     } catch (failure) {
       if (!silent) setList({ state: 'error', failure });

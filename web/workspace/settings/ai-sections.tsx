@@ -37,8 +37,8 @@ function UlvarionSection() {
     ? { de: 'deinem Ulvarion-Guthaben', en: 'your Ulvarion balance' }
     : { de: `dem Ulvarion-Guthaben von ${firstName(owner?.name ?? '')}`, en: `${firstName(owner?.name ?? '')}'s Ulvarion balance` };
   const chooseBlock = async (value: string) => {
-    const eur = Number(value);
-    if (busy || eur === credit?.blockEur) return;
+    const eur = BLOCK_SIZES.find((size) => String(size) === value);
+    if (busy || eur === undefined || eur === credit?.blockEur) return;
     setBusy(true);
     if (await updateWorkspace({ aiBlockEur: eur })) {
       showToast({ de: `Marn kauft ab jetzt Blöcke von ${money(eur, 'de')}.`, en: `Marn buys blocks of ${money(eur, 'en')} from now on.` });
