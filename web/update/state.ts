@@ -1,13 +1,7 @@
 // The update state of the desktop window: the version on offer, and whether an install runs or
 // failed. A small store of its own; the banner draws it, the checks and the buttons change it.
 import { useEffect, useReducer } from 'preact/hooks';
-import { invoke } from '../core/bridge';
-
-/** What `update_check` answers about a newer version. */
-export interface UpdateInfo {
-  version: string;
-  notes: string | null;
-}
+import { invoke, type UpdateInfo } from '../core/bridge';
 
 export interface UpdateState {
   offer: UpdateInfo | null;
@@ -49,7 +43,7 @@ export function useUpdateState(): UpdateState {
 export async function checkForUpdate(): Promise<void> {
   if (state.installing) return;
   try {
-    const offer = await invoke<UpdateInfo | null>('update_check');
+    const offer = await invoke('update_check');
     if (!state.installing) set({ offer });
   } catch {
     // Silent: the next scheduled check tries again.
@@ -60,7 +54,7 @@ export async function checkForUpdate(): Promise<void> {
 export async function installUpdate(): Promise<void> {
   set({ installing: true, failed: false });
   try {
-    await invoke<null>('update_install');
+    await invoke('update_install');
   } catch {
     set({ installing: false, failed: true });
     await checkForUpdate();
