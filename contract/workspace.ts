@@ -15,13 +15,15 @@ import {
   VAULT_VALUE_MIN,
   WORKSPACE_NAME_MAX,
 } from './limits.js';
-import { ProviderKey, Routine, VaultEntry, Workspace } from './records.js';
+import { Bootstrap, ProviderKey, Routine, VaultEntry, Workspace } from './records.js';
+import { body, closed, visibleText } from './schema.js';
 
-const body = Type.Object;
-const closed = { additionalProperties: false } as const;
-const visibleText = (maxLength: number) => Type.String({ maxLength, pattern: '\\S' });
 const record = Type.Object;
 const open = { additionalProperties: true } as const;
+
+// The whole workspace
+
+export const GetBootstrap = { answer: Bootstrap };
 
 // Team and invites
 
