@@ -1,15 +1,27 @@
-// The remote browser of a computer: its state, taking it over and steering it,
-// and the runner's side that drives it and sends its pictures.
+// Computers: adding, naming and their runner keys; their remote browser, its state, taking
+// it over and steering it, and the runner's side that drives it and sends its pictures.
 import Type, { type Static, type TProperties } from 'typebox';
-import { BrowserControl, BrowserFrame } from './records.js';
+import { ADDRESS_MAX, COMPUTER_NAME_MAX, PAGE_HEIGHT, PAGE_WIDTH, TYPE_TEXT_MAX } from './limits.js';
+import { BrowserControl, BrowserFrame, Computer, RunnerCommands } from './records.js';
+import { body, closed, visibleText } from './schema.js';
 
-const closed = { additionalProperties: false } as const;
+const COMPUTER_NAME = visibleText(COMPUTER_NAME_MAX);
 
-/** The page the runner's browser shows is this big; clicks are in its space. */
-export const PAGE_WIDTH = 1280;
-export const PAGE_HEIGHT = 800;
-export const TYPE_TEXT_MAX = 1000;
-export const ADDRESS_MAX = 2000;
+/** A new runner key; it is shown once and kept by the cloud only as a digest. */
+export const RenewComputerKey = {
+  answer: Type.Object({ token: Type.String(), commands: RunnerCommands }),
+};
+
+export const CreateComputer = {
+  body: body({ name: COMPUTER_NAME }, closed),
+  answer: Type.Object({ computer: Computer, token: Type.String(), commands: RunnerCommands }),
+};
+
+export const RenameComputer = {
+  body: body({ name: COMPUTER_NAME }, closed),
+  answer: Type.Object({ computer: Computer }),
+};
+
 /** Only web pages: never the computer's own files or the browser's inner pages. */
 export const WEB_ADDRESS = '^[Hh][Tt][Tt][Pp][Ss]?://[^\\s]+$';
 

@@ -1,11 +1,15 @@
 // The contract between the cloud and its clients: JSON schemas of every request
 // body, answer and live event, and the TypeScript types derived from them.
 // Clients that only need the types import them with `import type`, which
-// keeps the schemas out of their bundle.
+// keeps the schemas out of their bundle; `limits.ts`, plain values without any
+// import, is the one part they may take as code.
 import type { Static, TSchema } from 'typebox';
 
+export * from './limits.js';
 export * from './records.js';
-export * from './api.js';
+export * from './requests.js';
+export * from './signin.js';
+export * from './chats.js';
 export * from './events.js';
 export * from './runner.js';
 export * from './computers.js';

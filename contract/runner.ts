@@ -2,8 +2,7 @@
 // machine, polls for jobs and sends their output back on one long-lived upload.
 import Type from 'typebox';
 import { RunnerBrowserAction } from './computers.js';
-
-const closed = { additionalProperties: false } as const;
+import { closed } from './schema.js';
 
 export const RunnerHello = {
   body: Type.Object(

@@ -1,13 +1,29 @@
 // The workspace's calls: team and invites, settings, routines, vault, AI keys and
 // spend, and integrations. Bodies are closed like every other call's.
 import Type, { type Static } from 'typebox';
-import { Routine, VaultEntry, Workspace } from './records.js';
+import {
+  AI_LIMIT_MAX,
+  AI_LIMIT_MIN,
+  BLOCK_SIZES,
+  INVITE_CODE_MAX,
+  PERMISSION_PRESETS,
+  ROUTINE_PROMPT_MAX,
+  ROUTINE_TITLE_MAX,
+  VAULT_NAME_MAX,
+  VAULT_NOTE_MAX,
+  VAULT_VALUE_MAX,
+  VAULT_VALUE_MIN,
+  WORKSPACE_NAME_MAX,
+} from './limits.js';
+import { Bootstrap, ProviderKey, Routine, VaultEntry, Workspace } from './records.js';
+import { body, closed, visibleText } from './schema.js';
 
-const body = Type.Object;
-const closed = { additionalProperties: false } as const;
-const visibleText = (maxLength: number) => Type.String({ maxLength, pattern: '\\S' });
 const record = Type.Object;
 const open = { additionalProperties: true } as const;
+
+// The whole workspace
+
+export const GetBootstrap = { answer: Bootstrap };
 
 // Team and invites
 
@@ -21,7 +37,7 @@ export const CreateInvite = {
 };
 
 export const JoinWorkspace = {
-  body: body({ code: Type.String({ minLength: 1, maxLength: 40 }) }, closed),
+  body: body({ code: Type.String({ minLength: 1, maxLength: INVITE_CODE_MAX }) }, closed),
   answer: Type.Object({ workspace: Workspace }),
 };
 
@@ -29,19 +45,14 @@ export const ChangeRole = {
   body: body({ role: GivenRole }, closed),
 };
 
-/** Block sizes of AI credit, in euros. */
-export const BLOCK_SIZES = [2, 5, 10] as const;
-export const AI_LIMIT_MIN = 1;
-export const AI_LIMIT_MAX = 100_000;
-
 export const UpdateWorkspace = {
   body: body(
     {
-      name: Type.Optional(visibleText(60)),
+      name: Type.Optional(visibleText(WORKSPACE_NAME_MAX)),
       /** An IANA time zone name; the cloud checks that it knows it. */
       timeZone: Type.Optional(Type.String({ minLength: 1, maxLength: 64 })),
       wakeModel: Type.Optional(Type.Union([Type.String({ minLength: 1, maxLength: 200, pattern: '^[\\w.:/-]+$' }), Type.Null()])),
-      aiBlockEur: Type.Optional(Type.Union(BLOCK_SIZES.map((size) => Type.Literal(size)))),
+      aiBlockEur: Type.Optional(Type.Enum([...BLOCK_SIZES])),
       aiLimitEur: Type.Optional(Type.Union([Type.Number({ minimum: AI_LIMIT_MIN, maximum: AI_LIMIT_MAX }), Type.Null()])),
     },
     closed,
@@ -54,10 +65,6 @@ export const UpdateMe = {
 
 // Routines
 
-export const ROUTINE_TITLE_MAX = 80;
-export const ROUTINE_PROMPT_MAX = 4000;
-/** The minutes an hourly routine may run at. */
-export const ROUTINE_HOURLY_MINUTES = ['00', '05', '10', '15', '20', '30', '40', '45', '50'] as const;
 const RoutineKind = Type.Enum(['hourly', 'daily', 'weekdays', 'weekly']);
 const RoutineTime = Type.String({ pattern: '^([01]\\d|2[0-3]):[0-5]\\d$' });
 const RoutineDay = Type.Integer({ minimum: 0, maximum: 6 });
@@ -96,10 +103,6 @@ export const EditRoutine = {
 
 // Vault
 
-export const VAULT_VALUE_MIN = 4;
-export const VAULT_VALUE_MAX = 8000;
-export const VAULT_NOTE_MAX = 200;
-export const VAULT_LIMIT = 100;
 const VaultBots = Type.Array(Type.String({ minLength: 1, maxLength: 64 }), { maxItems: 100, uniqueItems: true });
 const VaultValue = Type.String({ minLength: VAULT_VALUE_MIN, maxLength: VAULT_VALUE_MAX });
 
@@ -109,7 +112,7 @@ export const CreateVaultEntry = {
   body: body(
     {
       /** Checked by the cloud itself, which answers `invalid_name`, `reserved_name` or `name_taken`. */
-      name: Type.String({ maxLength: 64 }),
+      name: Type.String({ maxLength: VAULT_NAME_MAX }),
       value: VaultValue,
       note: Type.String({ maxLength: VAULT_NOTE_MAX }),
       ask: Type.Boolean(),
@@ -140,6 +143,7 @@ export const ByProvider = Type.Object({ provider: Type.String({ pattern: '^[a-z]
 
 export const SaveKey = {
   body: body({ key: Type.String({ minLength: 1, maxLength: 500 }), baseUrl: Type.Optional(Type.String({ maxLength: 300 })) }, closed),
+  answer: ProviderKey,
 };
 
 export const SpendRow = record(
@@ -178,6 +182,8 @@ export const SpendReport = record(
 );
 export type SpendReport = Static<typeof SpendReport>;
 
+export const GetSpend = { answer: SpendReport };
+
 // Integrations (relayed to the hub)
 
 export const Integration = record(
@@ -212,8 +218,6 @@ export const IntegrationPermissions = record(
   open,
 );
 export type IntegrationPermissions = Static<typeof IntegrationPermissions>;
-
-export const PERMISSION_PRESETS = ['read', 'read_write', 'full'] as const;
 
 export const ListIntegrations = { answer: Type.Object({ integrations: Type.Array(Integration), write: Type.Boolean() }) };
 export const ListIntegrationActions = { answer: Type.Object({ actions: Type.Array(IntegrationAction), unavailable: Type.Boolean() }) };

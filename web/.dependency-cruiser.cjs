@@ -39,10 +39,10 @@ module.exports = {
     },
     {
       name: 'contract-types-only',
-      comment: 'The front end takes only the types of the contract: its schemas would bring TypeBox into the bundle.',
+      comment: 'The front end takes only the types of the contract: its schemas would bring TypeBox into the bundle. Its plain limits are the one exception.',
       severity: 'error',
       from: { pathNot: '^\\.\\./contract/' },
-      to: { path: '^\\.\\./contract/', dependencyTypesNot: ['type-only'] },
+      to: { path: '^\\.\\./contract/', pathNot: '^\\.\\./contract/limits\\.ts$', dependencyTypesNot: ['type-only'] },
     },
   ],
   options: {

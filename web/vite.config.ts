@@ -38,6 +38,8 @@ export default defineConfig({
   resolve: {
     alias: {
       // The cloud contract; the front end takes only its types, so nothing of it reaches the bundle.
+      // Its limits and rules are plain values, the one part the page takes as code.
+      '@marn/contract/limits': `${here}../contract/limits.ts`,
       '@marn/contract': `${here}../contract/index.ts`,
       // The Markdown parser names characters from its own table, not by writing markup into an element.
       'decode-named-character-reference': `${here}node_modules/decode-named-character-reference/index.js`,

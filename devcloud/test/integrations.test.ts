@@ -144,6 +144,8 @@ describe('integrations relayed to a hub over HTTP', () => {
       ['answer of another shape', { status: 200, body: { items: [] } }, 501, 'hub_outdated'],
       ['read-only connection', { status: 403, body: { error: 'forbidden' } }, 403, 'forbidden'],
       ['unknown integration', { status: 404, body: { error: 'not_found' } }, 404, 'not_found'],
+      ['a refusal of its own', { status: 409, body: { error: 'preset_disabled' } }, 409, 'preset_disabled'],
+      ['a refusal this cloud does not know', { status: 400, body: { error: 'quota_gone' } }, 409, 'hub_refused'],
     ];
     for (const [what, hubAnswer, status, code] of cases) {
       answer = () => hubAnswer;

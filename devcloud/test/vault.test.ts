@@ -3,7 +3,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { nameProblem } from '../src/api/vault.ts';
+import { vaultNameProblem as nameProblem } from '../../contract/index.ts';
 import { APPROVAL_TTL_MS } from '../src/demo/bots.ts';
 import { caller, joinAsMember, openEvents, runnerDataHome, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 

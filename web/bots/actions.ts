@@ -1,6 +1,6 @@
 // Bot actions: change the store where the result is obvious, call the cloud, merge the
 // answer, and on failure put the earlier values back and explain in a toast.
-import type { Lang, TextPair } from '@marn/contract';
+import type { Body, CreateBot, EditBot, TextPair } from '@marn/contract';
 import { required } from '../core/api';
 import { deleteBot as deleteBotRequest, patchBot as patchBotRequest, postBot } from '../core/endpoints';
 import { bothLanguages } from '../core/records';
@@ -16,19 +16,12 @@ function fail(error: unknown, fallback: TextPair): void {
   showToast(errorText(error, fallback));
 }
 
-export interface NewBotFields {
-  name: string;
-  shape: string;
-  color: string;
-  role: string;
-  instructions: string;
-  model: string;
-}
+export type NewBotFields = Omit<Body<typeof CreateBot>, 'lang'>;
 
 /** Creates the bot with the person's direct chat; answers the chat's id, or nothing. */
 export async function createBot(fields: NewBotFields): Promise<string | undefined> {
   try {
-    const answer = await postBot({ ...fields, name: fields.name.trim(), instructions: fields.instructions.trim() }, getState().lang);
+    const answer = await postBot({ ...fields, name: fields.name.trim(), instructions: fields.instructions.trim(), lang: getState().lang });
     upsertBot(required(answer?.bot));
     if (answer?.chat) upsertChat(answer.chat);
     return answer?.chat?.id;
@@ -39,30 +32,13 @@ export async function createBot(fields: NewBotFields): Promise<string | undefine
 }
 
 /** The fields a bot page changes; texts are given in one language for both. */
-export interface BotChanges {
-  name?: string;
-  role?: string;
-  instructions?: string;
-  shape?: string;
-  color?: string;
-  /** A model id. */
-  model?: string;
-  /** Null takes the computer away. */
-  computerId?: string | null;
-  askCommands?: boolean;
-  askWrites?: boolean;
-  askMemory?: boolean;
-  alwaysAsk?: string[];
-  alwaysOn?: boolean;
-  lang?: Lang;
-  pinned?: boolean;
-}
+export type BotChanges = Omit<Body<typeof EditBot>, 'role' | 'instructions'> & { role?: string; instructions?: string };
 
 /** How the changes look on the local copy until the cloud's copy arrives. */
 export function localPatch(changes: BotChanges): Partial<Bot> {
   const { role, instructions, computerId, model, ...plain } = changes;
   return {
-    ...(plain as Partial<Bot>),
+    ...plain,
     ...(role !== undefined && { role: bothLanguages(role) }),
     ...(instructions !== undefined && { instructions: bothLanguages(instructions) }),
     ...(computerId !== undefined && { computerId: computerId ?? '' }),
@@ -83,7 +59,7 @@ export async function updateBot(botId: string, changes: BotChanges): Promise<boo
   if (!before) return false;
   patchBot(botId, localPatch(changes));
   try {
-    upsertBot(required((await patchBotRequest(botId, { ...changes }))?.bot));
+    upsertBot(required((await patchBotRequest(botId, changes))?.bot));
     return true;
   } catch (error) {
     replaceBot(before);

@@ -1,4 +1,5 @@
 // What a bot asks before doing: the switches Marn enforces, and the team's own rules.
+import { ASK_RULES_MAX, ASK_RULE_MAX } from '@marn/contract/limits';
 import type { TextPair } from '@marn/contract';
 import { useId, useState } from 'preact/hooks';
 import { X } from 'lucide-preact';
@@ -9,9 +10,6 @@ import { useFields } from '../core/store';
 import type { Bot } from '../core/types';
 import { updateBot } from './actions';
 import { Switch } from '../ui/switch';
-
-export const RULES_MAX = 20;
-const RULE_MAX = 200;
 
 /** A typed rule as it is kept: single spaces, trimmed, without trailing full stops or exclamation marks. */
 export function cleanRule(typed: string): string {
@@ -28,7 +26,7 @@ export function cleanRule(typed: string): string {
  */
 export function rulesWith(rules: string[], typed: string): string[] | null {
   const rule = cleanRule(typed);
-  if (rule.length < 2 || rules.length >= RULES_MAX) return null;
+  if (rule.length < 2 || rules.length >= ASK_RULES_MAX) return null;
   if (rules.some((r) => r.toLowerCase() === rule.toLowerCase())) return null;
   return [...rules, rule];
 }
@@ -79,7 +77,7 @@ export function AsksTab({ bot }: { bot: Bot }) {
   const addRule = (event: Event) => {
     event.preventDefault();
     const cleaned = cleanRule(typed);
-    if (cleaned.length < 2 || bot.alwaysAsk.length >= RULES_MAX) return;
+    if (cleaned.length < 2 || bot.alwaysAsk.length >= ASK_RULES_MAX) return;
     const rules = rulesWith(bot.alwaysAsk, typed);
     setTyped('');
     if (rules) void updateBot(bot.id, { alwaysAsk: rules });
@@ -157,14 +155,14 @@ export function AsksTab({ bot }: { bot: Bot }) {
             ))}
           </ul>
         )}
-        {bot.alwaysAsk.length < RULES_MAX ? (
+        {bot.alwaysAsk.length < ASK_RULES_MAX ? (
           <form class="rule-form" onSubmit={addRule}>
             <span class="rule-prefix" aria-hidden="true">
               {t({ de: 'Fragt, bevor er', en: 'Asks before it' })}
             </span>
             <input
               value={typed}
-              maxLength={RULE_MAX}
+              maxLength={ASK_RULE_MAX}
               aria-label={t({ de: 'Neue Regel', en: 'New rule' })}
               placeholder={t({ de: 'Termine absagt', en: 'cancels appointments' })}
               onInput={(e) => setTyped(e.currentTarget.value)}

@@ -1,5 +1,5 @@
 // Which computer a bot works on, whether it asks before commands, its credentials and the live view.
-import type { TextPair } from '@marn/contract';
+import type { TextPair, VaultEntry } from '@marn/contract';
 import { useId } from 'preact/hooks';
 import { ComputerPanel } from '../computers';
 import { firstName } from '../core/format';
@@ -31,9 +31,8 @@ function askText(bot: Bot): TextPair {
 }
 
 /** Whether a vault entry lists the bot among those that may use it. */
-function usableBy(entry: object, botId: string): boolean {
-  const { botIds } = entry as { botIds?: unknown };
-  return Array.isArray(botIds) && botIds.includes(botId);
+function usableBy(entry: VaultEntry, botId: string): boolean {
+  return entry.botIds.includes(botId);
 }
 
 export function ComputerTab({ bot }: { bot: Bot }) {
@@ -62,7 +61,7 @@ export function ComputerTab({ bot }: { bot: Bot }) {
 
   const computer = bot.computerId ? s.computers.find((c) => c.id === bot.computerId) : undefined;
   const locked = !!computer && bot.askCommands && computer.createdBy !== s.me && !admin;
-  const credentials = s.vault.filter((entry) => usableBy(entry, bot.id)).map((entry) => String((entry as { name?: unknown }).name ?? ''));
+  const credentials = s.vault.filter((entry) => usableBy(entry, bot.id)).map((entry) => entry.name);
 
   return (
     <>

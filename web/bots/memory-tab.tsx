@@ -1,4 +1,5 @@
 // A bot's memory: have it keep something for the team or for yourself, and see and forget what it keeps.
+import { MEMORY_TEXT_MAX } from '@marn/contract/limits';
 import type { Memory, Step, TextPair } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useId, useState } from 'preact/hooks';
@@ -13,8 +14,6 @@ import type { Bot } from '../core/types';
 import { Choices } from '../ui/choices';
 import { Link } from '../ui/link';
 import { addMemory, forgetMemory } from './keep-actions';
-
-const TEXT_MAX = 500;
 
 /** Where a memory came from, and the group chat it links to when it came from one. */
 export function sourceOf(memory: Memory, s: Parameters<typeof personById>[0] & { me: string }): { text: TextPair; href?: string } {
@@ -168,7 +167,7 @@ export function MemoryTab({ bot }: { bot: Bot }) {
         <input
           id={fieldId}
           value={text}
-          maxLength={TEXT_MAX}
+          maxLength={MEMORY_TEXT_MAX}
           placeholder={t({ de: 'Angebote immer brutto ausweisen', en: 'Always quote gross prices' })}
           onInput={(e) => setText(e.currentTarget.value)}
         />

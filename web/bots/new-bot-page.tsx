@@ -1,5 +1,6 @@
 // A new bot: name, job, face, instructions and model, with a preview of how it will greet.
-import type { TextPair } from '@marn/contract';
+import { BOT_INSTRUCTIONS_MAX, BOT_NAME_MAX, BOT_ROLE_MAX } from '@marn/contract/limits';
+import type { Shape, TextPair } from '@marn/contract';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
@@ -13,7 +14,7 @@ import { createBot } from './actions';
 import { ModelPicker } from './model-picker';
 import { defaultModel } from '../core/models';
 import { ColorPicker, ShapePicker } from './pickers';
-import { INSTRUCTIONS_MAX, jobOf, NAME_MAX, nameTaken, onNameInput, ROLE_MAX, ROLE_PRESETS, type RolePreset } from './presets';
+import { jobOf, nameTaken, onNameInput, ROLE_PRESETS, type RolePreset } from './presets';
 import './bots.css';
 import { FieldHint } from '../ui/field-hint';
 
@@ -22,7 +23,7 @@ export function NewBotPage() {
   const s = useFields('bots', 'people', 'me');
   const [preset, setPreset] = useState<RolePreset>(ROLE_PRESETS[0]);
   const [name, setName] = useState('');
-  const [shape, setShape] = useState<string>(ROLE_PRESETS[0].shape);
+  const [shape, setShape] = useState<Shape>(ROLE_PRESETS[0].shape);
   const [color, setColor] = useState(ROLE_PRESETS[0].color);
   const [ownRole, setOwnRole] = useState('');
   const [instructions, setInstructions] = useState(() => ROLE_PRESETS[0].instructions[getState().lang]);
@@ -89,7 +90,7 @@ export function NewBotPage() {
               id="new-bot-name"
               ref={nameField}
               value={name}
-              maxLength={NAME_MAX}
+              maxLength={BOT_NAME_MAX}
               placeholder="Nova"
               autocomplete="off"
               aria-invalid={nameError !== null}
@@ -115,7 +116,7 @@ export function NewBotPage() {
             {preset.id === 'own' && (
               <input
                 value={ownRole}
-                maxLength={ROLE_MAX}
+                maxLength={BOT_ROLE_MAX}
                 aria-label={t({ de: 'Eigene Rolle', en: 'Own role' })}
                 placeholder={t({ de: 'zum Beispiel Buchhaltung', en: 'for example Bookkeeping' })}
                 onInput={(e) => setOwnRole(e.currentTarget.value)}
@@ -140,7 +141,7 @@ export function NewBotPage() {
               id="new-bot-instructions"
               rows={5}
               value={instructions}
-              maxLength={INSTRUCTIONS_MAX}
+              maxLength={BOT_INSTRUCTIONS_MAX}
               aria-describedby="new-bot-instructions-hint"
               onInput={(e) => setInstructions(e.currentTarget.value)}
             />

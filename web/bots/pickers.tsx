@@ -1,5 +1,6 @@
 // The shape picker and the colour picker of a bot: radio groups of small buttons,
 // moved through with the arrow keys.
+import type { Shape } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useRef } from 'preact/hooks';
 import { Check } from 'lucide-preact';
@@ -63,7 +64,7 @@ function RadioRow({
   );
 }
 
-export function ShapePicker({ shape, color, onChange }: { shape: string; color: string; onChange: (shape: string) => void }) {
+export function ShapePicker({ shape, color, onChange }: { shape: Shape; color: string; onChange: (shape: Shape) => void }) {
   const { t } = useTranslate();
   const options = SHAPES.map((s) => ({
     value: s.name,
@@ -74,7 +75,11 @@ export function ShapePicker({ shape, color, onChange }: { shape: string; color: 
       </span>
     ),
   }));
-  return <RadioRow label={t({ de: 'Gestalt', en: 'Shape' })} options={options} value={shape} onChange={onChange} kind="shapes" />;
+  const choose = (value: string) => {
+    const chosen = SHAPES.find((s) => s.name === value);
+    if (chosen) onChange(chosen.name);
+  };
+  return <RadioRow label={t({ de: 'Gestalt', en: 'Shape' })} options={options} value={shape} onChange={choose} kind="shapes" />;
 }
 
 export function ColorPicker({ color, onChange }: { color: string; onChange: (color: string) => void }) {

@@ -1,4 +1,5 @@
 // The jobs a new bot starts from, and the rules for bot names.
+import { BOT_NAME_MAX } from '@marn/contract/limits';
 import type { Lang, Shape, TextPair } from '@marn/contract';
 
 export interface RolePreset {
@@ -64,13 +65,9 @@ export const ROLE_PRESETS: RolePreset[] = [
   { id: 'own', label: { de: 'Eigene Rolle', en: 'Own role' }, shape: 'cloud', color: '#4fd1e8', instructions: { de: '', en: '' } },
 ];
 
-export const NAME_MAX = 16;
-export const ROLE_MAX = 80;
-export const INSTRUCTIONS_MAX = 8000;
-
 /** Drops every character that is not a letter (any script), a digit 0 to 9, `_` or `-`, and cuts to 16. */
 export function filterName(typed: string): string {
-  return [...typed.replace(/[^\p{L}0-9_-]/gu, '')].slice(0, NAME_MAX).join('');
+  return [...typed.replace(/[^\p{L}0-9_-]/gu, '')].slice(0, BOT_NAME_MAX).join('');
 }
 
 /** Whether another bot has this name, without regard to case; blank names never clash. */

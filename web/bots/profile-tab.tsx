@@ -1,4 +1,6 @@
 // A bot's profile as a form: name, job, instructions, model, shape and colour, saved together.
+import { BOT_INSTRUCTIONS_MAX, BOT_NAME_MAX, BOT_ROLE_MAX } from '@marn/contract/limits';
+import type { Shape } from '@marn/contract';
 import { useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { isAdmin } from '../core/selectors';
@@ -8,14 +10,14 @@ import type { Bot } from '../core/types';
 import { type BotChanges, updateBot } from './actions';
 import { ModelPicker } from './model-picker';
 import { ColorPicker, ShapePicker } from './pickers';
-import { INSTRUCTIONS_MAX, NAME_MAX, nameTaken, onNameInput, ROLE_MAX } from './presets';
+import { nameTaken, onNameInput } from './presets';
 import { FieldHint } from '../ui/field-hint';
 
 interface ProfileFields {
   name: string;
   role: string;
   instructions: string;
-  shape: string;
+  shape: Shape;
   color: string;
   model: string;
 }
@@ -88,7 +90,7 @@ export function ProfileTab({ bot }: { bot: Bot }) {
         <input
           id="profile-name"
           value={form.name}
-          maxLength={NAME_MAX}
+          maxLength={BOT_NAME_MAX}
           autocomplete="off"
           aria-invalid={duplicate || !name}
           aria-describedby="profile-name-hint"
@@ -107,7 +109,7 @@ export function ProfileTab({ bot }: { bot: Bot }) {
         <input
           id="profile-role"
           value={form.role}
-          maxLength={ROLE_MAX}
+          maxLength={BOT_ROLE_MAX}
           placeholder={t({ de: 'zum Beispiel Recherche', en: 'for example Research' })}
           onInput={(e) => set({ role: e.currentTarget.value })}
         />
@@ -118,7 +120,7 @@ export function ProfileTab({ bot }: { bot: Bot }) {
           id="profile-instructions"
           rows={6}
           value={form.instructions}
-          maxLength={INSTRUCTIONS_MAX}
+          maxLength={BOT_INSTRUCTIONS_MAX}
           aria-describedby="profile-instructions-hint"
           onInput={(e) => set({ instructions: e.currentTarget.value })}
         />

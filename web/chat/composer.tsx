@@ -1,4 +1,5 @@
 // Where the person writes: a growing text area, @ suggestions in groups, and send.
+import { MESSAGE_TEXT_MAX } from '@marn/contract/limits';
 import { LoaderCircle, Mic, SendHorizontal } from 'lucide-preact';
 import type { RefObject } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
@@ -9,7 +10,6 @@ import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import { showToast } from '../core/toast';
 import type { Chat } from '../core/types';
-import { MAX_DRAFT } from './dictation-state';
 import { memberBots } from './members';
 import { insertMention, mentionQuery, suggestBots } from './suggestions';
 import { type ComposerDictation, useDictation } from './use-dictation';
@@ -90,7 +90,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
   const send = async () => {
     if (!draft.trim()) return;
     if (dictating) dictation.stopForSend();
-    const text = draft.slice(0, MAX_DRAFT).trim();
+    const text = draft.slice(0, MESSAGE_TEXT_MAX).trim();
     setDraft('');
     if (await sendMessage(chat.id, text)) return;
     if (shown.current) setDraft((now) => giveBack(text, now));
@@ -143,7 +143,7 @@ export function Composer({ chat, handle }: { chat: Chat; handle?: RefObject<Comp
         <textarea
           ref={area}
           rows={1}
-          maxLength={MAX_DRAFT}
+          maxLength={MESSAGE_TEXT_MAX}
           aria-label={label}
           placeholder={label}
           value={draft}

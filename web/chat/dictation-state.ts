@@ -6,9 +6,6 @@ export type DictationWay = 'live' | 'record' | 'none';
 export type DictationState = 'idle' | 'live' | 'record' | 'transcribing';
 export type Lang = 'de' | 'en';
 
-/** The longest draft the composer keeps and sends. */
-export const MAX_DRAFT = 8000;
-
 export const DICTATION_FAILED: TextPair = {
   de: 'Das Diktat hat nicht geklappt. Versuch es bitte noch einmal.',
   en: 'Dictation did not work. Please try again.',

@@ -1,5 +1,6 @@
 // Dictation: speech into the composer's draft, either live through the browser's own
 // recognizer or by recording the microphone and having the cloud transcribe it.
+import { MESSAGE_TEXT_MAX } from '@marn/contract/limits';
 import type { TextPair } from '@marn/contract';
 import { ApiError } from '../core/api';
 import {
@@ -10,7 +11,6 @@ import {
   type DictationWay,
   dictationWay,
   type Lang,
-  MAX_DRAFT,
   type Recognizer,
   type Recorder,
 } from './dictation-state';
@@ -62,7 +62,7 @@ export function insertDictated(draft: string, text: string): string {
   const clean = text.replace(/\s+/g, ' ').trim();
   if (!clean) return draft;
   const gap = draft && !/\s$/.test(draft) ? ' ' : '';
-  return `${draft}${gap}${clean}`.slice(0, MAX_DRAFT);
+  return `${draft}${gap}${clean}`.slice(0, MESSAGE_TEXT_MAX);
 }
 
 function recognizerFailure(error: string): TextPair {

@@ -1,4 +1,5 @@
 // Creating a group, or editing one: its name, what it is about, and its bots.
+import { CHAT_TITLE_MAX, CHAT_TOPIC_MAX } from '@marn/contract/limits';
 import { useState } from 'preact/hooks';
 import { BotAvatar } from '../ui/avatar/avatar';
 import { createGroup, editGroup } from './actions';
@@ -65,7 +66,7 @@ export function GroupDialog({ chat, onClose, onCreated }: GroupDialogProps) {
         <input
           id="group-name"
           type="text"
-          maxLength={60}
+          maxLength={CHAT_TITLE_MAX}
           placeholder={t({ de: 'zum Beispiel Launch Frühjahr', en: 'for example Spring launch' })}
           value={name}
           onInput={(e) => setName(e.currentTarget.value)}
@@ -76,7 +77,7 @@ export function GroupDialog({ chat, onClose, onCreated }: GroupDialogProps) {
         <textarea
           id="group-topic"
           rows={3}
-          maxLength={200}
+          maxLength={CHAT_TOPIC_MAX}
           aria-describedby="group-topic-hint"
           value={topic}
           onInput={(e) => setTopic(e.currentTarget.value)}

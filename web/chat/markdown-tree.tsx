@@ -8,7 +8,7 @@ import type { Definition, Nodes, Parents, Root } from 'mdast';
 import { fromMarkdown } from 'mdast-util-from-markdown';
 import { showToast } from '../core/toast';
 import type { Bot } from '../core/types';
-import { openExternal } from '../signin';
+import { openExternal } from '../core/bridge';
 import { CopyButton } from '../ui/copy-button';
 import { Mentions } from './mentions';
 import type { RowContext } from './row-context';

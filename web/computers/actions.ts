@@ -1,11 +1,11 @@
 // What the computers page changes: names, removals and the local runner's restart.
 import type { Computer } from '@marn/contract';
-import { invoke } from '../core/bridge';
+import { invoke, normaliseFailure } from '../core/bridge';
 import { deleteComputer, patchComputer } from '../core/endpoints';
 import { upsertComputer } from '../core/reducers';
 import { update } from '../core/store';
 import { errorText, showToast } from '../core/toast';
-import { failureText, normaliseFailure } from './failure';
+import { failureText } from './failure';
 import { refreshLocalRunners } from './local-runners';
 
 export async function renameComputer(computer: Computer, name: string): Promise<boolean> {
@@ -40,17 +40,12 @@ export async function removeComputer(computer: Computer, local: boolean): Promis
   return true;
 }
 
-interface EngineStatus {
-  engine: string | null;
-  running: boolean;
-}
-
 export const engineName = (status: { engine: string | null } | null | undefined) => (status?.engine === 'podman' ? 'Podman' : 'Docker');
 
 /** Starts the container of a local computer again, or the engine first when it is not running. */
 export async function startHere(computerId: string): Promise<void> {
   try {
-    const status = await invoke<EngineStatus>('runner_status');
+    const status = await invoke('runner_status');
     if (status.running) {
       await invoke('runner_resume', { computerId });
       await refreshLocalRunners();

@@ -1,8 +1,6 @@
 // The remote browser's addresses and page points.
+import { PAGE_HEIGHT, PAGE_WIDTH } from '@marn/contract/limits';
 
-/** The size of the remote page, which clicks are given in. */
-const PAGE_WIDTH = 1280;
-const PAGE_HEIGHT = 800;
 const SCHEME = /^[a-z][a-z0-9+.-]*:\/\//i;
 
 /** What the address field opens: the text as typed when it names a scheme, else a secure web address. */

@@ -1,10 +1,9 @@
 // The store's side of a computer's remote browser: its state, taking it over and steering it.
-import type { BrowserAction } from '@marn/contract';
+import type { BrowserAction, BrowserState } from '@marn/contract';
 import { ApiError } from '../core/api';
 import { getBrowser, postBrowserAct, postBrowserControl } from '../core/endpoints';
 import { update } from '../core/store';
 import { showToast } from '../core/toast';
-import type { BrowserState } from '../core/types';
 
 export function setBrowserState(computerId: string, state: BrowserState): void {
   const { frame, control, maySteer } = state;
@@ -15,7 +14,7 @@ export function setBrowserState(computerId: string, state: BrowserState): void {
 export async function loadBrowser(computerId: string): Promise<void> {
   try {
     const state = await getBrowser(computerId);
-    if (state) setBrowserState(computerId, state as unknown as BrowserState);
+    if (state) setBrowserState(computerId, state);
   } catch {
     // Nothing more is shown until a state is held.
   }
@@ -32,7 +31,7 @@ const CONTROL_FAILURES: Record<number, { de: string; en: string }> = {
 export async function takeControl(computerId: string, take: boolean): Promise<boolean> {
   try {
     const state = await postBrowserControl(computerId, take);
-    if (state) setBrowserState(computerId, state as unknown as BrowserState);
+    if (state) setBrowserState(computerId, state);
     return true;
   } catch (error) {
     const status = error instanceof ApiError ? error.status : 0;
@@ -45,7 +44,7 @@ export async function takeControl(computerId: string, take: boolean): Promise<bo
 export async function actInBrowser(computerId: string, action: BrowserAction): Promise<boolean> {
   try {
     const state = await postBrowserAct(computerId, action);
-    if (state) setBrowserState(computerId, state as unknown as BrowserState);
+    if (state) setBrowserState(computerId, state);
     return true;
   } catch (error) {
     showToast(

@@ -1,4 +1,5 @@
 // One computer on the computers page: its state, its machine, its bots and what the person may do with it.
+import { COMPUTER_NAME_MAX } from '@marn/contract/limits';
 import type { Computer } from '@marn/contract';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Ellipsis, HardDrive, KeyRound, LoaderCircle, Pencil, Play, Terminal, Trash2 } from 'lucide-preact';
@@ -13,8 +14,6 @@ import { Menu, MenuItem } from '../ui/menu';
 import { removeComputer, renameComputer, startHere } from './actions';
 import { lastSeenText } from './last-seen';
 import { useLocalRunners } from './local-runners';
-
-export const NAME_MAX = 40;
 
 /** The machine in one line: where, system, runtime, processors, memory, and for an offline one when it was last seen. */
 export function computerDetails(computer: Computer, local: boolean, lang: 'de' | 'en', now = Date.now()): string {
@@ -43,7 +42,13 @@ function RenameForm({ computer, onDone }: { computer: Computer; onDone: () => vo
   };
   return (
     <form class="computer-rename" onSubmit={submit}>
-      <input ref={field} aria-label={t({ de: 'Name', en: 'Name' })} value={name} maxLength={NAME_MAX} onInput={(e) => setName(e.currentTarget.value)} />
+      <input
+        ref={field}
+        aria-label={t({ de: 'Name', en: 'Name' })}
+        value={name}
+        maxLength={COMPUTER_NAME_MAX}
+        onInput={(e) => setName(e.currentTarget.value)}
+      />
       <button type="submit" class="button primary small">
         {t({ de: 'Sichern', en: 'Save' })}
       </button>

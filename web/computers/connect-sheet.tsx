@@ -1,10 +1,11 @@
 // The sheet that registers a computer (or gives one a new key) and leads through starting its runner:
 // on this PC by the app itself, on another machine with one command, or by hand.
+import { COMPUTER_NAME_MAX } from '@marn/contract/limits';
 import type { Computer, RunnerCommands } from '@marn/contract';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { LoaderCircle } from 'lucide-preact';
-import { canRunLocally, invoke, openUrl } from '../core/bridge';
+import { type BridgeFailure, canRunLocally, invoke, normaliseFailure, openUrl } from '../core/bridge';
 import { required } from '../core/api';
 import { postComputer, postComputerToken } from '../core/endpoints';
 import { useTranslate } from '../core/i18n';
@@ -14,11 +15,10 @@ import { errorText, showToast } from '../core/toast';
 import { Choices } from '../ui/choices';
 import { Sheet } from '../ui/sheet';
 import { engineName } from './actions';
-import { NAME_MAX } from './computer-card';
 import { PendingFooter } from './connect-footer';
 import { CommandBox, KeyWarning, SetupStep, WaitStep } from './connect-setup';
 import { useEngineStatus } from './engine-poll';
-import { type Failure, failureText, normaliseFailure } from './failure';
+import { failureText } from './failure';
 import { type EngineAction, EngineStep, RunnerStep } from './here-steps';
 import { startRunnerFlow } from './runner-flow';
 import { forgetRunnerState, useRunnerState, watchedComputers } from './runner-state';
@@ -48,7 +48,7 @@ let scriptRequest: Promise<string> | null = null;
 
 /** One question for the staged script at a time; a failed one may be asked again. */
 function stagedScript(): Promise<string> {
-  scriptRequest ??= invoke<string>('runner_node_script').then(
+  scriptRequest ??= invoke('runner_node_script').then(
     (path) => (scriptPath = path),
     (failure) => {
       scriptRequest = null;
@@ -102,7 +102,7 @@ function NameForm(props: { name: string; busy: boolean; onName: (name: string) =
         <input
           id="connect-name-field"
           value={props.name}
-          maxLength={NAME_MAX}
+          maxLength={COMPUTER_NAME_MAX}
           placeholder={t({ de: 'Büro-PC', en: 'Office PC' })}
           aria-describedby="connect-name-hint"
           onInput={(e) => props.onName(e.currentTarget.value)}
@@ -138,7 +138,7 @@ export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClo
   const [pending, setPending] = useState<Pending | null>(null);
   const [copied, setCopied] = useState<string | null>(null);
   const [engineAction, setEngineAction] = useState<EngineAction>(null);
-  const [engineFailure, setEngineFailure] = useState<Failure | null>(null);
+  const [engineFailure, setEngineFailure] = useState<BridgeFailure | null>(null);
   const [script, setScript] = useState(scriptPath);
   const status = useEngineStatus(mode === 'here');
   const flow = useRunnerState(pending?.id);

@@ -1,13 +1,8 @@
 // The container engine's status, asked again every few seconds while the connect sheet sets up this PC.
 import { useEffect, useState } from 'preact/hooks';
-import { invoke } from '../core/bridge';
+import { type EngineStatus, invoke } from '../core/bridge';
 
-export interface EngineStatus {
-  engine: 'docker' | 'podman' | null;
-  installed: boolean;
-  running: boolean;
-  version: string | null;
-}
+export type { EngineStatus };
 
 export const ENGINE_POLL_MS = 3500;
 
@@ -22,7 +17,7 @@ export function useEngineStatus(active: boolean): EngineStatus | null {
       if (asking) return;
       asking = true;
       try {
-        const answer = await invoke<EngineStatus>('runner_status');
+        const answer = await invoke('runner_status');
         if (!stopped) setStatus(answer);
       } catch {
         // The last status stays.

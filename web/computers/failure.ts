@@ -1,22 +1,6 @@
 // Failures of the runner commands, as the page shows them.
 import type { TextPair } from '@marn/contract';
 
-export interface Failure {
-  code: string;
-  detail: string;
-}
-
-const asText = (value: unknown) => (value === undefined || value === null ? '' : String(value));
-
-/** Whatever a runner command rejected with, as one failure: plain texts and other values get the code `failed`. */
-export function normaliseFailure(rejection: unknown): Failure {
-  if (typeof rejection === 'object' && rejection !== null && 'code' in rejection) {
-    const { code, detail } = rejection as { code: unknown; detail?: unknown };
-    return { code: asText(code), detail: asText(detail) };
-  }
-  return { code: 'failed', detail: asText(rejection) };
-}
-
 const FAILURE_TEXTS: Record<string, TextPair> = {
   no_engine: { de: 'Docker ist auf diesem PC nicht mehr zu finden.', en: 'Docker can no longer be found on this PC.' },
   engine_stopped: { de: 'Docker läuft nicht mehr. Starte Docker und versuch es noch einmal.', en: 'Docker stopped. Start Docker and try again.' },

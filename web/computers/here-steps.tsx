@@ -1,11 +1,11 @@
 // The steps of setting up this PC: the container engine, then the runner flow.
 import { ExternalLink } from 'lucide-preact';
-import { openUrl } from '../core/bridge';
+import { type BridgeFailure, openUrl } from '../core/bridge';
 import { useTranslate } from '../core/i18n';
 import { engineName } from './actions';
 import { SetupStep } from './connect-setup';
 import type { EngineStatus } from './engine-poll';
-import { type Failure, failureText } from './failure';
+import { failureText } from './failure';
 import type { RunnerState } from './runner-state';
 
 /** Where Podman Desktop lives. */
@@ -14,7 +14,7 @@ export const PODMAN_DESKTOP_URL = 'https://podman-desktop.io/';
 /** What the person asked of the engine: its installation guide opened, or its start. */
 export type EngineAction = 'installing' | 'starting' | null;
 
-export function EngineStep(props: { status: EngineStatus | null; action: EngineAction; failure: Failure | null }) {
+export function EngineStep(props: { status: EngineStatus | null; action: EngineAction; failure: BridgeFailure | null }) {
   const { t } = useTranslate();
   const { status, action, failure } = props;
   const e = engineName(status);

@@ -12,7 +12,7 @@ export async function refreshLocalRunners(): Promise<void> {
   if (!canRunLocally()) return;
   let pairs: [string, string][];
   try {
-    pairs = await invoke<[string, string][]>('runner_local');
+    pairs = await invoke('runner_local');
   } catch {
     pairs = [];
   }

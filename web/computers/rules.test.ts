@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { parseBuildStep } from './build-step';
 import { computerDetails } from './computer-card';
-import { failureText, normaliseFailure } from './failure';
+import { failureText } from './failure';
 import { lastSeenText } from './last-seen';
 import { computer } from './test-records';
 
@@ -21,19 +21,6 @@ describe('parseBuildStep', () => {
     ['', null],
   ])('%j gives %j', (line, step) => {
     expect(parseBuildStep(line)).toEqual(step);
-  });
-});
-
-describe('normaliseFailure', () => {
-  it.each([
-    ['a runner failure', { code: 'no_engine', detail: 'docker: not found' }, { code: 'no_engine', detail: 'docker: not found' }],
-    ['a failure without detail', { code: 'build_failed' }, { code: 'build_failed', detail: '' }],
-    ['a numeric code and null detail', { code: 7, detail: null }, { code: '7', detail: '' }],
-    ['a plain text', 'invalid args', { code: 'failed', detail: 'invalid args' }],
-    ['undefined', undefined, { code: 'failed', detail: '' }],
-    ['null', null, { code: 'failed', detail: '' }],
-  ])('%s', (_name, rejection, failure) => {
-    expect(normaliseFailure(rejection)).toEqual(failure);
   });
 });
 

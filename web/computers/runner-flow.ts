@@ -1,9 +1,9 @@
 // Builds and starts the runner of one computer on this PC, showing the build's progress
 // from the streamed output lines.
-import { invoke, listen, type Unlisten } from '../core/bridge';
+import { invoke, listen, normaliseFailure, type RunnerLogLine, type Unlisten } from '../core/bridge';
 import { showToast } from '../core/toast';
 import { parseBuildStep } from './build-step';
-import { failureText, normaliseFailure } from './failure';
+import { failureText } from './failure';
 import { refreshLocalRunners } from './local-runners';
 import { isRunning, runnerState, setRunnerState, watchedComputers } from './runner-state';
 
@@ -16,11 +16,6 @@ export interface RunnerFlowTarget {
   token: string;
   /** The cloud address that came with the key. */
   url: string;
-}
-
-interface LogLine {
-  computerId: string;
-  line: string;
 }
 
 export async function startRunnerFlow({ computerId, name, token, url }: RunnerFlowTarget): Promise<void> {
@@ -36,7 +31,7 @@ export async function startRunnerFlow({ computerId, name, token, url }: RunnerFl
     if (latest !== undefined && state?.phase === 'build') change({ line: latest, step: parseBuildStep(latest) ?? state.step });
     latest = undefined;
   };
-  const onLine = (log: LogLine) => {
+  const onLine = (log: RunnerLogLine) => {
     if (log.computerId !== computerId) return;
     const step = parseBuildStep(log.line);
     const state = runnerState(computerId);
@@ -47,8 +42,8 @@ export async function startRunnerFlow({ computerId, name, token, url }: RunnerFl
 
   let unlisten: Unlisten | undefined;
   try {
-    unlisten = await listen<LogLine>('marn://runner-log', (event) => onLine(event.payload));
-    const built = await invoke<boolean>('runner_build', { computerId });
+    unlisten = await listen('marn://runner-log', (event) => onLine(event.payload));
+    const built = await invoke('runner_build', { computerId });
     setRunnerState(computerId, { phase: 'start', built });
     await invoke('runner_start', { computerId, token, url });
     setRunnerState(computerId, { phase: 'done', built });

@@ -2,7 +2,7 @@
 // it runs on while its sheet is closed or the page is left.
 import { createStore } from '../core/store-factory';
 import type { BuildStep } from './build-step';
-import type { Failure } from './failure';
+import type { BridgeFailure } from '../core/bridge';
 
 export type RunnerPhase = 'build' | 'start' | 'done' | 'failed';
 
@@ -13,7 +13,7 @@ export interface RunnerState {
   /** The latest build output line shown. */
   line?: string;
   step?: BuildStep;
-  failure?: Failure;
+  failure?: BridgeFailure;
 }
 
 const store = createStore<ReadonlyMap<string, RunnerState>>(new Map());

@@ -113,6 +113,7 @@ describe('answers and failures', () => {
     ['no error field', 500, '{"message":"boom"}', ['failed', 500, 'boom', undefined]],
     ['a non-JSON body', 502, 'Bad Gateway', ['failed', 502, 'failed', undefined]],
     ['a reason that is not text', 400, '{"error":"invalid_name","reason":{"x":1}}', ['invalid_name', 400, 'invalid_name', undefined]],
+    ['a code the page does not know', 409, '{"error":"quota_gone","message":"Gone."}', ['failed', 409, 'Gone.', undefined]],
   ])('%s', async (_name, status, body, [code, st, message, reason]) => {
     answer(status, body);
     const error = await failure(apiRequest('/x'));

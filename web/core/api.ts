@@ -1,14 +1,19 @@
 // The one request function for the cloud: identity headers, JSON decoding and ApiError.
+import { type FailureCode, isFailureCode } from '@marn/contract/limits';
 import { cloudUrl } from './config';
 import { local, SESSION_KEY, WORKSPACE_KEY } from './storage';
 
+/** The page's own codes: no answer it could use, a sign-in stopped or refused in the browser. */
+export type PageFailureCode = 'failed' | 'cancelled' | 'denied';
+export type ErrorCode = FailureCode | PageFailureCode;
+
 /** The one error of every cloud call. `message` falls back to the code. */
 export class ApiError extends Error {
-  readonly code: string;
+  readonly code: ErrorCode;
   readonly status: number;
   readonly reason?: string;
 
-  constructor(code: string, status: number, message?: string, reason?: string) {
+  constructor(code: ErrorCode, status: number, message?: string, reason?: string) {
     super(message || code);
     this.name = 'ApiError';
     this.code = code;
@@ -109,7 +114,7 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
     const message = field(body, 'message');
     const reason = field(body, 'reason');
     throw new ApiError(
-      typeof code === 'string' && code ? code : 'failed',
+      isFailureCode(code) ? code : 'failed',
       response.status,
       typeof message === 'string' ? message : undefined,
       typeof reason === 'string' ? reason : undefined,

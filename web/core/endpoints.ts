@@ -1,42 +1,60 @@
 // One function per cloud call. Ids and keys are escaped into their path segment,
 // except integration keys, which the cloud gives in path form.
 import type {
+  ActInBrowser,
   AddMemory,
   Answer,
-  ChangeNumber,
-  GiveNumber,
-  ListFollowups,
-  ListMemories,
-  ListPhoneNumbers,
-  RemoveNumber,
   AuthConfig,
   Body,
+  ChangeNumber,
+  ChangeRole,
   CreateBot,
   CreateComputer,
   CreateGroup,
+  CreateInvite,
+  CreateRoutine,
+  CreateVaultEntry,
+  DecideApproval,
   EditBot,
   EditGroup,
+  EditRoutine,
+  EditVaultEntry,
   GetBootstrap,
+  GetBrowser,
   GetCall,
+  GetIntegrationPermissions,
+  GetSpend,
+  GetUlvarionAi,
   GetUlvarionModels,
+  GiveNumber,
+  JoinWorkspace,
+  ListFollowups,
+  ListIntegrationActions,
+  ListIntegrations,
+  ListMemories,
+  ListPhoneNumbers,
+  ListVault,
   LoginExchange,
   LoginStart,
   OlderMessages,
   OpenBotChat,
+  RemoveNumber,
+  RenameComputer,
   RenewComputerKey,
-  Routine,
+  SaveKey,
   SendMessage,
-  UlvarionAi,
-  VaultEntry,
-  Workspace as WorkspaceRecord,
+  SetIntegrationPermissions,
+  TakeBrowser,
+  TestIntegration,
+  Transcribe,
+  UpdateMe,
+  UpdateWorkspace,
 } from '@marn/contract';
 import { apiRequest, identityHeaders, jsonOptions, seg, type RequestOptions } from './api';
 import { cloudUrl } from './config';
 
-type Fields = Record<string, unknown>;
-
 const get = <T>(path: string, signal?: AbortSignal) => apiRequest<T>(path, { signal });
-const send = <T>(method: string, path: string, value?: unknown) => apiRequest<T>(path, jsonOptions(method, value));
+const send = <T>(method: string, path: string, value?: object) => apiRequest<T>(path, jsonOptions(method, value));
 
 export const getBootstrap = (signal?: AbortSignal) => get<Answer<typeof GetBootstrap>>('/api/bootstrap', signal);
 
@@ -49,11 +67,12 @@ export const postChat = (title: string, bots: string[], topic: string) =>
 export const patchChat = (chatId: string, title: string, topic: string, bots: string[]) =>
   send<Answer<typeof EditGroup>>('PATCH', `/api/chats/${seg(chatId)}`, { title, topic, bots } satisfies Body<typeof EditGroup>);
 export const deleteChat = (chatId: string) => send('DELETE', `/api/chats/${seg(chatId)}`);
-export const postApproval = (approvalId: string, decision: 'approve' | 'decline') => send('POST', `/api/approvals/${seg(approvalId)}`, { decision });
+export const postApproval = (approvalId: string, decision: Body<typeof DecideApproval>['decision']) =>
+  send('POST', `/api/approvals/${seg(approvalId)}`, { decision } satisfies Body<typeof DecideApproval>);
 
 export const postBotChat = (botId: string) => send<Answer<typeof OpenBotChat>>('POST', `/api/bots/${seg(botId)}/chat`);
-export const postBot = (fields: Fields, lang: string) => send<Answer<typeof CreateBot>>('POST', '/api/bots', { ...fields, lang });
-export const patchBot = (botId: string, changes: Fields) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}`, changes);
+export const postBot = (fields: Body<typeof CreateBot>) => send<Answer<typeof CreateBot>>('POST', '/api/bots', fields);
+export const patchBot = (botId: string, changes: Body<typeof EditBot>) => send<Answer<typeof EditBot>>('PATCH', `/api/bots/${seg(botId)}`, changes);
 export const deleteBot = (botId: string) => send('DELETE', `/api/bots/${seg(botId)}`);
 export const getMemories = (botId: string) => get<Answer<typeof ListMemories>>(`/api/bots/${seg(botId)}/memories`);
 export const postMemory = (botId: string, text: string, isPrivate: boolean) =>
@@ -77,44 +96,50 @@ export function postTranscribe(lang: 'de' | 'en', recording: Blob) {
     body: recording,
     headers: { 'content-type': recording.type.split(';')[0] || 'audio/webm' },
   };
-  return apiRequest<Fields>(`/api/transcribe?lang=${lang}`, options);
+  return apiRequest<Answer<typeof Transcribe>>(`/api/transcribe?lang=${lang}`, options);
 }
 
 export const putKey = (provider: string, key: string, baseUrl?: string) =>
-  send<Fields>('PUT', `/api/keys/${seg(provider)}`, baseUrl ? { key, baseUrl } : { key });
+  send<Answer<typeof SaveKey>>('PUT', `/api/keys/${seg(provider)}`, (baseUrl ? { key, baseUrl } : { key }) satisfies Body<typeof SaveKey>);
 export const deleteKey = (provider: string) => send('DELETE', `/api/keys/${seg(provider)}`);
-export const getSpend = () => get<{ eur: number; limitEur?: number }>('/api/spend');
-export const getUlvarionAi = () => get<UlvarionAi>('/api/ulvarion-ai');
+export const getSpend = () => get<Answer<typeof GetSpend>>('/api/spend');
+export const getUlvarionAi = () => get<Answer<typeof GetUlvarionAi>>('/api/ulvarion-ai');
 export const getUlvarionModels = () => get<Answer<typeof GetUlvarionModels>>('/api/ulvarion-ai/models');
 
-export const getIntegrations = () => get<Fields>('/api/integrations');
-export const getIntegrationActions = (key: string) => get<Fields>(`/api/integrations/${key}/actions`);
-export const getIntegrationPermissions = (key: string) => get<Fields>(`/api/integrations/${key}/permissions`);
-export const putIntegrationPermissions = (key: string, preset: string) => send<Fields>('PUT', `/api/integrations/${key}/permissions`, { preset });
-export const postIntegrationTest = (key: string) => send<Fields>('POST', `/api/integrations/${key}/test`);
+export const getIntegrations = () => get<Answer<typeof ListIntegrations>>('/api/integrations');
+export const getIntegrationActions = (key: string) => get<Answer<typeof ListIntegrationActions>>(`/api/integrations/${key}/actions`);
+export const getIntegrationPermissions = (key: string) => get<Answer<typeof GetIntegrationPermissions>>(`/api/integrations/${key}/permissions`);
+export const putIntegrationPermissions = (key: string, preset: Body<typeof SetIntegrationPermissions>['preset']) =>
+  send<Answer<typeof SetIntegrationPermissions>>('PUT', `/api/integrations/${key}/permissions`, { preset } satisfies Body<typeof SetIntegrationPermissions>);
+export const postIntegrationTest = (key: string) => send<Answer<typeof TestIntegration>>('POST', `/api/integrations/${key}/test`);
 export const deleteIntegration = (key: string) => send('DELETE', `/api/integrations/${key}`);
 
-export const getVault = () => get<{ entries: VaultEntry[] }>('/api/vault');
-export const postVaultEntry = (entry: Fields) => send<{ entry: VaultEntry }>('POST', '/api/vault', entry);
-export const patchVaultEntry = (entryId: string, changes: Fields) => send<{ entry: VaultEntry }>('PATCH', `/api/vault/${seg(entryId)}`, changes);
+export const getVault = () => get<Answer<typeof ListVault>>('/api/vault');
+export const postVaultEntry = (entry: Body<typeof CreateVaultEntry>) => send<Answer<typeof CreateVaultEntry>>('POST', '/api/vault', entry);
+export const patchVaultEntry = (entryId: string, changes: Body<typeof EditVaultEntry>) =>
+  send<Answer<typeof EditVaultEntry>>('PATCH', `/api/vault/${seg(entryId)}`, changes);
 export const deleteVaultEntry = (entryId: string) => send('DELETE', `/api/vault/${seg(entryId)}`);
 
-export const postInvite = (role: string) => send<Fields>('POST', '/api/invites', { role });
+export const postInvite = (role: Body<typeof CreateInvite>['role']) =>
+  send<Answer<typeof CreateInvite>>('POST', '/api/invites', { role } satisfies Body<typeof CreateInvite>);
 export const deleteInvite = (inviteId: string) => send('DELETE', `/api/invites/${seg(inviteId)}`);
-export const postJoin = (code: string) => send<{ workspace: WorkspaceRecord }>('POST', '/api/invites/join', { code });
-export const patchMember = (personId: string, role: string) => send('PATCH', `/api/members/${seg(personId)}`, { role });
+export const postJoin = (code: string) => send<Answer<typeof JoinWorkspace>>('POST', '/api/invites/join', { code } satisfies Body<typeof JoinWorkspace>);
+export const patchMember = (personId: string, role: Body<typeof ChangeRole>['role']) =>
+  send('PATCH', `/api/members/${seg(personId)}`, { role } satisfies Body<typeof ChangeRole>);
 export const deleteMember = (personId: string) => send('DELETE', `/api/members/${seg(personId)}`);
-export const patchWorkspace = (changes: Fields) => send('PATCH', '/api/workspace', changes);
-export const patchMe = (changes: Fields) => send('PATCH', '/api/me', changes);
+export const patchWorkspace = (changes: Body<typeof UpdateWorkspace>) => send('PATCH', '/api/workspace', changes);
+export const patchMe = (changes: Body<typeof UpdateMe>) => send('PATCH', '/api/me', changes);
 
-export const postRoutine = (routine: Fields) => send<{ routine: Routine }>('POST', '/api/routines', routine);
-export const patchRoutine = (routineId: string, changes: Fields) => send<{ routine: Routine }>('PATCH', `/api/routines/${seg(routineId)}`, changes);
+export const postRoutine = (routine: Body<typeof CreateRoutine>) => send<Answer<typeof CreateRoutine>>('POST', '/api/routines', routine);
+export const patchRoutine = (routineId: string, changes: Body<typeof EditRoutine>) =>
+  send<Answer<typeof EditRoutine>>('PATCH', `/api/routines/${seg(routineId)}`, changes);
 export const postRoutineRun = (routineId: string) => send('POST', `/api/routines/${seg(routineId)}/run`);
 export const deleteRoutine = (routineId: string) => send('DELETE', `/api/routines/${seg(routineId)}`);
 
 export const postComputer = (name: string) => send<Answer<typeof CreateComputer>>('POST', '/api/computers', { name } satisfies Body<typeof CreateComputer>);
 export const postComputerToken = (computerId: string) => send<Answer<typeof RenewComputerKey>>('POST', `/api/computers/${seg(computerId)}/token`);
-export const patchComputer = (computerId: string, name: string) => send('PATCH', `/api/computers/${seg(computerId)}`, { name });
+export const patchComputer = (computerId: string, name: string) =>
+  send<Answer<typeof RenameComputer>>('PATCH', `/api/computers/${seg(computerId)}`, { name } satisfies Body<typeof RenameComputer>);
 export const deleteComputer = (computerId: string) => send('DELETE', `/api/computers/${seg(computerId)}`);
 /** The remote browser's picture as a local object address, or null on any failure. */
 export async function getBrowserFrame(computerId: string): Promise<string | null> {
@@ -125,9 +150,11 @@ export async function getBrowserFrame(computerId: string): Promise<string | null
     return null;
   }
 }
-export const getBrowser = (computerId: string) => get<Fields>(`/api/computers/${seg(computerId)}/browser`);
-export const postBrowserControl = (computerId: string, take: boolean) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/control`, { take });
-export const postBrowserAct = (computerId: string, action: Fields) => send<Fields>('POST', `/api/computers/${seg(computerId)}/browser/act`, action);
+export const getBrowser = (computerId: string) => get<Answer<typeof GetBrowser>>(`/api/computers/${seg(computerId)}/browser`);
+export const postBrowserControl = (computerId: string, take: boolean) =>
+  send<Answer<typeof TakeBrowser>>('POST', `/api/computers/${seg(computerId)}/browser/control`, { take } satisfies Body<typeof TakeBrowser>);
+export const postBrowserAct = (computerId: string, action: Body<typeof ActInBrowser>) =>
+  send<Answer<typeof ActInBrowser>>('POST', `/api/computers/${seg(computerId)}/browser/act`, action);
 
 export const getAuthConfig = () => get<Answer<typeof AuthConfig>>('/auth/config');
 export const postLoginStart = (challenge: string, returnTo: string, signal?: AbortSignal) =>

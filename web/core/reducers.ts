@@ -3,6 +3,7 @@
 import type { Bot as BotRecord, Call, Chat as ChatRecord } from '@marn/contract';
 import { draftOf } from './drafts';
 import { isLocalId, bothLanguages, withStatusText } from './records';
+import { isLookingAt } from './router';
 import { update, type State } from './store';
 import type { Bot, Chat, Message } from './types';
 
@@ -16,11 +17,6 @@ function replaceAt<T>(list: T[], index: number, item: T): T[] {
 function upsertById<T extends { id: string }>(list: T[], item: T, merge: (old: T) => T = () => item): T[] {
   const index = list.findIndex((x) => x.id === item.id);
   return index < 0 ? [...list, item] : replaceAt(list, index, merge(list[index]));
-}
-
-/** True while the person has this chat open in a visible page. */
-export function isLookingAt(chatId: string): boolean {
-  return location.pathname === `/chat/${encodeURIComponent(chatId)}` && document.visibilityState === 'visible';
 }
 
 export function upsertMessage(message: Message): void {

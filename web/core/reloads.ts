@@ -1,5 +1,6 @@
 // Lists reloaded whole when the cloud says they changed. A failed reload is ignored:
 // the next change or reconnection brings the list again.
+import type { Spend, SpendReport } from '@marn/contract';
 import { getFollowups, getMemories, getSpend, getUlvarionAi, getVault } from './endpoints';
 import { sortedVault } from './records';
 import { isAdmin } from './selectors';
@@ -19,14 +20,18 @@ export const reloadVault = () =>
     update(() => ({ vault: sortedVault(answer?.entries ?? []) }));
   });
 
+/** The month's report as the spend summary the banners read. */
+export function keepSpend({ eur, limitEur }: SpendReport): void {
+  const spend: Spend = { ok: limitEur == null || eur < limitEur, eur, ...(limitEur == null ? {} : { limitEur }) };
+  update(() => ({ spend }));
+}
+
 /** Only owners and admins see the spend. */
 export const reloadSpend = () =>
   quietly(async () => {
     if (!isAdmin(getState())) return;
     const answer = await getSpend();
-    if (!answer) return;
-    const { eur, limitEur } = answer;
-    update(() => ({ spend: { ok: limitEur == null || eur < limitEur, eur, limitEur } }));
+    if (answer) keepSpend(answer);
   });
 
 export const reloadUlvarionAi = () =>

@@ -58,6 +58,12 @@ export function matchRoute(path: string): Route {
   return { page: 'home' };
 }
 
+/** True while the person has this chat open in a visible page. */
+export function isLookingAt(chatId: string): boolean {
+  const route = matchRoute(location.pathname);
+  return route.page === 'chat' && route.id === chatId && document.visibilityState === 'visible';
+}
+
 const listeners = new Set<() => void>();
 
 function changed(): void {

@@ -1,6 +1,6 @@
 // The one toast on screen, and the texts that explain a failed cloud call.
 import type { TextPair } from '@marn/contract';
-import { ApiError } from './api';
+import { ApiError, type ErrorCode } from './api';
 import { bothLanguages } from './records';
 import { update } from './store';
 
@@ -29,12 +29,12 @@ const EXPLANATIONS: Record<string, TextPair> = {
     de: 'Die Verbindung zu Ulvarion ist abgelaufen, melde dich bitte neu an.',
     en: 'The Ulvarion connection has expired, please sign in again.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 // Codes whose own explanation wins over the server's text.
-const FIXED = new Set(['unreachable', 'hub_unreachable', 'hub_outdated', 'hub_unauthorized']);
+const FIXED = new Set<ErrorCode>(['unreachable', 'hub_unreachable', 'hub_outdated', 'hub_unauthorized']);
 
-function addition(code: string | undefined, detail: string | undefined): TextPair | undefined {
+function addition(code: ErrorCode | undefined, detail: string | undefined): TextPair | undefined {
   if (code && FIXED.has(code)) return EXPLANATIONS[code];
   if (detail) return bothLanguages(detail);
   return code === 'forbidden' ? EXPLANATIONS.forbidden : undefined;

@@ -3,7 +3,8 @@ import { resetStore } from '../core/session';
 import { getState, resetState } from '../core/store';
 import { bootstrapRecord } from '../core/test-fixtures';
 import { fakeCloud, json, type FakeCloud } from '../core/test-cloud';
-import { cancelSignIn, openBilling, openRegistration, openSignInPageAgain, runSignInStartup, startSignIn, type LoginReturn } from './flow';
+import { cancelSignIn, openBilling, openRegistration, openSignInPageAgain, runSignInStartup, startSignIn } from './flow';
+import type { LoginReturn } from '../core/bridge';
 
 let cloud: FakeCloud;
 let started: { challenge: string; returnTo: string } | undefined;

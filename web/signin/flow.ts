@@ -2,7 +2,7 @@
 // listener, the browser version by leaving the page and returning to /auth/done.
 import type { TextPair } from '@marn/contract';
 import { ApiError, required } from '../core/api';
-import { invoke, isDesktop, listen, openUrl, type Unlisten } from '../core/bridge';
+import { invoke, isDesktop, listen, type LoginReturn, openExternal, openUrl, type Unlisten } from '../core/bridge';
 import { getAuthConfig, postLoginExchange, postLoginStart } from '../core/endpoints';
 import { bootstrap } from '../core/session';
 import { local, LOGIN_KEY, session, SESSION_KEY } from '../core/storage';
@@ -10,22 +10,9 @@ import { getState, update } from '../core/store';
 import { errorText, showToast } from '../core/toast';
 import { challengeFor, makeSecret } from './pkce';
 
-/** What the loopback listener hands back. */
-export interface LoginReturn {
-  code: string | null;
-  state: string | null;
-  error: string | null;
-}
-
 export const RETURN_PATH = '/auth/done';
 
 let attempt: AbortController | null = null;
-
-/** Opens an address outside the app: the system's opener on the desktop, a new tab in a browser. */
-export async function openExternal(url: string): Promise<void> {
-  if (isDesktop()) await openUrl(url);
-  else window.open(url, '_blank', 'noopener');
-}
 
 async function exchange(loginId: string, code: string, secret: string, signal?: AbortSignal): Promise<void> {
   const device = isDesktop() ? 'Desktop-App' : 'Browser';
@@ -56,7 +43,7 @@ function waitForLogin(loginId: string, signal: AbortSignal) {
   };
   signal.addEventListener('abort', cancel);
   if (signal.aborted) cancel();
-  const subscribed = listen<LoginReturn>('marn://login', ({ payload: callback }) => {
+  const subscribed = listen('marn://login', ({ payload: callback }) => {
     if (settled || (callback.state != null && callback.state !== loginId)) return;
     stop();
     settle(callback);
@@ -70,7 +57,7 @@ function waitForLogin(loginId: string, signal: AbortSignal) {
 async function desktopSignIn(signal: AbortSignal, onWaiting: (url: string) => void): Promise<void> {
   const secret = makeSecret();
   const challenge = await challengeFor(secret);
-  const port = await invoke<number>('start_login_listener');
+  const port = await invoke('start_login_listener');
   const { loginId, loginUrl } = required(await postLoginStart(challenge, `http://127.0.0.1:${port}/callback`, signal));
   const callback = waitForLogin(loginId, signal);
   try {

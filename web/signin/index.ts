@@ -1,4 +1,4 @@
-export { openBilling, openExternal, RETURN_PATH, runSignInStartup, startSignIn } from './flow';
+export { openBilling, RETURN_PATH, runSignInStartup, startSignIn } from './flow';
 export { LoadingScreen } from './loading-screen';
 export { SignInScreen } from './signin-screen';
 export { ReadOnlyNotice } from './read-only-notice';

@@ -1,6 +1,7 @@
 // The screen shown while nobody is signed in.
 import { ArrowUpRight } from 'lucide-preact';
 import type { Lang, TextPair } from '@marn/contract';
+import type { ErrorCode } from '../core/api';
 import { setLang, useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import { BotTrio } from './bot-trio';
@@ -25,7 +26,7 @@ const FAILURES: Record<string, TextPair> = {
     de: 'Zu viele Versuche hintereinander. Warte ein paar Minuten und versuch es dann noch einmal.',
     en: 'Too many attempts in a row. Wait a few minutes, then try again.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 function signInFailureText(code: string): TextPair {
   return FAILURES[code] ?? FAILURES.failed;

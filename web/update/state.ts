@@ -1,13 +1,7 @@
 // The update state of the desktop window: the version on offer, and whether an install runs or
 // failed. A small store of its own; the banner draws it, the checks and the buttons change it.
-import { invoke } from '../core/bridge';
+import { invoke, type UpdateInfo } from '../core/bridge';
 import { createStore } from '../core/store-factory';
-
-/** What `update_check` answers about a newer version. */
-export interface UpdateInfo {
-  version: string;
-  notes: string | null;
-}
 
 export interface UpdateState {
   offer: UpdateInfo | null;
@@ -35,7 +29,7 @@ export const useUpdateState = (): UpdateState => store.use((state) => state);
 export async function checkForUpdate(): Promise<void> {
   if (store.get().installing) return;
   try {
-    const offer = await invoke<UpdateInfo | null>('update_check');
+    const offer = await invoke('update_check');
     if (!store.get().installing) set({ offer });
   } catch {
     // Silent: the next scheduled check tries again.
@@ -46,7 +40,7 @@ export async function checkForUpdate(): Promise<void> {
 export async function installUpdate(): Promise<void> {
   set({ installing: true, failed: false });
   try {
-    await invoke<null>('update_install');
+    await invoke('update_install');
   } catch {
     set({ installing: false, failed: true });
     await checkForUpdate();

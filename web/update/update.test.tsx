@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setLang } from '../core/i18n';
 import { resetState } from '../core/store';
 import { UpdateBanner } from './banner';
-import { CHECK_EVERY_MS, FIRST_CHECK_MS, checkForUpdate, getUpdateState, installUpdate, laterUpdate, resetUpdates, type UpdateInfo } from './state';
+import { CHECK_EVERY_MS, FIRST_CHECK_MS, checkForUpdate, getUpdateState, installUpdate, laterUpdate, resetUpdates } from './state';
+import type { UpdateInfo } from '../core/bridge';
 
 const OFFER: UpdateInfo = { version: '0.3.0', notes: 'Calls start faster, and the chat list keeps its place when you come back to it.' };
 

@@ -1,7 +1,7 @@
 // The workspace's actions: invites, roles and members, the workspace's settings and the
 // person's own. Each changes the store where the result is obvious, calls the cloud, and
 // on failure puts the earlier values back and explains with a toast.
-import type { Person, TextPair } from '@marn/contract';
+import type { Body, Person, TextPair, UpdateWorkspace } from '@marn/contract';
 import { required } from '../core/api';
 import { deleteInvite, deleteMember, patchMe, patchMember, patchWorkspace, postInvite } from '../core/endpoints';
 import { bootstrap, resetStore } from '../core/session';
@@ -13,7 +13,7 @@ const NOT_SAVED: TextPair = { de: 'Nicht gespeichert.', en: 'Not saved.' };
 
 /** Creates an invite code; failures go to the caller. The new invite shows up with the next load. */
 export async function createInvite(role: 'admin' | 'member'): Promise<string> {
-  const { code } = required(await postInvite(role)) as { code: string };
+  const { code } = required(await postInvite(role));
   void bootstrap();
   return code;
 }
@@ -58,18 +58,12 @@ export async function removeMember(person: Person): Promise<void> {
   showToast({ de: 'Mitglied entfernt.', en: 'Member removed.' });
 }
 
-export interface WorkspaceFields {
-  name?: string;
-  timeZone?: string;
-  wakeModel?: string | null;
-  aiBlockEur?: number;
-  aiLimitEur?: number | null;
-}
+export type WorkspaceFields = Body<typeof UpdateWorkspace>;
 
 /** Changes workspace settings; answers whether they were saved. */
 export async function updateWorkspace(fields: WorkspaceFields): Promise<boolean> {
   try {
-    await patchWorkspace({ ...fields });
+    await patchWorkspace(fields);
   } catch (failure) {
     showToast(errorText(failure, NOT_SAVED));
     return false;

@@ -1,4 +1,4 @@
-import { ByProvider, SaveKey, SpendReport } from '../../../contract/index.ts';
+import { ByProvider, GetSpend, SaveKey } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
@@ -51,7 +51,7 @@ function requireAdmin(member: Member): void {
 export function aiKeyRoutes(app: App, cloud: Cloud): void {
   const { db } = cloud;
 
-  app.put('/api/keys/:provider', { schema: { params: ByProvider, body: SaveKey.body } }, async (request) => {
+  app.put('/api/keys/:provider', { schema: { params: ByProvider, body: SaveKey.body, response: { 200: SaveKey.answer } } }, async (request) => {
     const member = memberOf(request);
     requireAdmin(member);
     const { provider } = request.params;
@@ -77,7 +77,7 @@ export function aiKeyRoutes(app: App, cloud: Cloud): void {
     return reply.code(204).send();
   });
 
-  app.get('/api/spend', { schema: { response: { 200: SpendReport } } }, async (request) => {
+  app.get('/api/spend', { schema: { response: { 200: GetSpend.answer } } }, async (request) => {
     const member = memberOf(request);
     if (!isAdmin(member)) throw forbidden('Only owners and admins see the spend.');
     return spendReport(db, member.workspaceId, cloud.clock.now());

@@ -1,5 +1,5 @@
 import type { FastifyRequest } from 'fastify';
-import { ById, CreateBot, EditBot, type Body } from '../../../contract/index.ts';
+import { BOT_NAME_MAX, ById, CreateBot, EditBot, type Body } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
@@ -15,7 +15,7 @@ import { announceBot, botOf } from '../domain/bots.ts';
 import { announceChat, newDirectChat } from '../domain/chats.ts';
 import { ApiFailure, forbidden, invalidInput } from '../http/errors.ts';
 
-const NAME_PATTERN = /^[\p{L}\p{N}_-]{1,16}$/u;
+const NAME_PATTERN = new RegExp(`^[\\p{L}\\p{N}_-]{1,${BOT_NAME_MAX}}$`, 'u');
 
 export function botRoutes(app: App, cloud: Cloud): void {
   const { db } = cloud;
@@ -119,7 +119,7 @@ function mayTurnAskOff(db: Db, member: Member, bot: Bot, changes: BotChanges): v
 function botName(db: Db, workspaceId: string, given: unknown, exceptBotId = ''): string {
   const name = typeof given === 'string' ? given.trim() : given;
   if (typeof name !== 'string' || !NAME_PATTERN.test(name)) {
-    throw invalidInput('name', "A bot's name has 1 to 16 letters, digits, _ or -.");
+    throw invalidInput('name', `A bot's name has 1 to ${BOT_NAME_MAX} letters, digits, _ or -.`);
   }
   if (nameTaken(db, workspaceId, name, exceptBotId)) {
     throw new ApiFailure(409, 'name_taken', 'A bot already has this name.', 'name');

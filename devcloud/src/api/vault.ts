@@ -1,4 +1,4 @@
-import { ById, CreateVaultEntry, EditVaultEntry, ListVault, VAULT_LIMIT } from '../../../contract/index.ts';
+import { ById, CreateVaultEntry, EditVaultEntry, ListVault, VAULT_LIMIT, vaultNameProblem } from '../../../contract/index.ts';
 import type { App } from '../app-type.ts';
 import { isAdmin, memberOf, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
@@ -6,39 +6,6 @@ import { randomId } from '../crypto.ts';
 import { getBot } from '../data/bots.ts';
 import { deleteEntry, entriesOfWorkspace, entryCount, entryNameTaken, getEntry, insertEntry, saveEntry, sealerOf, type VaultEntry } from '../data/vault.ts';
 import { ApiFailure, forbidden, invalidInput, notFound } from '../http/errors.ts';
-
-const NAME_RULE = /^[A-Z][A-Z0-9_]{1,63}$/;
-/** Names the computer needs itself. */
-const RESERVED = new Set([
-  'PATH',
-  'HOME',
-  'USER',
-  'LOGNAME',
-  'SHELL',
-  'PWD',
-  'OLDPWD',
-  'LANG',
-  'TERM',
-  'CI',
-  'TMPDIR',
-  'HOSTNAME',
-  'NODE_OPTIONS',
-  'NPM_CONFIG_PREFIX',
-  'LD_PRELOAD',
-  'LD_LIBRARY_PATH',
-  'BASH_ENV',
-  'ENV',
-  'IFS',
-  'PS4',
-  'PROMPT_COMMAND',
-]);
-
-/** The code a name fails with, or undefined when it may be used. */
-export function nameProblem(name: string): 'invalid_name' | 'reserved_name' | undefined {
-  if (!NAME_RULE.test(name)) return 'invalid_name';
-  if (RESERVED.has(name) || name.startsWith('MARN_')) return 'reserved_name';
-  return undefined;
-}
 
 /** An entry the person may change: theirs, or any for an owner or admin. */
 function ownEntry(cloud: Cloud, member: Member, entryId: string): VaultEntry {
@@ -64,7 +31,7 @@ export function vaultRoutes(app: App, cloud: Cloud): void {
   app.post('/api/vault', { schema: { body: CreateVaultEntry.body, response: { 200: CreateVaultEntry.answer } } }, async (request) => {
     const member = memberOf(request);
     const { name, value, note, ask, botIds } = request.body;
-    const problem = nameProblem(name);
+    const problem = vaultNameProblem(name);
     if (problem)
       throw new ApiFailure(400, problem, problem === 'invalid_name' ? 'The name breaks the name rule.' : 'The computer needs this name itself.', 'name');
     if (entryNameTaken(db, member.workspaceId, name)) throw new ApiFailure(409, 'name_taken', 'This name is already in the vault.', 'name');

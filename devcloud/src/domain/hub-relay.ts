@@ -1,6 +1,13 @@
 import type { Static, TSchema } from 'typebox';
 import { Compile } from 'typebox/compile';
-import { GetIntegrationPermissions, ListIntegrationActions, ListIntegrations, SetIntegrationPermissions, TestIntegration } from '../../../contract/index.ts';
+import {
+  GetIntegrationPermissions,
+  isFailureCode,
+  ListIntegrationActions,
+  ListIntegrations,
+  SetIntegrationPermissions,
+  TestIntegration,
+} from '../../../contract/index.ts';
 import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
 
 type Answer<T extends { answer: TSchema }> = Static<T['answer']>;
@@ -66,8 +73,10 @@ function failureOf(status: number, body: unknown): ApiFailure {
   if (status === 404 && code === 'not_found') return notFound('integration');
   // A route or method the hub does not know yet.
   if (status === 404 || status === 405 || status === 501) return HUB_FAILURES.hub_outdated;
-  // A refusal with a reason of its own (a level not offered, say) passes through by code only.
-  if ((status === 400 || status === 409) && CODE.test(code)) return new ApiFailure(409, code, 'Ulvarion refused the change.');
+  // A refusal with a reason of its own (a level not offered, say) passes through by code only;
+  // one this cloud does not know stays a refusal.
+  if ((status === 400 || status === 409) && CODE.test(code))
+    return new ApiFailure(409, isFailureCode(code) ? code : 'hub_refused', 'Ulvarion refused the change.');
   return HUB_FAILURES.hub_unreachable;
 }
 

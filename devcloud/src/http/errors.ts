@@ -1,4 +1,5 @@
 import type { FastifyError, FastifySchemaValidationError } from 'fastify';
+import type { FailureCode } from '../../../contract/index.ts';
 
 /** Bodies above this size are refused before they are read to the end. */
 export const BODY_LIMIT = 256 * 1024;
@@ -11,7 +12,7 @@ export const BODY_LIMIT = 256 * 1024;
 export class ApiFailure extends Error {
   constructor(
     readonly status: number,
-    readonly code: string,
+    readonly code: FailureCode,
     message: string,
     readonly reason?: string,
   ) {

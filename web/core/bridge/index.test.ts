@@ -1,19 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeBridgeError } from './index';
+import { normaliseFailure } from './index';
 
-describe('normalizeBridgeError', () => {
+describe('normaliseFailure', () => {
   it.each([
     ['a runner failure', { code: 'no_engine', detail: 'docker is not running' }, { code: 'no_engine', detail: 'docker is not running' }],
     ['a failure without detail', { code: 'timeout' }, { code: 'timeout', detail: '' }],
-    ['a numeric code', { code: 7, detail: null }, { code: '7', detail: '' }],
+    ['a numeric code and null detail', { code: 7, detail: null }, { code: '7', detail: '' }],
     [
       'a framework text',
       'invalid args `computerId` for command `runner_resume`',
       { code: 'failed', detail: 'invalid args `computerId` for command `runner_resume`' },
     ],
     ['an object without code', { message: 'x' }, { code: 'failed', detail: '[object Object]' }],
-    ['null', null, { code: 'failed', detail: 'null' }],
-  ])('%s', (_name, error, expected) => {
-    expect(normalizeBridgeError(error)).toEqual(expected);
+    ['undefined', undefined, { code: 'failed', detail: '' }],
+    ['null', null, { code: 'failed', detail: '' }],
+  ])('%s', (_name, rejection, expected) => {
+    expect(normaliseFailure(rejection)).toEqual(expected);
   });
 });

@@ -1,8 +1,10 @@
 // The front end's door to the desktop shell. The call, event and opener modules are
 // loaded on first use, so the browser version never downloads them.
-import type { BridgeEvent } from './types';
+import type { Command, CommandArgs, Commands, Events } from './commands';
 import type { Unlisten } from './event';
+import type { BridgeEvent } from './types';
 
+export type { EngineStatus, LoginReturn, RunnerLogLine, UpdateInfo } from './commands';
 export type { BridgeEvent, Unlisten };
 
 /** True inside the desktop window: the shell injects its bridge object there and nowhere else. */
@@ -15,16 +17,22 @@ export function canRunLocally(): boolean {
   return isDesktop() && !/android|iphone|ipad/i.test(navigator.userAgent);
 }
 
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return (await import('./core')).invoke<T>(cmd, args);
+export async function invoke<C extends Command>(cmd: C, ...args: CommandArgs<C>): Promise<Commands[C]['answer']> {
+  return (await import('./core')).invoke(cmd, ...args);
 }
 
-export async function listen<T>(event: string, handler: (e: BridgeEvent<T>) => void): Promise<Unlisten> {
-  return (await import('./event')).listen<T>(event, handler);
+export async function listen<E extends keyof Events>(event: E, handler: (e: BridgeEvent<Events[E]>) => void): Promise<Unlisten> {
+  return (await import('./event')).listen(event, handler);
 }
 
 export async function openUrl(url: string): Promise<void> {
   return (await import('./opener')).openUrl(url);
+}
+
+/** Opens an address outside the app: the system's opener on the desktop, a new tab in a browser. */
+export async function openExternal(url: string): Promise<void> {
+  if (isDesktop()) await openUrl(url);
+  else window.open(url, '_blank', 'noopener');
 }
 
 export interface BridgeFailure {
@@ -32,11 +40,13 @@ export interface BridgeFailure {
   detail: string;
 }
 
-/** Makes native failures and framework texts look alike: `{code, detail}` objects keep their code, anything else is `failed`. */
-export function normalizeBridgeError(error: unknown): BridgeFailure {
-  if (typeof error === 'object' && error !== null && 'code' in error) {
-    const { code, detail } = error as { code: unknown; detail?: unknown };
-    return { code: String(code), detail: detail === undefined || detail === null ? '' : String(detail) };
+const asText = (value: unknown) => (value === undefined || value === null ? '' : String(value));
+
+/** Whatever a command rejected with, as one failure: `{code, detail}` objects keep their code, plain texts and other values get `failed`. */
+export function normaliseFailure(rejection: unknown): BridgeFailure {
+  if (typeof rejection === 'object' && rejection !== null && 'code' in rejection) {
+    const { code, detail } = rejection as { code: unknown; detail?: unknown };
+    return { code: asText(code), detail: asText(detail) };
   }
-  return { code: 'failed', detail: String(error) };
+  return { code: 'failed', detail: asText(rejection) };
 }

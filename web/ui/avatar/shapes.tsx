@@ -1,8 +1,8 @@
 // The six bot shapes in a 100 by 100 view box, and the eight palette colours.
-import type { TextPair } from '@marn/contract';
+import type { Shape, TextPair } from '@marn/contract';
 
 export interface ShapeChoice {
-  name: string;
+  name: Shape;
   label: TextPair;
 }
 

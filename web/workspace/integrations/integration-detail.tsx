@@ -1,5 +1,5 @@
 // One integration in a side sheet: its state, a connection test, its permission level and its actions.
-import type { Integration, IntegrationAction, IntegrationPermissions, TextPair } from '@marn/contract';
+import type { Integration, IntegrationAction, IntegrationPermissions, PermissionPreset, TextPair } from '@marn/contract';
 import { Loader } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
 import { ApiError, required } from '../../core/api';
@@ -101,14 +101,14 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
   const loadActions = () => {
     setActions({ state: 'loading' });
     getIntegrationActions(integration.id).then(
-      (answer) => setActions({ state: 'ready', value: required(answer) as { actions: IntegrationAction[]; unavailable: boolean } }),
+      (answer) => setActions({ state: 'ready', value: required(answer) }),
       (failure) => setActions({ state: 'error', failure }),
     );
   };
   useEffect(() => {
     loadActions();
     getIntegrationPermissions(integration.id).then(
-      (answer) => setPermissions({ state: 'ready', value: (required(answer) as { permissions: IntegrationPermissions | null }).permissions }),
+      (answer) => setPermissions({ state: 'ready', value: required(answer).permissions }),
       (failure) => setPermissions({ state: 'error', failure }),
     );
   }, []);
@@ -121,16 +121,16 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
     setResult(null);
     setRunning('test');
     try {
-      setResult(required(await postIntegrationTest(integration.id)) as { ok: boolean; message: string });
+      setResult(required(await postIntegrationTest(integration.id)));
     } catch (failure) {
       showToast(errorText(failure, { de: 'Der Test lief nicht.', en: 'The test did not run.' }));
     }
     setRunning(null);
   };
-  const choose = async (preset: 'read' | 'read_write' | 'full') => {
+  const choose = async (preset: PermissionPreset) => {
     setRunning('preset');
     try {
-      const answer = required(await putIntegrationPermissions(integration.id, preset)) as { permissions: IntegrationPermissions | null };
+      const answer = required(await putIntegrationPermissions(integration.id, preset));
       setPermissions({ state: 'ready', value: answer.permissions });
       const label = level(preset)!.label;
       showToast({ de: `${integration.name}: ${label.de}.`, en: `${integration.name}: ${label.en}.` });
@@ -230,7 +230,10 @@ export function IntegrationDetail(props: { integration: Integration; write: bool
                 label={t({ de: 'Rechte für diese Integration', en: 'Permissions for this integration' })}
                 value={custom ? '' : perms.preset}
                 // Damaged permissions are set again even by the level they claim.
-                onChange={(preset) => (preset !== perms.preset || perms.invalid) && void choose(preset as 'read' | 'read_write' | 'full')}
+                onChange={(value) => {
+                  const chosen = level(value);
+                  if (chosen && (value !== perms.preset || perms.invalid)) void choose(chosen.preset);
+                }}
                 choices={offered.map((l) => ({ value: l.preset, label: t(l.label) }))}
               />
               {running === 'preset' && <Loader size={14} class="spinner" role="img" aria-label={t({ de: 'Speichert', en: 'Saving' })} />}

@@ -1,5 +1,5 @@
 // The integrations' words and rules that do not depend on a view.
-import type { IntegrationAccess, IntegrationAction, TextPair } from '@marn/contract';
+import type { IntegrationAccess, IntegrationAction, PermissionPreset, TextPair } from '@marn/contract';
 import { agoText } from '../../core/format';
 
 export const ACCESS_GROUPS: { access: IntegrationAccess; title: TextPair; hint: TextPair }[] = [
@@ -9,7 +9,7 @@ export const ACCESS_GROUPS: { access: IntegrationAccess; title: TextPair; hint: 
   { access: 'admin', title: { de: 'Verwalten', en: 'Manage' }, hint: { de: 'Bots fragen dich vorher im Chat.', en: 'Bots ask you in the chat first.' } },
 ];
 
-export const LEVELS: { preset: 'read' | 'read_write' | 'full'; label: TextPair }[] = [
+export const LEVELS: { preset: PermissionPreset; label: TextPair }[] = [
   { preset: 'read', label: { de: 'Nur lesen', en: 'Read only' } },
   { preset: 'read_write', label: { de: 'Lesen und ändern', en: 'Read and change' } },
   { preset: 'full', label: { de: 'Alles', en: 'Everything' } },

@@ -7,7 +7,8 @@ import { getAuthConfig, getIntegrations } from '../../core/endpoints';
 import { useTranslate } from '../../core/i18n';
 import { useStore } from '../../core/store';
 import { errorText } from '../../core/toast';
-import { openExternal, ReadOnlyNotice } from '../../signin';
+import { openExternal } from '../../core/bridge';
+import { ReadOnlyNotice } from '../../signin';
 import { allowBots } from '../actions';
 import { IntegrationDetail } from './integration-detail';
 import { lastUsedText } from './integration-texts';
@@ -32,7 +33,7 @@ export function IntegrationsPage() {
     if (!silent) setList({ state: 'loading' });
     lastLoad.current = Date.now();
     try {
-      const answer = required(await getIntegrations()) as { integrations: Integration[]; write: boolean };
+      const answer = required(await getIntegrations());
       setList({ state: 'ready', integrations: answer.integrations, write: answer.write });
     } catch (failure) {
       if (!silent) setList({ state: 'error', failure });

@@ -1,24 +1,16 @@
 // The routines' actions: create, change, switch on or off, run at once and delete.
-import type { Routine } from '@marn/contract';
+import type { Body, CreateRoutine, EditRoutine } from '@marn/contract';
 import { required } from '../../core/api';
 import { deleteRoutine as deleteRoutineCall, patchRoutine, postRoutine, postRoutineRun } from '../../core/endpoints';
 import { upsertRoutine } from '../../core/reducers';
 import { getState, subscribe, update } from '../../core/store';
 import { errorText, hideToast, showToast } from '../../core/toast';
 
-export interface NewRoutine {
-  botId: string;
-  chatId?: string;
-  title: string;
-  prompt: string;
-  kind: Routine['kind'];
-  time: string;
-  day: number;
-}
+export type NewRoutine = Body<typeof CreateRoutine>;
 
 export async function createRoutine(routine: NewRoutine): Promise<boolean> {
   try {
-    upsertRoutine(required(await postRoutine({ ...routine })).routine);
+    upsertRoutine(required(await postRoutine(routine)).routine);
     return true;
   } catch (failure) {
     showToast(errorText(failure, { de: 'Die Routine wurde nicht angelegt.', en: 'The routine was not created.' }));
@@ -26,9 +18,9 @@ export async function createRoutine(routine: NewRoutine): Promise<boolean> {
   }
 }
 
-export async function updateRoutine(id: string, changes: Record<string, unknown>): Promise<boolean> {
+export async function updateRoutine(id: string, changes: Body<typeof EditRoutine>): Promise<boolean> {
   const before = getState().routines.find((r) => r.id === id);
-  if (before && typeof changes.enabled === 'boolean') upsertRoutine({ ...before, enabled: changes.enabled });
+  if (before && changes.enabled !== undefined) upsertRoutine({ ...before, enabled: changes.enabled });
   try {
     upsertRoutine(required(await patchRoutine(id, changes)).routine);
     return true;

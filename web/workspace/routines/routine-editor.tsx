@@ -1,4 +1,5 @@
 // Creating or editing a routine: who does it, where the result goes, what and when.
+import { ROUTINE_HOURLY_MINUTES, ROUTINE_PROMPT_MAX, ROUTINE_TITLE_MAX } from '@marn/contract/limits';
 import type { Routine } from '@marn/contract';
 import { useState } from 'preact/hooks';
 import { useTranslate } from '../../core/i18n';
@@ -7,7 +8,7 @@ import { getState, useStore } from '../../core/store';
 import { Choices } from '../../ui/choices';
 import { Sheet } from '../../ui/sheet';
 import { createRoutine, updateRoutine } from './routine-actions';
-import { DAY_NAMES, HOURLY_MINUTES, hourlyMinute, type Kind, scheduleText } from './routine-texts';
+import { DAY_NAMES, hourlyMinute, type Kind, scheduleText } from './routine-texts';
 import { FieldHint } from '../../ui/field-hint';
 
 /** Monday to Saturday, then Sunday. */
@@ -109,7 +110,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
           <input
             id="routine-name"
             type="text"
-            maxLength={80}
+            maxLength={ROUTINE_TITLE_MAX}
             placeholder={t({ de: 'Morgen-Briefing', en: 'Morning briefing' })}
             aria-invalid={nameMissing || undefined}
             aria-describedby={nameMissing ? 'routine-name-hint' : undefined}
@@ -127,7 +128,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
           <textarea
             id="routine-prompt"
             rows={5}
-            maxLength={4000}
+            maxLength={ROUTINE_PROMPT_MAX}
             placeholder={t({
               de: 'Fass mir die wichtigsten Nachrichten zu Telefonie und KI von gestern zusammen, mit Links.',
               en: "Sum up yesterday's most important news on telephony and AI, with links.",
@@ -168,7 +169,7 @@ export function RoutineEditor({ routine, botId, onClose }: { routine?: Routine; 
             )}
             {kind === 'hourly' && (
               <select aria-label="Minute" value={minute} onChange={(e) => setMinute(e.currentTarget.value)}>
-                {HOURLY_MINUTES.map((m) => (
+                {ROUTINE_HOURLY_MINUTES.map((m) => (
                   <option key={m} value={m}>
                     {t({ de: `zur Minute ${m}`, en: `at minute ${m}` })}
                   </option>

@@ -1,4 +1,5 @@
 // How a routine's schedule, next run and last run read.
+import { ROUTINE_HOURLY_MINUTES } from '@marn/contract/limits';
 import type { Lang, Routine, TextPair } from '@marn/contract';
 import { clockTime } from '../../core/format';
 
@@ -7,13 +8,10 @@ export const DAY_NAMES: Record<Lang, string[]> = {
   en: ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'],
 };
 
-/** The minutes an hourly routine may run at. */
-export const HOURLY_MINUTES = ['00', '05', '10', '15', '20', '30', '40', '45', '50'];
-
 /** The allowed hourly minute nearest to the minutes of `time` (the earlier one on a tie). */
 export function hourlyMinute(time: string): string {
   const wanted = Number(time.slice(3)) || 0;
-  return HOURLY_MINUTES.reduce((best, m) => (Math.abs(Number(m) - wanted) < Math.abs(Number(best) - wanted) ? m : best));
+  return ROUTINE_HOURLY_MINUTES.reduce((best, m) => (Math.abs(Number(m) - wanted) < Math.abs(Number(best) - wanted) ? m : best));
 }
 
 export type Kind = Routine['kind'];

@@ -2,12 +2,13 @@
 import type { ProviderKey, SpendReport } from '@marn/contract';
 import { required } from '../../core/api';
 import { deleteKey, getSpend, putKey } from '../../core/endpoints';
+import { keepSpend } from '../../core/reloads';
 import { isAdmin } from '../../core/selectors';
 import { getState, update } from '../../core/store';
 
 /** Saves and checks a key; failures go to the caller, which shows the key error texts. */
 export async function saveKey(provider: string, key: string, baseUrl?: string): Promise<ProviderKey> {
-  const saved = required(await putKey(provider, key, baseUrl)) as ProviderKey;
+  const saved = required(await putKey(provider, key, baseUrl));
   update((s) => ({ keys: [...s.keys.filter((k) => k.provider !== provider), saved] }));
   return saved;
 }
@@ -22,9 +23,8 @@ export async function removeKey(provider: string): Promise<void> {
 export async function loadSpend(): Promise<SpendReport | undefined> {
   if (!isAdmin(getState())) return undefined;
   try {
-    const report = required(await getSpend()) as unknown as SpendReport;
-    const { eur, limitEur } = report;
-    update(() => ({ spend: { ok: limitEur === null || eur < limitEur, eur, ...(limitEur === null ? {} : { limitEur }) } }));
+    const report = required(await getSpend());
+    keepSpend(report);
     return report;
   } catch {
     return undefined;

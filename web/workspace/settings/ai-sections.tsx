@@ -1,5 +1,6 @@
 // The settings' AI sections: the maker's AI credit, the Claude key, the further providers,
 // and for owners and admins the month's spend with its limit and the check model.
+import { BLOCK_SIZES } from '@marn/contract/limits';
 import type { SpendReport, TextPair } from '@marn/contract';
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { ApiError } from '../../core/api';
@@ -17,7 +18,6 @@ import { loadSpend, removeKey, saveKey } from './ai-actions';
 import { creditFailureText, keyErrorText, limitField, meter, monthName, parseLimit, spendModelId, wholeEuros } from './ai-texts';
 import { FieldHint } from '../../ui/field-hint';
 
-const BLOCKS = ['2', '5', '10'] as const;
 const FORBIDDEN: TextPair = { de: 'Nur Inhaber und Admins können Schlüssel ändern.', en: 'Only owners and admins can change keys.' };
 const REMOVE: TextPair = { de: 'Entfernen', en: 'Remove' };
 const NOT_REMOVED: TextPair = { de: 'Der Schlüssel wurde nicht entfernt. Versuch es noch einmal.', en: 'The key was not removed. Try again.' };
@@ -38,8 +38,8 @@ function UlvarionSection() {
     ? { de: 'deinem Ulvarion-Guthaben', en: 'your Ulvarion balance' }
     : { de: `dem Ulvarion-Guthaben von ${firstName(owner?.name ?? '')}`, en: `${firstName(owner?.name ?? '')}'s Ulvarion balance` };
   const chooseBlock = async (value: string) => {
-    const eur = Number(value);
-    if (busy || eur === credit?.blockEur) return;
+    const eur = BLOCK_SIZES.find((size) => String(size) === value);
+    if (busy || eur === undefined || eur === credit?.blockEur) return;
     setBusy(true);
     if (await updateWorkspace({ aiBlockEur: eur })) {
       showToast({ de: `Marn kauft ab jetzt Blöcke von ${money(eur, 'de')}.`, en: `Marn buys blocks of ${money(eur, 'en')} from now on.` });
@@ -93,7 +93,7 @@ function UlvarionSection() {
               label={t({ de: 'Blockgröße', en: 'Block size' })}
               value={String(credit.blockEur)}
               onChange={(value) => void chooseBlock(value)}
-              choices={BLOCKS.map((value) => ({ value, label: wholeEuros(Number(value), lang) }))}
+              choices={BLOCK_SIZES.map((size) => ({ value: String(size), label: wholeEuros(size, lang) }))}
             />
           </div>
           {credit.purchases.length > 0 && (

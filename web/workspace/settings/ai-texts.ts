@@ -1,5 +1,7 @@
 // The AI settings' rules and words: key errors, credit failures, the limit field and the meter.
+import { AI_LIMIT_MAX, AI_LIMIT_MIN } from '@marn/contract/limits';
 import type { Lang, TextPair } from '@marn/contract';
+import type { ErrorCode } from '../../core/api';
 
 const CLAUDE_KEY_ERRORS: Record<string, TextPair> = {
   invalid_key: {
@@ -10,7 +12,7 @@ const CLAUDE_KEY_ERRORS: Record<string, TextPair> = {
     de: 'Claude oder Marn Cloud ist gerade nicht erreichbar. Versuch es gleich noch einmal.',
     en: 'Claude or Marn Cloud cannot be reached right now. Try again in a moment.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 const PROVIDER_KEY_ERRORS: Record<string, TextPair> = {
   invalid_key: {
@@ -25,12 +27,12 @@ const PROVIDER_KEY_ERRORS: Record<string, TextPair> = {
     de: 'Der Anbieter war nicht erreichbar oder hat keine Modellliste geliefert. Prüfe Schlüssel und Adresse und versuch es noch einmal.',
     en: 'The provider could not be reached or sent no list of models. Check key and address and try again.',
   },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 const SHARED_KEY_ERRORS: Record<string, TextPair> = {
   forbidden: { de: 'Nur Inhaber und Admins können Schlüssel ändern.', en: 'Only owners and admins can change keys.' },
   failed: { de: 'Der Schlüssel wurde nicht gespeichert. Versuch es noch einmal.', en: 'The key was not saved. Try again.' },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 /** The text for a failed key save; a code without its own text counts as `failed`. */
 export function keyErrorText(code: string, claude: boolean): TextPair {
@@ -63,9 +65,6 @@ const CREDIT_FAILURES: Record<string, TextPair> = {
 
 export const creditFailureText = (code: string): TextPair => CREDIT_FAILURES[code] ?? CREDIT_FAILURES.unreachable;
 
-export const LIMIT_MIN = 1;
-export const LIMIT_MAX = 100_000;
-
 /**
  * Reads the limit field: white space removed, the first comma taken as the decimal point;
  * empty means no limit. Undefined when the text is no amount from 1 to 100,000.
@@ -74,7 +73,7 @@ export function parseLimit(text: string): number | null | undefined {
   const plain = text.replace(/\s+/g, '').replace(',', '.');
   if (plain === '') return null;
   const value = Number(plain);
-  return Number.isFinite(value) && value >= LIMIT_MIN && value <= LIMIT_MAX ? Math.round(value * 100) / 100 : undefined;
+  return Number.isFinite(value) && value >= AI_LIMIT_MIN && value <= AI_LIMIT_MAX ? Math.round(value * 100) / 100 : undefined;
 }
 
 /** The limit as the field starts: the decimal point as a comma in German, empty without a limit. */

@@ -1,4 +1,5 @@
 // What a person sets for themselves and for the current workspace.
+import { WORKSPACE_NAME_MAX } from '@marn/contract/limits';
 import type { ComponentChildren } from 'preact';
 import { useEffect, useLayoutEffect, useMemo, useState } from 'preact/hooks';
 import type { Lang } from '@marn/contract';
@@ -117,7 +118,7 @@ function WorkspaceSettings() {
         <input
           id="settings-name"
           type="text"
-          maxLength={60}
+          maxLength={WORKSPACE_NAME_MAX}
           aria-label={t({ de: 'Name des Workspaces', en: 'Workspace name' })}
           disabled={!admin}
           value={name}

@@ -1,4 +1,5 @@
 // Joining another workspace with an invite code.
+import { INVITE_CODE_MAX } from '@marn/contract/limits';
 import type { TextPair } from '@marn/contract';
 import { useState } from 'preact/hooks';
 import { ApiError } from '../../core/api';
@@ -52,7 +53,7 @@ export function JoinDialog({ onClose }: { onClose: () => void }) {
           <input
             id="join-code"
             type="text"
-            maxLength={40}
+            maxLength={INVITE_CODE_MAX}
             placeholder="MARN-XXXX-XXXX-XXXX"
             autoComplete="off"
             spellcheck={false}

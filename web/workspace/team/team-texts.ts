@@ -1,5 +1,6 @@
 // The team page's rules and words that do not depend on a view.
 import type { Role, TextPair } from '@marn/contract';
+import type { ErrorCode } from '../../core/api';
 
 export const ROLE_DESCRIPTIONS: Record<Role, TextPair> = {
   owner: {
@@ -45,7 +46,7 @@ const JOIN_ERRORS: Record<string, TextPair> = {
   invalid_code: { de: 'Dieser Code ist ungültig, abgelaufen oder wurde schon benutzt.', en: 'This code is invalid, expired or already used.' },
   already_member: { de: 'Du bist schon in diesem Workspace.', en: 'You are already in this workspace.' },
   too_many_requests: { de: 'Zu viele Versuche. Warte ein paar Minuten.', en: 'Too many attempts. Wait a few minutes.' },
-};
+} satisfies Partial<Record<ErrorCode, TextPair>>;
 
 export const joinError = (code: string | undefined): TextPair | undefined => (code ? JOIN_ERRORS[code] : undefined);
 

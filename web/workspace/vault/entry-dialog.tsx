@@ -1,4 +1,5 @@
 // Adding an entry to the vault or changing one: its name, value, note, bots and whether to ask.
+import { VAULT_NAME_RULE, VAULT_NOTE_MAX, VAULT_VALUE_MAX } from '@marn/contract/limits';
 import type { VaultEntry } from '@marn/contract';
 import { Eye, EyeOff } from 'lucide-preact';
 import { useState } from 'preact/hooks';
@@ -9,7 +10,7 @@ import { BotAvatar } from '../../ui/avatar/avatar';
 import { Sheet } from '../../ui/sheet';
 import { Switch } from '../../ui/switch';
 import { createEntry, updateEntry } from './vault-actions';
-import { NAME_RULE, nameError, normalizeName, valueError } from './vault-texts';
+import { nameError, normalizeName, valueError } from './vault-texts';
 import { FieldHint } from '../../ui/field-hint';
 
 export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: () => void }) {
@@ -51,7 +52,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
 
   const nameHint = () => {
     if (tried && nameProblem) return t(nameProblem);
-    if (NAME_RULE.test(name)) {
+    if (VAULT_NAME_RULE.test(name)) {
       return (
         <>
           {t({ de: 'Im Befehl heißt er', en: 'In a command it is' })} <code>${name}</code>
@@ -106,7 +107,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
             <input
               id="vault-value"
               type={shown ? 'text' : 'password'}
-              maxLength={8000}
+              maxLength={VAULT_VALUE_MAX}
               spellcheck={false}
               autoComplete="new-password"
               class={value ? 'mono' : undefined}
@@ -144,7 +145,7 @@ export function EntryDialog({ entry, onClose }: { entry?: VaultEntry; onClose: (
           <input
             id="vault-note"
             type="text"
-            maxLength={200}
+            maxLength={VAULT_NOTE_MAX}
             placeholder={t({ de: 'GitHub, nur Lesen im Repo team/app', en: 'GitHub, read-only in the repo team/app' })}
             aria-describedby="vault-note-hint"
             value={note}

@@ -1,5 +1,5 @@
 // The vault's actions: create, change and delete entries; the list stays sorted by name.
-import type { TextPair, VaultEntry } from '@marn/contract';
+import type { Body, CreateVaultEntry, EditVaultEntry, TextPair, VaultEntry } from '@marn/contract';
 import { ApiError, required } from '../../core/api';
 import { deleteVaultEntry, patchVaultEntry, postVaultEntry } from '../../core/endpoints';
 import { sortedVault } from '../../core/records';
@@ -11,18 +11,12 @@ function putEntry(entry: VaultEntry): void {
   update((s) => ({ vault: sortedVault([...s.vault.filter((e) => e.id !== entry.id), entry]) }));
 }
 
-export interface NewEntry {
-  name: string;
-  value: string;
-  note: string;
-  ask: boolean;
-  botIds: string[];
-}
+export type NewEntry = Body<typeof CreateVaultEntry>;
 
 /** Answers true, a name code the dialog shows itself, or false after a toast. */
 export async function createEntry(entry: NewEntry): Promise<true | 'name_taken' | 'invalid_name' | 'reserved_name' | false> {
   try {
-    const saved = required(await postVaultEntry({ ...entry })).entry;
+    const saved = required(await postVaultEntry(entry)).entry;
     putEntry(saved);
     showToast({ de: `${saved.name} liegt im Tresor.`, en: `${saved.name} is in the vault.` });
     return true;
@@ -34,9 +28,9 @@ export async function createEntry(entry: NewEntry): Promise<true | 'name_taken' 
   }
 }
 
-export async function updateEntry(id: string, changes: { note: string; ask: boolean; botIds: string[]; value?: string }): Promise<boolean> {
+export async function updateEntry(id: string, changes: Body<typeof EditVaultEntry>): Promise<boolean> {
   try {
-    putEntry(required(await patchVaultEntry(id, { ...changes })).entry);
+    putEntry(required(await patchVaultEntry(id, changes)).entry);
     return true;
   } catch (failure) {
     showToast(limitText(failure, { de: 'Die Änderung wurde nicht gespeichert.', en: 'The change was not saved.' }));
