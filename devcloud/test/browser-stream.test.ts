@@ -49,8 +49,14 @@ describe('the browser stream', () => {
       assert.equal(answer.status, 200);
       return { watched: answer.body.watched as boolean, ms: Date.now() - start };
     };
-    const frame = (jpeg?: string) =>
-      runner('POST', '/runner/browser/frame', { url: 'https://example.org/', title: 'Example', by: { kind: 'bot', id: 'b' }, jpeg });
+    /** A picture whose bytes are `text`, titled so; without text, only the address. */
+    const frame = (text?: string) =>
+      runner('POST', '/runner/browser/frame', {
+        url: 'https://example.org/',
+        title: text ?? 'Example',
+        by: { kind: 'bot', id: 'b' },
+        jpeg: text && Buffer.from(text).toString('base64'),
+      });
     return { id: computer.id as string, poll, frame };
   }
 
@@ -80,12 +86,11 @@ describe('the browser stream', () => {
     }
   });
 
-  test('the picture is read from memory: no query about computers, and a slow reader gets the latest picture, not a queue', async () => {
+  test('the picture is read from memory, no query about computers; pictures faster than the reader are skipped, the latest announced once it read', async () => {
     const { id, frame } = await fakeRunner('Memory-PC');
-    const pictures = ['first', 'second', 'third'].map((text) => Buffer.from(text));
     const from = live.events.length;
-    for (const picture of pictures) assert.equal((await frame(picture.toString('base64'))).status, 204);
-    await until(() => framesOf(id, from).length === pictures.length, 5000, 'every picture is announced');
+    for (const text of ['first', 'second', 'third']) assert.equal((await frame(text)).status, 204);
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === id, from);
 
     const prepare = cloud.db.prepare.bind(cloud.db);
     const asked: string[] = [];
@@ -103,17 +108,22 @@ describe('the browser stream', () => {
       asked.filter((sql) => /computers/i.test(sql)),
       [],
     );
+    await until(() => framesOf(id, from).length === 2, 5000, 'the latest is announced');
+    assert.deepEqual(
+      framesOf(id, from).map((e) => e.frame.title),
+      ['first', 'third'],
+    );
 
-    // Only the address is new: the picture stays, and the announcement says so.
-    const metaFrom = live.events.length;
+    // Only the address is new: the picture stays; unread, the announcement comes after a while all the same.
     assert.equal((await frame()).status, 204);
-    await until(() => framesOf(id, metaFrom).length === 1, 5000, 'the new address is announced');
+    await until(() => framesOf(id, from).length === 3, 5000, 'the new address is announced');
+    assert.equal(framesOf(id, from)[2].frame.title, 'Example');
     assert.equal((await frameOf(ada, id)).bytes.toString(), 'third');
   });
 
   test("another workspace's member neither sees a picture nor starts the stream, with its own workspace or with the computer's", async () => {
     const { id, poll, frame } = await fakeRunner('Private-PC');
-    await frame(Buffer.from('secret page').toString('base64'));
+    await frame('secret page');
     const eveLive = await openEvents(cloud.url, eve);
     try {
       const told = poll(false);
@@ -128,7 +138,7 @@ describe('the browser stream', () => {
         assert.ok(!read.bytes.includes('secret page'));
         assert.equal((await as(eve, workspace)('GET', `/api/computers/${id}/browser`)).status, status);
       }
-      await frame(Buffer.from('another secret page').toString('base64'));
+      await frame('another secret page');
       const { watched, ms } = await told;
       assert.ok(!watched && ms >= POLL_MS - 1000, `told ${watched} after ${ms} ms`);
       assert.deepEqual(

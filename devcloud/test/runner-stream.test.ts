@@ -15,7 +15,7 @@ let cloud: TestCloud;
 let ada: Session;
 let live: Awaited<ReturnType<typeof openEvents>>;
 before(async () => {
-  cloud = await startCloud({ pace: { runnerGraceMs: 200, browserWatchMs: WATCH_MS } });
+  cloud = await startCloud({ pace: { runnerGraceMs: 1000, browserWatchMs: WATCH_MS } });
   ada = await signIn(cloud.url, 'ada.lovelace@example.org');
   live = await openEvents(cloud.url, ada);
 });
@@ -48,7 +48,8 @@ describe('the stream of the browser', () => {
     const exited = new Promise((resolve) => runner.once('exit', resolve));
     runner.kill('SIGTERM');
     await exited;
-    await sleep(400);
+    // The cloud marks the computer offline after its grace time; that ends before the cloud closes.
+    await sleep(1200);
     rmSync(dataHome, { recursive: true, force: true });
   });
 

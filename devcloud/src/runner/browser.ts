@@ -8,6 +8,8 @@ import type { RunnerHub } from './hub.ts';
 
 /** A person's hold on a browser ends this long after their last take-over or action. */
 export const HOLD_MS = 120_000;
+/** A newer picture waits this long at most for a read of the one announced before it. */
+const UNREAD_MS = 1000;
 
 interface Held extends BrowserControl {
   timer: NodeJS.Timeout;
@@ -22,6 +24,10 @@ interface Browser {
   held: Held | null;
   /** Runs while someone looks at the browser; it lapses a few seconds after the last look. */
   watching: NodeJS.Timeout | null;
+  /** Runs from announcing a picture until someone reads it; newer ones wait meanwhile. */
+  unread: NodeJS.Timeout | null;
+  /** A newer picture than the one announced is waiting for that read. */
+  waiting: boolean;
 }
 
 /** The address every member sees: a user name and password in it stay with the browser that uses them. */
@@ -40,8 +46,10 @@ const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on t
  * The remote browsers of the computers: the latest picture of each, who holds
  * it, whether anyone watches it, and the actions on their way to its runner.
  * Kept in memory: pictures and holds last only as long as the runner's
- * connection. A runner streams pictures only while its browser is watched;
- * only the latest picture is kept, so a slow reader skips what it missed.
+ * connection. A runner streams pictures only while its browser is watched.
+ * Only the latest picture is kept, and a new one is announced once the one
+ * before was read: a page shows a picture only while no newer one is
+ * announced, so announcing faster than pages read would show them none.
  */
 export class BrowserHub {
   private browsers = new Map<string, Browser>();
@@ -54,7 +62,7 @@ export class BrowserHub {
   private of(computer: Computer): Browser {
     let browser = this.browsers.get(computer.id);
     if (!browser) {
-      browser = { workspaceId: computer.workspaceId, available: false, frame: null, jpeg: null, held: null, watching: null };
+      browser = { workspaceId: computer.workspaceId, available: false, frame: null, jpeg: null, held: null, watching: null, unread: null, waiting: false };
       this.browsers.set(computer.id, browser);
     }
     return browser;
@@ -93,6 +101,7 @@ export class BrowserHub {
     if (browser?.workspaceId !== member.workspaceId) throw notFound('frame');
     this.watch(computerId, browser);
     if (!browser.jpeg) throw notFound('frame');
+    if (browser.unread) this.wasRead(computerId, browser);
     return browser.jpeg;
   }
 
@@ -157,16 +166,34 @@ export class BrowserHub {
     if (!available && browser.frame) {
       browser.frame = null;
       browser.jpeg = null;
+      browser.waiting = false;
       this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: null });
     }
   }
 
-  /** A new picture, or with `jpeg` null only a new address or title, announced at once. */
+  /**
+   * A new picture, or with `jpeg` null only a new address or title: announced at once, or
+   * when the picture announced before was read, and in place of any still waiting.
+   */
   saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer | null): void {
     const browser = this.of(computer);
     browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
     if (jpeg) browser.jpeg = jpeg;
-    this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
+    if (browser.unread) browser.waiting = true;
+    else this.announce(computer.id, browser);
+  }
+
+  private announce(computerId: string, browser: Browser): void {
+    browser.waiting = false;
+    browser.unread = setTimeout(() => this.wasRead(computerId, browser), UNREAD_MS);
+    this.cloud.publish(browser.workspaceId, { type: 'browser.frame', computerId, frame: browser.frame });
+  }
+
+  /** The announced picture was read, or waited long enough: the newest waiting one goes out. */
+  private wasRead(computerId: string, browser: Browser): void {
+    clearTimeout(browser.unread ?? undefined);
+    browser.unread = null;
+    if (browser.waiting) this.announce(computerId, browser);
   }
 
   private hold(computer: Computer, browser: Browser, member: Member): void {
@@ -209,4 +236,5 @@ export class BrowserHub {
 function stopTimers(browser: Browser): void {
   clearTimeout(browser.held?.timer);
   clearTimeout(browser.watching ?? undefined);
+  clearTimeout(browser.unread ?? undefined);
 }
