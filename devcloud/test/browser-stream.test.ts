@@ -91,6 +91,8 @@ describe('the browser stream', () => {
     const from = live.events.length;
     for (const text of ['first', 'second', 'third']) assert.equal((await frame(text)).status, 204);
     await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === id, from);
+    // The state shows the announced frame: an answer of the page's own calls must not make it fetch another.
+    assert.equal((await as(ada)('GET', `/api/computers/${id}/browser`)).body.frame.title, 'first');
 
     const prepare = cloud.db.prepare.bind(cloud.db);
     const asked: string[] = [];

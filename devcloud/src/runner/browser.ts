@@ -24,10 +24,10 @@ interface Browser {
   held: Held | null;
   /** Runs while someone looks at the browser; it lapses a few seconds after the last look. */
   watching: NodeJS.Timeout | null;
-  /** Runs from announcing a picture until someone reads it; newer ones wait meanwhile. */
+  /** Runs from announcing a frame until someone reads its picture; newer frames wait meanwhile. */
   unread: NodeJS.Timeout | null;
-  /** A newer picture than the one announced is waiting for that read. */
-  waiting: boolean;
+  /** The newest frame, waiting for that read; `frame` stays the one announced, which states show. */
+  next: BrowserFrame | null;
 }
 
 /** The address every member sees: a user name and password in it stay with the browser that uses them. */
@@ -62,7 +62,7 @@ export class BrowserHub {
   private of(computer: Computer): Browser {
     let browser = this.browsers.get(computer.id);
     if (!browser) {
-      browser = { workspaceId: computer.workspaceId, available: false, frame: null, jpeg: null, held: null, watching: null, unread: null, waiting: false };
+      browser = { workspaceId: computer.workspaceId, available: false, frame: null, jpeg: null, held: null, watching: null, unread: null, next: null };
       this.browsers.set(computer.id, browser);
     }
     return browser;
@@ -166,7 +166,7 @@ export class BrowserHub {
     if (!available && browser.frame) {
       browser.frame = null;
       browser.jpeg = null;
-      browser.waiting = false;
+      browser.next = null;
       this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: null });
     }
   }
@@ -177,23 +177,24 @@ export class BrowserHub {
    */
   saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer | null): void {
     const browser = this.of(computer);
-    browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
+    browser.next = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
     if (jpeg) browser.jpeg = jpeg;
-    if (browser.unread) browser.waiting = true;
-    else this.announce(computer.id, browser);
+    if (!browser.unread) this.announce(computer.id, browser);
   }
 
   private announce(computerId: string, browser: Browser): void {
-    browser.waiting = false;
+    if (!browser.next) return;
+    browser.frame = browser.next;
+    browser.next = null;
     browser.unread = setTimeout(() => this.wasRead(computerId, browser), UNREAD_MS);
     this.cloud.publish(browser.workspaceId, { type: 'browser.frame', computerId, frame: browser.frame });
   }
 
-  /** The announced picture was read, or waited long enough: the newest waiting one goes out. */
+  /** The announced picture was read, or waited long enough: the newest waiting frame goes out. */
   private wasRead(computerId: string, browser: Browser): void {
     clearTimeout(browser.unread ?? undefined);
     browser.unread = null;
-    if (browser.waiting) this.announce(computerId, browser);
+    this.announce(computerId, browser);
   }
 
   private hold(computer: Computer, browser: Browser, member: Member): void {
