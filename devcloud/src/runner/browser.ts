@@ -163,10 +163,10 @@ export class BrowserHub {
     const browser = this.of(computer);
     browser.available = available;
     this.runners.wake(computer.id);
+    if (!available) browser.next = null;
     if (!available && browser.frame) {
       browser.frame = null;
       browser.jpeg = null;
-      browser.next = null;
       this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: null });
     }
   }
