@@ -77,8 +77,8 @@ export const RunnerBrowserFrame = {
       url: Type.String({ maxLength: ADDRESS_MAX * 4 }),
       title: Type.String({ maxLength: 1000 }),
       by: Causer,
-      /** The page as a JPEG picture, base64. */
-      jpeg: Type.String({ minLength: 1, maxLength: FRAME_BASE64_MAX, pattern: '^[A-Za-z0-9+/]+=*$' }),
+      /** The page as a JPEG picture, base64; without one only the address and title are new. */
+      jpeg: Type.Optional(Type.String({ minLength: 1, maxLength: FRAME_BASE64_MAX, pattern: '^[A-Za-z0-9+/]+=*$' })),
     },
     closed,
   ),

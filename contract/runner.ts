@@ -20,8 +20,12 @@ export const RunnerHello = {
   answer: Type.Object({ computerId: Type.String() }),
 };
 
-/** The poll: answers at once when jobs are queued, else waits a while for one. */
+/**
+ * The poll: answers at once when jobs are queued or whether anyone watches the
+ * browser differs from what the runner says it believes, else waits a while for one.
+ */
 export const RunnerJobs = {
+  query: Type.Object({ watched: Type.Optional(Type.Enum(['0', '1'])) }, closed),
   answer: Type.Object({
     jobs: Type.Array(
       Type.Object({
@@ -34,6 +38,8 @@ export const RunnerJobs = {
     ),
     /** Actions for the runner's browser, in order. */
     browser: Type.Array(RunnerBrowserAction),
+    /** Someone watches the browser: the runner streams its pictures while this holds, and only then. */
+    watched: Type.Boolean(),
   }),
 };
 

@@ -3,31 +3,184 @@
 // in turn), the time from the button press to the new frame decoded on the page; beside it, a
 // bare DevTools `Page.captureScreenshot` of the same page by the same Chromium executable, as
 // JPEG of the same quality. Prints median and p95 of both and their ratio.
+//
+// Then the stream: the pictures per second the view shows while the person scrolls and while
+// the page animates; the pictures the runner sends (each one the cloud announces) while the
+// page is still, and with 0, 1 and 3 watchers of the moving page: none while nobody watches,
+// and as many for 3 as for 1, since the runner streams once for all of them.
 import { launchChromium, median, percentile } from '../lib/bench-page.mjs';
 import { openLiveView } from './setup.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const ACTIONS = 50;
 const JPEG_QUALITY = 70;
+/** How long each stream figure is counted. */
+const WINDOW_MS = 5000;
+/** The cloud's default: a browser counts as watched this long after its last read. */
+const WATCH_MS = 5000;
 
 /** In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown. */
 async function actAndShow(label) {
   const picture = document.querySelector('.browser-picture');
-  const shownBefore = picture.querySelector('img').src;
-  const start = performance.now();
-  document.querySelector(`.browser-view button[aria-label="${label}"]`).click();
-  const img = await new Promise((resolve) => {
-    const observer = new MutationObserver(() => {
-      const img = picture.querySelector('img');
-      if (img && img.src !== shownBefore) {
+  /** The first picture shown with another address than `shown`. */
+  const shownAfter = (shown) =>
+    new Promise((resolve) => {
+      const check = () => {
+        const img = picture.querySelector('img');
+        if (!img || img.src === shown) return false;
         observer.disconnect();
         resolve(img);
+        return true;
+      };
+      const observer = new MutationObserver(check);
+      if (!check()) observer.observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+    });
+  const start = performance.now();
+  const next = shownAfter(picture.querySelector('img').src);
+  document.querySelector(`.browser-view button[aria-label="${label}"]`).click();
+  let img = await Promise.race([next, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
+  // A newer picture may replace this one while it decodes, its address released: then that one counts.
+  for (;;) {
+    try {
+      await img.decode();
+      return performance.now() - start;
+    } catch {
+      img = await shownAfter(img.src);
+    }
+  }
+}
+
+/** In the page: resolves once the browser view showed no new picture for `ms`. */
+function stillFor(ms) {
+  return new Promise((resolve) => {
+    const done = () => {
+      observer.disconnect();
+      resolve();
+    };
+    let timer = setTimeout(done, ms);
+    const observer = new MutationObserver(() => {
+      clearTimeout(timer);
+      timer = setTimeout(done, ms);
+    });
+    observer.observe(document.querySelector('.browser-picture'), { subtree: true, childList: true, attributes: true });
+  });
+}
+
+/** In the page: counts in `window.shownPictures` every new picture the browser view shows. */
+function countShown() {
+  const picture = document.querySelector('.browser-picture');
+  let shown = picture.querySelector('img')?.src;
+  window.shownPictures = 0;
+  new MutationObserver(() => {
+    const src = picture.querySelector('img')?.src;
+    if (src && src !== shown) {
+      shown = src;
+      window.shownPictures += 1;
+    }
+  }).observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+}
+
+/** The pictures per second the view shows during `work`, or during `WINDOW_MS` without any. */
+async function shownRate(live, work = () => sleep(WINDOW_MS)) {
+  await live.page.evaluate(() => (window.shownPictures = 0));
+  const start = performance.now();
+  await work();
+  const seconds = (performance.now() - start) / 1000;
+  return (await live.page.evaluate(() => window.shownPictures)) / seconds;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * The computer's event stream as the person sees it: counts the pictures the runner sends (the
+ * cloud announces each at once), and has `watchers` further readers fetch each announced picture,
+ * as a live view does.
+ */
+async function announcements(live) {
+  const [token, workspace] = await live.page.evaluate(() => [localStorage.getItem('marn.session'), localStorage.getItem('marn.workspace')]);
+  const headers = { authorization: `Bearer ${token}`, 'x-marn-workspace': workspace };
+  const base = new URL(live.page.url()).origin;
+  const stream = new AbortController();
+  const res = await fetch(`${base}/api/events`, { headers, signal: stream.signal });
+  const state = { count: 0, watchers: 0 };
+  const readPicture = () => fetch(`${base}/api/computers/${live.computer.id}/browser/frame`, { headers }).then((answer) => answer.arrayBuffer());
+  (async () => {
+    let buffer = '';
+    for await (const chunk of res.body.pipeThrough(new TextDecoderStream())) {
+      buffer += chunk;
+      for (let end = buffer.indexOf('\n\n'); end >= 0; end = buffer.indexOf('\n\n')) {
+        const data = /^data: (.*)$/m.exec(buffer.slice(0, end))?.[1];
+        buffer = buffer.slice(end + 2);
+        const event = data && JSON.parse(data);
+        if (event?.type !== 'browser.frame' || event.computerId !== live.computer.id) continue;
+        state.count += 1;
+        for (let n = 0; n < state.watchers; n++) readPicture().catch(() => {});
+      }
+    }
+  })().catch(() => {});
+  return {
+    /** Pictures per second the runner sends during `WINDOW_MS`, with `watchers` readers besides the page. */
+    async rate(watchers = 0) {
+      state.watchers = watchers;
+      // A reader starts watching with its first read.
+      for (let n = 0; n < watchers; n++) await readPicture();
+      const from = state.count;
+      await sleep(WINDOW_MS);
+      state.watchers = 0;
+      return (state.count - from) / (WINDOW_MS / 1000);
+    },
+    /** Waits until nothing came for two seconds, so that a count starts from a still stream. */
+    async settle() {
+      for (let last = -1; last !== state.count; ) {
+        last = state.count;
+        await sleep(2000);
+      }
+    },
+    close: () => stream.abort(),
+  };
+}
+
+/** Stream figures; the person holds the browser, the view shows the test page. */
+async function streamFigures(live, testPage) {
+  const figures = {};
+  await live.page.evaluate(countShown);
+  const sent = await announcements(live);
+  try {
+    // The person presses as fast as the controls take it: three times down, three times up.
+    let n = 0;
+    figures.scrolling = await shownRate(live, async () => {
+      const end = performance.now() + WINDOW_MS;
+      while (performance.now() < end) {
+        await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
+        await live.page.evaluate(
+          (label) => document.querySelector(`.browser-view button[aria-label="${label}"]`).click(),
+          n++ % 6 < 3 ? 'Nach unten scrollen' : 'Nach oben scrollen',
+        );
       }
     });
-    observer.observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
-  });
-  await img.decode();
-  return performance.now() - start;
+    figures.presses = n / (WINDOW_MS / 1000);
+    await sent.settle();
+    figures.still = await sent.rate();
+
+    const address = live.view.getByRole('textbox', { name: 'Adresse' });
+    await address.fill(`${testPage}?moving`);
+    await address.press('Enter');
+    await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
+    figures.animating = await shownRate(live);
+    figures.oneWatcher = await sent.rate();
+    figures.threeWatchers = await sent.rate(2);
+
+    // Nobody watches once the person hands back and leaves the view, and the watch has lapsed.
+    await live.view.getByRole('button', { name: 'An die Bots zurückgeben' }).click();
+    await live.view.getByRole('button', { name: 'Steuerung übernehmen' }).waitFor();
+    await live.page.goto(new URL('/settings', live.page.url()).href);
+    await sleep(WATCH_MS);
+    await sent.settle();
+    figures.noWatcher = await sent.rate();
+  } finally {
+    sent.close();
+  }
+  return figures;
 }
 
 async function stepsToFrames(live, testPage) {
@@ -39,8 +192,9 @@ async function stepsToFrames(live, testPage) {
   await live.view.getByRole('img', { name: 'Test page' }).waitFor({ timeout: 60_000 });
   const times = [];
   for (let n = 0; n < ACTIONS; n++) {
-    // The controls wait while an action is under way.
+    // The controls wait while an action is under way; the last one's pictures have all come.
     await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
+    await live.page.evaluate(stillFor, 300);
     times.push(await live.page.evaluate(actAndShow, n % 2 === 0 ? 'Nach unten scrollen' : 'Nach oben scrollen'));
   }
   return times;
@@ -66,10 +220,12 @@ async function bareScreenshots(testPage) {
 
 const live = await openLiveView({ browser: CHROMIUM });
 let steered;
+let stream;
 let bare;
 try {
   const testPage = new URL('/demo/browser-test', live.page.url()).href;
   steered = await stepsToFrames(live, testPage);
+  stream = await streamFigures(live, testPage);
   bare = await bareScreenshots(testPage);
 } finally {
   await live.close();
@@ -80,5 +236,13 @@ console.log(`remote browser: ${ACTIONS} actions from the live view in Chromium, 
 console.log(`action to new frame shown   median ${ms(median(steered))}   p95 ${ms(percentile(steered, 0.95))}`);
 console.log(`bare screenshot             median ${ms(median(bare))}   p95 ${ms(percentile(bare, 0.95))}`);
 console.log(
-  `ratio                       median ${(median(steered) / median(bare)).toFixed(1)}x   p95 ${(percentile(steered, 0.95) / percentile(bare, 0.95)).toFixed(1)}x`,
+  `ratio                       median ${(median(steered) / median(bare)).toFixed(1)}x   p95 ${(percentile(steered, 0.95) / percentile(bare, 0.95)).toFixed(1)}x (goal: at most 2x)`,
+);
+const perSecond = (value) => `${value.toFixed(1).padStart(5)}/s`;
+console.log(`stream, over ${WINDOW_MS / 1000} s each (bare screenshots back to back: ${perSecond(1000 / median(bare))})`);
+console.log(`pictures shown while the person scrolls   ${perSecond(stream.scrolling)} (goal: at least 10/s), pressing ${perSecond(stream.presses)}`);
+console.log(`pictures shown while the page animates    ${perSecond(stream.animating)} (goal: at least 10/s)`);
+console.log(`pictures sent while the page is still     ${perSecond(stream.still)} (goal: none)`);
+console.log(
+  `pictures sent of the moving page: ${perSecond(stream.noWatcher)} with no watcher (goal: none), ${perSecond(stream.oneWatcher)} with 1, ${perSecond(stream.threeWatchers)} with 3 (goal: as with 1)`,
 );

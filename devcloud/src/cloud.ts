@@ -15,9 +15,11 @@ export interface Pace {
   runnerGraceMs: number;
   /** How long a runner's job poll waits for a job before it answers an empty list. */
   runnerPollMs: number;
+  /** How long a computer's browser counts as watched after a member last read its state or picture. */
+  browserWatchMs: number;
 }
 
-export const DEFAULT_PACE: Pace = { replyMs: 60, runnerGraceMs: 5000, runnerPollMs: 25_000 };
+export const DEFAULT_PACE: Pace = { replyMs: 60, runnerGraceMs: 5000, runnerPollMs: 25_000, browserWatchMs: 5000 };
 
 /**
  * How dictation reaches the speech provider; the key is always the workspace's

@@ -107,6 +107,14 @@ export async function call(
   return { status: res.status, body: parsed };
 }
 
+/** The frame read of a computer's browser as one person, in their workspace unless another is named. */
+export async function readFrame(url: string, session: Pick<Session, 'token' | 'workspace'>, computerId: string, workspace = session.workspace) {
+  const res = await fetch(`${url}/api/computers/${computerId}/browser/frame`, {
+    headers: { authorization: `Bearer ${session.token}`, 'x-marn-workspace': workspace },
+  });
+  return { status: res.status, bytes: Buffer.from(await res.arrayBuffer()) };
+}
+
 /** Starts a desktop sign-in and answers the sign-in page's redirect for the given decision. */
 export async function startSignIn(url: string, email: string, decision: 'allow' | 'deny' = 'allow') {
   const { secret, challenge } = pkcePair();

@@ -277,14 +277,14 @@ describe('steering the browser', () => {
     assert.ok(answers.filter((a) => a.status === 429).every((a) => a.body.error === 'too_many_requests'));
 
     const poll = async () => (await runner('GET', '/runner/jobs')).body.browser.length as number;
-    const frame = () => runner('POST', '/runner/browser/frame', { url: 'https://example.org/', title: 't', by: { kind: 'person', id: ned.me }, jpeg: 'AAAA' });
+    const done = () => runner('POST', '/runner/browser/done');
     assert.equal(await poll(), 1, 'the runner gets one action');
-    assert.equal(await poll(), 0, 'and no other before its picture');
-    await frame();
+    assert.equal(await poll(), 0, 'and no other before it says it is done');
+    await done();
     assert.equal(await poll(), 1, 'the next after it');
     assert.equal((await browser.act(ned)).status, 200, 'a place is free again');
     assert.equal((await browser.handBack(ned)).status, 200);
-    await frame();
+    await done();
     assert.equal(await poll(), 0, 'what waited went with the hold');
   });
 

@@ -19,7 +19,9 @@
 // It also drives a headless Chromium for the bots and for people who take it
 // over: the browser found on PATH, or the one named with --browser=PATH
 // (--browser=none for none). It talks to it over the DevTools protocol through
-// --remote-debugging-pipe and sends a JPEG picture of the page after every
+// --remote-debugging-pipe. While someone watches it (the cloud says so), it
+// streams the page as JPEG pictures whenever the page changes; while nobody
+// does, it takes no pictures and only tells the cloud the address after each
 // action and page load. Started as root, the browser runs as a user of its own.
 //
 // Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key).
@@ -60,8 +62,6 @@ const BACKOFF_MAX_MS = 30_000;
 const PAGE = { width: 1280, height: 800 };
 const BROWSER_CALL_MS = 15_000;
 const LOAD_WAIT_MS = 10_000;
-/** How long an action may take to start a page load before its picture is taken. */
-const SETTLE_MS = 300;
 const JPEG_QUALITY = 70;
 const BROWSER_NAMES = ['chromium', 'chromium-browser', 'google-chrome'];
 /** Started as root: the group that owns the working folder and every job's processes (the Dockerfile names it marn). */
@@ -779,6 +779,12 @@ class Browser {
       for (const done of this.loaded) done();
     }
     if (message.method === 'Page.loadEventFired') this.onLoad?.();
+    if (message.method === 'Page.screencastFrame') {
+      // Acknowledged at once: the browser sends the next picture when the page changes
+      // again, and whoever takes them keeps only the latest.
+      this.call('Page.screencastFrameAck', { sessionId: message.params.sessionId }).catch(() => {});
+      this.onPicture?.(message.params.data);
+    }
   }
 
   call(method, params = {}, session = this.session) {
@@ -815,7 +821,6 @@ class Browser {
 
   /** Waits for a page load the last action started, if any, within a limit. */
   async settle() {
-    await sleep(SETTLE_MS);
     if (!this.loading) return;
     await new Promise((resolve) => {
       const done = () => {
@@ -861,10 +866,15 @@ class Browser {
     }
   }
 
-  async picture() {
-    const { data } = await this.call('Page.captureScreenshot', { format: 'jpeg', quality: JPEG_QUALITY });
+  /** Streams the page to `onPicture` while on: a picture now and one whenever it changes. */
+  screencast(on) {
+    if (!on) return this.call('Page.stopScreencast');
+    return this.call('Page.startScreencast', { format: 'jpeg', quality: JPEG_QUALITY, maxWidth: PAGE.width, maxHeight: PAGE.height });
+  }
+
+  async page() {
     const { targetInfo } = await this.call('Target.getTargetInfo', { targetId: this.targetId }, null);
-    return { url: targetInfo.url === 'about:blank' ? '' : targetInfo.url, title: targetInfo.title === 'about:blank' ? '' : targetInfo.title, jpeg: data };
+    return { url: targetInfo.url === 'about:blank' ? '' : targetInfo.url, title: targetInfo.title === 'about:blank' ? '' : targetInfo.title };
   }
 
   /** Ends the browser; its profile folder goes once it has exited. */
@@ -875,34 +885,71 @@ class Browser {
   }
 }
 
-/** Carries out the browser actions one after another and sends a picture after each, and after each page load. */
+/** Sends a picture of the page, or with `jpeg` undefined only its address and title, to the cloud. */
+function sendFrame(frame) {
+  return cloud('POST', '/runner/browser/frame', frame);
+}
+
+/**
+ * Carries out the browser actions one after another, telling the cloud when each
+ * is done, and streams the page while it is watched. Pictures go out one at a
+ * time: one that comes while another is on its way waits in a single place,
+ * where a newer one replaces it, so a slow line skips pictures instead of
+ * falling behind.
+ */
 function browserDriver(browser) {
   let chain = Promise.resolve();
   let by = { kind: 'bot', id: '' };
-  let busy = 0;
-  const sendPicture = async () => {
-    const picture = await browser.picture();
-    await cloud('POST', '/runner/browser/frame', { ...picture, by });
-  };
-  const queue = (work) => {
-    chain = chain.then(work).catch((error) => console.error(`runner: browser: ${error.message}`));
-  };
-  // A load the page started by itself (a redirect, a script) shows too.
-  browser.onLoad = () => {
-    if (busy === 0) queue(sendPicture);
-  };
-  return (action) => {
-    busy += 1;
-    queue(async () => {
-      try {
-        by = action.by;
-        await browser.apply(action);
-        await browser.settle();
-        await sendPicture();
-      } finally {
-        busy -= 1;
+  let watched = false;
+  let streaming = Promise.resolve();
+  /** The next frame to send: `{ jpeg }`, `{}` for only the address, or null. */
+  let next = null;
+  let sending = false;
+  const show = async (jpeg) => {
+    next = jpeg === undefined ? (next ?? {}) : { jpeg };
+    if (sending) return;
+    sending = true;
+    try {
+      while (next) {
+        const frame = next;
+        next = null;
+        await sendFrame({ ...(await browser.page()), by, ...frame });
       }
-    });
+    } catch (error) {
+      console.error(`runner: browser picture not sent: ${error.message}`);
+    } finally {
+      sending = false;
+    }
+  };
+  // A picture still under way when the watching ended stays here.
+  browser.onPicture = (jpeg) => watched && show(jpeg);
+  // A load the page started by itself (a redirect, a script) shows its address too.
+  browser.onLoad = () => show();
+  return {
+    act(action) {
+      chain = chain
+        .then(async () => {
+          try {
+            by = action.by;
+            await browser.apply(action);
+            await browser.settle();
+            // Watched, the page's pictures follow by themselves.
+            if (!watched) show();
+          } finally {
+            await cloud('POST', '/runner/browser/done');
+          }
+        })
+        .catch((error) => console.error(`runner: browser: ${error.message}`));
+    },
+    get watched() {
+      return watched;
+    },
+    /** Streams while `on`; never otherwise. */
+    watch(on) {
+      if (on === watched) return;
+      watched = on;
+      streaming = streaming.then(() => browser.screencast(on)).catch((error) => console.error(`runner: browser stream: ${error.message}`));
+    },
   };
 }
 
@@ -915,19 +962,20 @@ async function serve(onConnected) {
   upload.keepOpen();
   // The browser may still be starting; the cloud hears about it once it is ready.
   browserReady
-    .then(() => cloud('POST', '/runner/browser', { available: drive !== null }))
+    .then(() => cloud('POST', '/runner/browser', { available: driver !== null }))
     .catch((error) => console.error(`runner: browser state not sent: ${error.message}`));
   while (!stopping) {
-    const { jobs, browser } = await cloud('GET', '/runner/jobs', undefined, POLL_TIMEOUT_MS);
+    const { jobs, browser, watched } = await cloud('GET', `/runner/jobs?watched=${driver?.watched ? 1 : 0}`, undefined, POLL_TIMEOUT_MS);
     for (const job of jobs) runJob(job).catch((error) => console.error(`runner: job ${job.id} failed: ${error.message}`));
-    for (const action of browser ?? []) drive?.(action);
+    for (const action of browser ?? []) driver?.act(action);
+    driver?.watch(watched === true);
   }
 }
 
 /** The browser, when this machine has one that starts. */
 let browser = null;
-/** Hands an action to the browser; null without one. */
-let drive = null;
+/** Carries out the browser's actions and streams it; null without a browser. */
+let driver = null;
 
 async function startBrowser() {
   const executable = browserPath();
@@ -939,11 +987,11 @@ async function startBrowser() {
       console.error(`runner: the browser's sandbox did not start (${error.message}); the browser runs without it, as a user of its own, never root`);
       return Browser.start(executable, false);
     });
-    drive = browserDriver(browser);
+    driver = browserDriver(browser);
     browser.onExit = () => {
       if (stopping) return;
       console.error('runner: the browser ended');
-      drive = null;
+      driver = null;
       cloud('POST', '/runner/browser', { available: false }).catch(() => {});
     };
     console.log(`runner: browser ${executable} ready`);

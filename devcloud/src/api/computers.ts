@@ -64,10 +64,7 @@ export function computerRoutes(app: App, cloud: Cloud, browsers: BrowserHub): vo
   });
 
   app.get('/api/computers/:id/browser/frame', { schema: { params: ById } }, async (request, reply) => {
-    const computer = workspaceComputer(db, memberOf(request), request.params.id);
-    const picture = browsers.picture(computer.id);
-    if (!picture) throw notFound('frame');
-    return reply.type('image/jpeg').send(picture);
+    return reply.type('image/jpeg').send(browsers.picture(request.params.id, memberOf(request)));
   });
 
   app.post(

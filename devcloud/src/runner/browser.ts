@@ -3,21 +3,31 @@ import { isAdmin, type Member } from '../auth/member.ts';
 import type { Cloud } from '../cloud.ts';
 import { getComputer, type Computer } from '../data/computers.ts';
 import { roleIn } from '../data/people.ts';
-import { ApiFailure, forbidden } from '../http/errors.ts';
+import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
 import type { RunnerHub } from './hub.ts';
 
 /** A person's hold on a browser ends this long after their last take-over or action. */
 export const HOLD_MS = 120_000;
+/** A newer picture waits this long at most for a read of the one announced before it. */
+const UNREAD_MS = 1000;
 
 interface Held extends BrowserControl {
   timer: NodeJS.Timeout;
 }
 
 interface Browser {
+  /** The computer's workspace, so that its picture is handed out without asking the database. */
+  workspaceId: string;
   available: boolean;
   frame: BrowserFrame | null;
   jpeg: Buffer | null;
   held: Held | null;
+  /** Runs while someone looks at the browser; it lapses a few seconds after the last look. */
+  watching: NodeJS.Timeout | null;
+  /** Runs from announcing a frame until someone reads its picture; newer frames wait meanwhile. */
+  unread: NodeJS.Timeout | null;
+  /** The newest frame, waiting for that read; `frame` stays the one announced, which states show. */
+  next: BrowserFrame | null;
 }
 
 /** The address every member sees: a user name and password in it stay with the browser that uses them. */
@@ -34,8 +44,12 @@ const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on t
 
 /**
  * The remote browsers of the computers: the latest picture of each, who holds
- * it, and the actions on their way to its runner. Kept in memory: pictures and
- * holds last only as long as the runner's connection.
+ * it, whether anyone watches it, and the actions on their way to its runner.
+ * Kept in memory: pictures and holds last only as long as the runner's
+ * connection. A runner streams pictures only while its browser is watched.
+ * Only the latest picture is kept, and a new one is announced once the one
+ * before was read: a page shows a picture only while no newer one is
+ * announced, so announcing faster than pages read would show them none.
  */
 export class BrowserHub {
   private browsers = new Map<string, Browser>();
@@ -45,11 +59,11 @@ export class BrowserHub {
     private runners: RunnerHub,
   ) {}
 
-  private of(computerId: string): Browser {
-    let browser = this.browsers.get(computerId);
+  private of(computer: Computer): Browser {
+    let browser = this.browsers.get(computer.id);
     if (!browser) {
-      browser = { available: false, frame: null, jpeg: null, held: null };
-      this.browsers.set(computerId, browser);
+      browser = { workspaceId: computer.workspaceId, available: false, frame: null, jpeg: null, held: null, watching: null, unread: null, next: null };
+      this.browsers.set(computer.id, browser);
     }
     return browser;
   }
@@ -70,18 +84,46 @@ export class BrowserHub {
     }
   }
 
+  /** The state a member reads; reading it counts as watching. */
   state(computer: Computer, member: Member): BrowserState {
-    const { available, frame, held } = this.of(computer.id);
+    const browser = this.of(computer);
+    this.watch(computer.id, browser);
+    const { available, frame, held } = browser;
     return { frame, control: held && { accountId: held.accountId, name: held.name }, maySteer: this.maySteer(computer, member), available };
   }
 
-  picture(computerId: string): Buffer | null {
-    return this.browsers.get(computerId)?.jpeg ?? null;
+  /**
+   * The latest picture, for a member of the computer's workspace; reading it counts as
+   * watching. Served from memory alone: the frame read comes many times a second.
+   */
+  picture(computerId: string, member: Pick<Member, 'workspaceId'>): Buffer {
+    const browser = this.browsers.get(computerId);
+    if (browser?.workspaceId !== member.workspaceId) throw notFound('frame');
+    this.watch(computerId, browser);
+    if (!browser.jpeg) throw notFound('frame');
+    if (browser.unread) this.wasRead(computerId, browser);
+    return browser.jpeg;
+  }
+
+  /** Whether the runner should stream pictures: its browser runs and someone watches or holds it. */
+  watched(computerId: string): boolean {
+    const browser = this.browsers.get(computerId);
+    return !!browser?.available && (browser.watching !== null || browser.held !== null);
+  }
+
+  private watch(computerId: string, browser: Browser): void {
+    const was = this.watched(computerId);
+    clearTimeout(browser.watching ?? undefined);
+    browser.watching = setTimeout(() => {
+      browser.watching = null;
+      this.runners.wake(computerId);
+    }, this.cloud.pace.browserWatchMs);
+    if (!was) this.runners.wake(computerId);
   }
 
   /** Takes the browser over, or hands it back; one holder at a time. */
   control(computer: Computer, member: Member, take: boolean): BrowserState {
-    const browser = this.of(computer.id);
+    const browser = this.of(computer);
     const mine = browser.held?.accountId === member.person.id;
     // Handing back is always the holder's; taking over needs the right.
     if (take && !this.maySteer(computer, member)) {
@@ -97,7 +139,7 @@ export class BrowserHub {
   }
 
   act(computer: Computer, member: Member, action: BrowserAction): BrowserState {
-    const browser = this.of(computer.id);
+    const browser = this.of(computer);
     if (browser.held?.accountId !== member.person.id || !this.maySteer(computer, member)) throw notInControl();
     if (!browser.available || computer.status !== 'online') {
       throw new ApiFailure(409, 'no_browser', 'The computer has no browser running right now.');
@@ -111,15 +153,17 @@ export class BrowserHub {
 
   /** A bot opens an address; bots wait while a person holds the browser. Answers whether it was sent. */
   botOpens(computer: Computer, botId: string, url: string): boolean {
-    const browser = this.of(computer.id);
+    const browser = this.of(computer);
     if (browser.held || !browser.available || computer.status !== 'online') return false;
     return this.runners.enqueueBrowser(computer.id, { action: 'open', url, by: { kind: 'bot', id: botId } });
   }
 
   /** The runner says whether its browser runs; without one the last picture goes. */
   setAvailable(computer: Computer, available: boolean): void {
-    const browser = this.of(computer.id);
+    const browser = this.of(computer);
     browser.available = available;
+    this.runners.wake(computer.id);
+    if (!available) browser.next = null;
     if (!available && browser.frame) {
       browser.frame = null;
       browser.jpeg = null;
@@ -127,12 +171,30 @@ export class BrowserHub {
     }
   }
 
-  saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer): void {
-    const browser = this.of(computer.id);
-    browser.frame = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
-    browser.jpeg = jpeg;
-    this.runners.browserActionDone(computer.id);
-    this.cloud.publish(computer.workspaceId, { type: 'browser.frame', computerId: computer.id, frame: browser.frame });
+  /**
+   * A new picture, or with `jpeg` null only a new address or title: announced at once, or
+   * when the picture announced before was read, and in place of any still waiting.
+   */
+  saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer | null): void {
+    const browser = this.of(computer);
+    browser.next = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
+    if (jpeg) browser.jpeg = jpeg;
+    if (!browser.unread) this.announce(computer.id, browser);
+  }
+
+  private announce(computerId: string, browser: Browser): void {
+    if (!browser.next) return;
+    browser.frame = browser.next;
+    browser.next = null;
+    browser.unread = setTimeout(() => this.wasRead(computerId, browser), UNREAD_MS);
+    this.cloud.publish(browser.workspaceId, { type: 'browser.frame', computerId, frame: browser.frame });
+  }
+
+  /** The announced picture was read, or waited long enough: the newest waiting frame goes out. */
+  private wasRead(computerId: string, browser: Browser): void {
+    clearTimeout(browser.unread ?? undefined);
+    browser.unread = null;
+    this.announce(computerId, browser);
   }
 
   private hold(computer: Computer, browser: Browser, member: Member): void {
@@ -140,7 +202,10 @@ export class BrowserHub {
     clearTimeout(browser.held?.timer);
     const timer = setTimeout(() => this.release(computer, browser), HOLD_MS);
     browser.held = { accountId: member.person.id, name: member.person.name, timer };
-    if (fresh) this.publishControl(computer, browser);
+    if (fresh) {
+      this.publishControl(computer, browser);
+      this.runners.wake(computer.id);
+    }
   }
 
   private release(computer: Computer, browser: Browser): void {
@@ -148,6 +213,7 @@ export class BrowserHub {
     browser.held = null;
     // What the holder queued goes with the hold.
     this.runners.dropBrowserActions(computer.id);
+    this.runners.wake(computer.id);
     this.publishControl(computer, browser);
   }
 
@@ -157,12 +223,19 @@ export class BrowserHub {
   }
 
   forget(computerId: string): void {
-    clearTimeout(this.browsers.get(computerId)?.held?.timer);
+    const browser = this.browsers.get(computerId);
+    if (browser) stopTimers(browser);
     this.browsers.delete(computerId);
   }
 
   close(): void {
-    for (const browser of this.browsers.values()) clearTimeout(browser.held?.timer);
+    for (const browser of this.browsers.values()) stopTimers(browser);
     this.browsers.clear();
   }
+}
+
+function stopTimers(browser: Browser): void {
+  clearTimeout(browser.held?.timer);
+  clearTimeout(browser.watching ?? undefined);
+  clearTimeout(browser.unread ?? undefined);
 }

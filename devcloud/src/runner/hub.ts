@@ -26,7 +26,7 @@ export function announceComputer(cloud: Cloud, computerId: string) {
 
 /** The most browser actions a computer holds, the one its runner carries out included. */
 export const BROWSER_QUEUE_MAX = 4;
-/** A runner answers each action with a picture; without one it counts as done after this long. */
+/** A runner says when it carried out an action; without that it counts as done after this long. */
 const BROWSER_ACTION_MS = 30_000;
 
 /** A job may run this long on the runner before it is killed there. */
@@ -118,14 +118,15 @@ export class RunnerHub {
     this.browserQueues.delete(computerId);
   }
 
-  /** The runner sent a picture: its action is done, and the next may go. */
+  /** The runner carried out its action: the next may go. */
   browserActionDone(computerId: string): void {
     clearTimeout(this.browserBusy.get(computerId));
     this.browserBusy.delete(computerId);
     if (this.browserQueues.has(computerId)) this.wake(computerId);
   }
 
-  private wake(computerId: string): void {
+  /** Answers the runner's waiting poll now, as when something it must hear about changed. */
+  wake(computerId: string): void {
     for (const wake of this.wakers.get(computerId) ?? []) wake();
   }
 
@@ -147,11 +148,11 @@ export class RunnerHub {
 
   /**
    * The runner's poll: answers the queued jobs and browser actions at once, or
-   * waits up to `runnerPollMs` for one. Work is handed out only to a poll that
-   * is still connected, so none is lost with a dropped connection.
+   * waits up to `runnerPollMs` for one or for `news` to hold. Work is handed out
+   * only to a poll that is still connected, so none is lost with a dropped connection.
    */
-  async nextWork(computer: Computer, res: ServerResponse): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
-    if (this.hasBrowserAction(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
+  async nextWork(computer: Computer, res: ServerResponse, news: () => boolean): Promise<{ jobs: Job[]; browser: RunnerBrowserAction[] }> {
+    if (news() || this.hasBrowserAction(computer.id) || jobsOf(this.cloud.db, computer.id, 'queued').length > 0) {
       return { jobs: this.claim(computer.id), browser: this.takeBrowserActions(computer.id) };
     }
     await new Promise<void>((resolve) => {

@@ -53,9 +53,12 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
     return { computerId: computer.id };
   });
 
-  app.get('/runner/jobs', { schema: { response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
-    const { jobs, browser } = await hub.nextWork(computerOf(request), reply.raw);
-    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs, env: hub.envOf(id) })), browser };
+  app.get('/runner/jobs', { schema: { querystring: RunnerJobs.query, response: { 200: RunnerJobs.answer } } }, async (request, reply) => {
+    const computer = computerOf(request);
+    const believed = request.query.watched === '1';
+    const { jobs, browser } = await hub.nextWork(computer, reply.raw, () => browsers.watched(computer.id) !== believed);
+    const watched = browsers.watched(computer.id);
+    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs, env: hub.envOf(id) })), browser, watched };
   });
 
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {
@@ -88,7 +91,12 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
   // A picture is larger than other bodies: the limit fits a base64 JPEG of the whole page.
   app.post('/runner/browser/frame', { bodyLimit: FRAME_BASE64_MAX + 64 * 1024, schema: { body: RunnerBrowserFrame.body } }, async (request, reply) => {
     const { url, title, by, jpeg } = request.body;
-    browsers.saveFrame(computerOf(request), { url, title, by }, Buffer.from(jpeg, 'base64'));
+    browsers.saveFrame(computerOf(request), { url, title, by }, jpeg === undefined ? null : Buffer.from(jpeg, 'base64'));
+    return reply.code(204).send();
+  });
+
+  app.post('/runner/browser/done', async (request, reply) => {
+    hub.browserActionDone(computerOf(request).id);
     return reply.code(204).send();
   });
 }

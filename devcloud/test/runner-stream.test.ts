@@ -1,0 +1,153 @@
+import assert from 'node:assert/strict';
+import { spawn, type ChildProcess } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+
+// A real runner streaming its headless Chromium to the real cloud, seen from the event stream:
+// every picture the runner sends is announced there.
+
+const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+const WATCH_MS = 2000;
+
+let cloud: TestCloud;
+let ada: Session;
+let live: Awaited<ReturnType<typeof openEvents>>;
+before(async () => {
+  cloud = await startCloud({ pace: { runnerGraceMs: 1000, browserWatchMs: WATCH_MS } });
+  ada = await signIn(cloud.url, 'ada.lovelace@example.org');
+  live = await openEvents(cloud.url, ada);
+});
+after(async () => {
+  live.close();
+  await cloud.close();
+});
+
+const as = (session: Session) => (method: string, path: string, body?: unknown) =>
+  call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('the stream of the browser', () => {
+  let computerId: string;
+  let runner: ChildProcess;
+  let log = '';
+  const dataHome = runnerDataHome('stream-home');
+  before(async () => {
+    const created = (await as(ada)('POST', '/api/computers', { name: 'Stream-PC' })).body;
+    computerId = created.computer.id;
+    runner = spawn(process.execPath, [RUNNER], {
+      env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: created.token },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    runner.stdout!.on('data', (chunk) => (log += chunk));
+    runner.stderr!.on('data', (chunk) => (log += chunk));
+    await until(() => /browser \S+ ready/.test(log), 30_000, 'the browser is started');
+  });
+  after(async () => {
+    const exited = new Promise((resolve) => runner.once('exit', resolve));
+    runner.kill('SIGTERM');
+    await exited;
+    // The cloud marks the computer offline after its grace time; that ends before the cloud closes.
+    await sleep(1200);
+    rmSync(dataHome, { recursive: true, force: true });
+  });
+
+  const browserCall = (what: string, body?: unknown) => as(ada)(what === '' ? 'GET' : 'POST', `/api/computers/${computerId}/browser${what}`, body);
+  const frames = (from: number) => live.events.slice(from).filter((e) => e.type === 'browser.frame' && e.computerId === computerId);
+
+  /** Reads every announced picture, as the live view does, until stopped; answers the stop. */
+  function watchLikeThePage() {
+    let seen = live.events.length;
+    let reading = true;
+    const done = (async () => {
+      while (reading) {
+        if (frames(seen).length > 0) {
+          seen = live.events.length;
+          assert.equal((await readFrame(cloud.url, ada, computerId)).status, 200);
+        }
+        await sleep(10);
+      }
+    })();
+    return async () => {
+      reading = false;
+      await done;
+    };
+  }
+
+  /** Waits until no picture was announced for `quietMs`; answers when the last one came. */
+  async function quiet(quietMs: number, timeoutMs = 20_000) {
+    let last = Date.now();
+    let count = live.events.length;
+    const start = Date.now();
+    while (Date.now() - last < quietMs) {
+      if (Date.now() - start > timeoutMs) throw new Error(`pictures kept coming for ${timeoutMs} ms`);
+      if (frames(count).length > 0) {
+        count = live.events.length;
+        last = Date.now();
+      }
+      await sleep(20);
+    }
+    return last;
+  }
+
+  test('a moving page streams while it is watched, stops a few seconds after the last read, and sends nothing while nobody watches', async () => {
+    await browserCall('/control', { take: true });
+    const from = live.events.length;
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test?moving` });
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    await browserCall('/control', { take: false });
+
+    // The rate depends on the machine's load; the benchmark measures it.
+    const stop = watchLikeThePage();
+    const streamFrom = live.events.length;
+    await until(() => frames(streamFrom).length >= 5, 20_000, 'pictures stream without any action');
+    await stop();
+    const lastRead = Date.now();
+    assert.ok(frames(streamFrom).every((e) => e.frame.url.endsWith('?moving')));
+
+    const lastPicture = await quiet(1500);
+    const after = lastPicture - lastRead;
+    assert.ok(after >= WATCH_MS - 1000 && after < WATCH_MS + 5000, `the stream ended ${after} ms after the last read`);
+    const idleFrom = live.events.length;
+    await sleep(2000);
+    assert.equal(frames(idleFrom).length, 0, 'the page still moves, but nobody watches');
+
+    // One read starts it again.
+    await readFrame(cloud.url, ada, computerId);
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId, idleFrom, 10_000);
+    await quiet(1500);
+  });
+
+  test("a bot's page load while nobody watches sends only its address; the read it causes starts the stream", async () => {
+    await browserCall('/control', { take: true });
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
+    await browserCall('/control', { take: false });
+    await quiet(1500);
+    // Still watched: this read starts nothing new, and the watch lapses after it.
+    const before = await readFrame(cloud.url, ada, computerId);
+    await sleep(WATCH_MS + 1000);
+
+    const kim = ada.boot.bots.find((bot: any) => bot.name === 'Kim');
+    const chatId = ada.boot.chats.find((chat: any) => chat.kind === 'bot' && chat.members.includes(kim.id)).id;
+    await as(ada)('PATCH', `/api/bots/${kim.id}`, { computerId });
+    const from = live.events.length;
+    await as(ada)('POST', `/api/chats/${chatId}/messages`, { text: `Please browse ${cloud.url}/demo/browser-test?moving` });
+    const announced = await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.url.endsWith('?moving'), from, 20_000);
+    assert.deepEqual(announced.frame.by, { kind: 'bot', id: kim.id });
+    const stale = await readFrame(cloud.url, ada, computerId);
+    assert.deepEqual(stale.bytes, before.bytes, 'no picture was taken');
+
+    // The picture of the moving page follows, like every picture, with an announcement.
+    let seen = live.events.length;
+    const start = Date.now();
+    for (;;) {
+      assert.ok(Date.now() - start < 20_000, 'no picture of the new page came');
+      if (frames(seen).length > 0) {
+        seen = live.events.length;
+        if (!(await readFrame(cloud.url, ada, computerId)).bytes.equals(before.bytes)) break;
+      }
+      await sleep(20);
+    }
+  });
+});
