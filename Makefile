@@ -102,9 +102,11 @@ run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD_DIR)/ulvarion-marn; \
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
-# Every stage in turn, each with its time; the times again at the end.
+# Every stage in turn, each with its time; the times again at the end. The e2e tests spend much of
+# their time waiting on the window and the browser: the dev cloud's tests and clang-tidy run beside
+# them on the cores they leave.
 test:
-	@bash scripts/stages.sh build lint lint-native test-native test-web test-cloud test-e2e test-package
+	@bash scripts/stages.sh build lint test-native test-web test-e2e+test-cloud+lint-native test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
@@ -114,16 +116,13 @@ format: setup format-native
 	node_modules/.bin/biome check --write .
 
 # The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
-# with the flags of the configured build, several at once.
+# of the configured build's compiler database, with its flags, several at once.
 native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
-native_units := $(filter %.cpp,$(native_sources))
 
 lint-native:
 	@test -f $(BUILD_DIR)/compile_commands.json || { echo "lint-native needs the configured build: make build"; exit 1; }
 	clang-format --dry-run --Werror $(native_sources)
-	@echo "clang-tidy: $(words $(native_units)) files"
-	@set -o pipefail; printf '%s\n' $(native_units) \
-	  | xargs -P$(JOBS) -n1 clang-tidy -p $(BUILD_DIR) --quiet 2>&1 | { grep -v ' warnings\? generated\.$$' || true; }
+	@node scripts/tidy.mjs $(BUILD_DIR) $(JOBS)
 
 format-native:
 	clang-format -i $(native_sources)
