@@ -59,12 +59,13 @@ update-release: $(UPDATE_KEY)/minisign.pub
 # A release build with the settings of settings.env. Its front end goes to a folder of its own, so
 # web/dist stays the development build that the dev cloud serves as the browser version. Its update
 # key is given on every run, so that a key given once (test-package gives the development key) never
-# stays in the build's cache:
+# stays in the build's cache. Each library compiles as one unit (a unity build), which reads the large
+# GTK and WebKit headers once for it rather than once for each file:
 #   make release [RELEASE_UPDATE_PUBKEY=<base64 of the minisign public key file>]
 RELEASE_WEB := $(abspath build-release/web)
 release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build -- --outDir $(RELEASE_WEB)
-	set -a && . ./settings.env && set +a && cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+	set -a && . ./settings.env && set +a && cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
 	  -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF -DMARN_WEB_DIST=$(RELEASE_WEB) -DMARN_UPDATES="$$MARN_UPDATES" \
 	  -DMARN_UPDATE_PUBKEY="$(or $(RELEASE_UPDATE_PUBKEY),$$MARN_UPDATE_PUBKEY)" >/dev/null
 	cmake --build build-release -j$(JOBS)
