@@ -104,10 +104,10 @@ run: build
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
 # Every stage in turn, each with its time; the times again at the end. The e2e tests spend much of
-# their time waiting on the window and the browser: the dev cloud's tests and clang-tidy run beside
-# them on the cores they leave.
+# their time waiting on the window and the browser: clang-tidy runs beside them on the cores they
+# leave. Its findings do not depend on its pace; tests with time limits (the dev cloud's) run alone.
 test:
-	@bash scripts/stages.sh build lint test-native test-web test-e2e+test-cloud+lint-native test-package
+	@bash scripts/stages.sh build lint test-native test-web test-cloud test-e2e+lint-native test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup

@@ -2,7 +2,7 @@
 # Runs make targets one after another, says how long each took, and stops at the first that fails.
 # The summary at the end shows where a long run spent its time.
 #
-# Targets joined with a plus (test-e2e+test-cloud) run at the same time: the first in the
+# Targets joined with a plus (test-e2e+lint-native) run at the same time: the first in the
 # foreground, its output as it comes; the others beside it at a lower priority, so the first keeps
 # its pace, each with its output shown whole when it ends. The group fails if any of them failed.
 set -uo pipefail
