@@ -59,12 +59,13 @@ update-release: $(UPDATE_KEY)/minisign.pub
 # A release build with the settings of settings.env. Its front end goes to a folder of its own, so
 # web/dist stays the development build that the dev cloud serves as the browser version. Its update
 # key is given on every run, so that a key given once (test-package gives the development key) never
-# stays in the build's cache:
+# stays in the build's cache. Each library compiles as one unit (a unity build), which reads the large
+# GTK and WebKit headers once for it rather than once for each file:
 #   make release [RELEASE_UPDATE_PUBKEY=<base64 of the minisign public key file>]
 RELEASE_WEB := $(abspath build-release/web)
 release: setup
 	set -a && . ./settings.env && set +a && npm --prefix web run build -- --outDir $(RELEASE_WEB)
-	set -a && . ./settings.env && set +a && cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+	set -a && . ./settings.env && set +a && cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
 	  -DMARN_AUTOMATION=OFF -DBUILD_TESTING=OFF -DMARN_WEB_DIST=$(RELEASE_WEB) -DMARN_UPDATES="$$MARN_UPDATES" \
 	  -DMARN_UPDATE_PUBKEY="$(or $(RELEASE_UPDATE_PUBKEY),$$MARN_UPDATE_PUBKEY)" >/dev/null
 	cmake --build build-release -j$(JOBS)
@@ -102,9 +103,11 @@ run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD_DIR)/ulvarion-marn; \
 	else exec $(BUILD_DIR)/ulvarion-marn; fi
 
-# Every stage in turn, each with its time; the times again at the end.
+# Every stage in turn, each with its time; the times again at the end. The e2e tests spend much of
+# their time waiting on the window and the browser: clang-tidy runs beside them on the cores they
+# leave. Its findings do not depend on its pace; tests with time limits (the dev cloud's) run alone.
 test:
-	@bash scripts/stages.sh build lint lint-native test-native test-web test-cloud test-e2e test-package
+	@bash scripts/stages.sh build lint test-native test-web test-cloud test-e2e+lint-native test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
@@ -114,16 +117,13 @@ format: setup format-native
 	node_modules/.bin/biome check --write .
 
 # The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
-# with the flags of the configured build, several at once.
+# of the configured build's compiler database, with its flags, several at once.
 native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
-native_units := $(filter %.cpp,$(native_sources))
 
 lint-native:
 	@test -f $(BUILD_DIR)/compile_commands.json || { echo "lint-native needs the configured build: make build"; exit 1; }
 	clang-format --dry-run --Werror $(native_sources)
-	@echo "clang-tidy: $(words $(native_units)) files"
-	@set -o pipefail; printf '%s\n' $(native_units) \
-	  | xargs -P$(JOBS) -n1 clang-tidy -p $(BUILD_DIR) --quiet 2>&1 | { grep -v ' warnings\? generated\.$$' || true; }
+	@node scripts/tidy.mjs $(BUILD_DIR) $(JOBS)
 
 format-native:
 	clang-format -i $(native_sources)

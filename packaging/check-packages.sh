@@ -15,14 +15,20 @@ sudo=""
 work="$(mktemp -d)"
 trap '$sudo dpkg -r ulvarion-marn >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
+# lintian and rpmlint each keep one core busy for a while: both run at once.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 &
+lintian=$!
+rpmlint --config "$(dirname "$0")/rpmlint.toml" "$rpm" >"$work/rpmlint.txt" 2>&1 || true
+wait "$lintian" || true
+
 echo "== lintian"
 # Errors fail the check; warnings and notes are printed for the record.
-lintian --tag-display-limit 0 "$deb" | tee "$work/lintian.txt" || true
+cat "$work/lintian.txt"
 if grep -q '^E:' "$work/lintian.txt"; then echo "lintian reported errors" >&2; exit 1; fi
 
 echo "== rpmlint"
 # The same rule: errors fail, warnings are printed.
-rpmlint --config "$(dirname "$0")/rpmlint.toml" "$rpm" | tee "$work/rpmlint.txt" || true
+cat "$work/rpmlint.txt"
 if grep -q ': E: ' "$work/rpmlint.txt"; then echo "rpmlint reported errors" >&2; exit 1; fi
 
 echo "== contents"

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { caller, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+import { caller, dumpTables, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let owner: Session;
@@ -18,11 +18,6 @@ before(async () => {
 after(() => cloud.close());
 
 const as = (session: Session) => caller(cloud.url, session);
-
-function dump(): string {
-  const tables = cloud.db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").pluck().all() as string[];
-  return JSON.stringify(tables.map((table) => cloud.db.prepare(`SELECT * FROM "${table}" ORDER BY rowid`).all()));
-}
 
 const count = (sql: string, ...values: unknown[]) =>
   cloud.db
@@ -52,7 +47,7 @@ describe('memories', () => {
     const bot = owner.boot.bots[1];
     const insert = cloud.db.prepare("INSERT INTO memories (id, bot_id, text, private, added_kind, added_by, created_at) VALUES (?, ?, 'x', 0, 'person', ?, ?)");
     for (let i = 0; i < 199; i++) insert.run(`fill_${i}`, bot.id, owner.me, new Date(i).toISOString());
-    const before = dump();
+    const before = dumpTables(cloud.db);
     const cases: [unknown, number, string, string?][] = [
       [{ text: 'a', private: false }, 400, 'invalid_input', 'text'],
       [{ text: ' a ', private: false }, 400, 'invalid_input', 'text'],
@@ -63,7 +58,7 @@ describe('memories', () => {
       const answer = await as(owner)('POST', `/api/bots/${bot.id}/memories`, body);
       assert.deepEqual([answer.status, answer.body.error, answer.body.reason], [status, error, reason], JSON.stringify(body));
     }
-    assert.equal(dump(), before);
+    assert.equal(dumpTables(cloud.db), before);
     assert.equal((await as(owner)('POST', `/api/bots/${bot.id}/memories`, { text: 'the 200th', private: false })).status, 200);
     const full = await as(owner)('POST', `/api/bots/${bot.id}/memories`, { text: 'one more', private: true });
     assert.deepEqual([full.status, full.body.error], [409, 'limit_reached']);
@@ -193,7 +188,7 @@ describe('phone numbers', () => {
     const bot = owner.boot.bots[1];
     const foreign = (await as(stranger)('GET', '/api/phone/numbers')).body.numbers[0];
     const silent = (await as(owner)('GET', '/api/phone/numbers')).body.numbers[2];
-    const before = dump();
+    const before = dumpTables(cloud.db);
     const cases: [string, unknown, number, string, string?][] = [
       ['POST', { numberId: foreign.id }, 400, 'invalid_input', 'numberId'],
       ['POST', { numberId: silent.id }, 400, 'invalid_input', 'numberId'],
@@ -209,7 +204,7 @@ describe('phone numbers', () => {
       const answer = await as(owner)(method, `/api/bots/${bot.id}/phone`, body);
       assert.deepEqual([answer.status, answer.body.error, answer.body.reason], [status, error, reason], `${method} ${JSON.stringify(body)}`);
     }
-    assert.equal(dump(), before);
+    assert.equal(dumpTables(cloud.db), before);
   });
 });
 

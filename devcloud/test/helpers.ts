@@ -260,7 +260,11 @@ export async function until(condition: () => boolean, timeoutMs = 5000, what = '
   }
 }
 
-/** Every row of the tables, to show that a refused call changed nothing there. */
-export function dumpTables(db: Db, tables: string[]): string {
+/** Every row of the tables (all of them when none are named), to show that a refused call changed nothing there. */
+export function dumpTables(db: Db, tables: string[] = allTables(db)): string {
   return JSON.stringify(tables.map((table) => db.prepare(`SELECT * FROM "${table}" ORDER BY rowid`).all()));
+}
+
+function allTables(db: Db): string[] {
+  return db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").pluck().all() as string[];
 }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, pkcePair, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { call, dumpTables, pkcePair, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
 
 let cloud: TestCloud;
 let session: Session;
@@ -12,12 +12,6 @@ before(async () => {
   runnerKey = computer.body.token;
 });
 after(() => cloud.close());
-
-/** Every row of every table, to show that a refused call changed nothing. */
-function dump(): string {
-  const tables = cloud.db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").pluck().all() as string[];
-  return JSON.stringify(tables.map((table) => cloud.db.prepare(`SELECT * FROM "${table}" ORDER BY rowid`).all()));
-}
 
 /**
  * A call with a body that fits its schema, the field to leave out, and the
@@ -45,7 +39,7 @@ describe('one policy for bad bodies', () => {
       ['POST', '/runner/jobs/j_1/output', { lines: [] }, 'lines', ['lines', 'out'], 'runner'],
       ['POST', '/runner/jobs/j_1/done', { exitCode: 0 }, 'exitCode', ['exitCode', '0'], 'runner'],
     ];
-    const before = dump();
+    const before = dumpTables(cloud.db);
     for (const [method, path, fits, missing, [wrongField, wrongValue], as] of routes) {
       const token = as === 'runner' ? runnerKey : session.token;
       const without = (field: string) => Object.fromEntries(Object.entries(fits).filter(([name]) => name !== field));
@@ -63,7 +57,7 @@ describe('one policy for bad bodies', () => {
         assert.match(answer.body.message, new RegExp(field), label);
       }
     }
-    assert.equal(dump(), before);
+    assert.equal(dumpTables(cloud.db), before);
   });
 
   test('a field deep in a body is named by its top-level field', async () => {
@@ -74,12 +68,12 @@ describe('one policy for bad bodies', () => {
       ['PATCH', `/api/bots/${bot.id}`, { alwaysAsk: ['git push', 'git push'] }, 'alwaysAsk'],
       ['POST', '/api/chats', { title: 'T', bots: [bot.id, 3] }, 'bots'],
     ];
-    const before = dump();
+    const before = dumpTables(cloud.db);
     for (const [method, path, body, field] of cases) {
       const answer = await call(cloud.url, method, path, { token: session.token, body });
       assert.deepEqual([answer.status, answer.body.error, answer.body.reason], [400, 'invalid_input', field], JSON.stringify(body));
     }
-    assert.equal(dump(), before);
+    assert.equal(dumpTables(cloud.db), before);
   });
 
   test('a body that is not JSON, or not sent as JSON, is refused before any schema', async () => {
@@ -89,12 +83,12 @@ describe('one policy for bad bodies', () => {
       ['{"text":"hi"}', { 'content-type': 'application/xml' }, 415, 'unsupported_media_type'],
     ];
     const group = session.boot.chats.find((chat: any) => chat.kind === 'group').id;
-    const before = dump();
+    const before = dumpTables(cloud.db);
     for (const [raw, headers, status, error] of cases) {
       const answer = await call(cloud.url, 'POST', `/api/chats/${group}/messages`, { token: session.token, raw, headers });
       assert.deepEqual([answer.status, answer.body.error], [status, error], raw);
     }
-    assert.equal(dump(), before);
+    assert.equal(dumpTables(cloud.db), before);
   });
 });
 

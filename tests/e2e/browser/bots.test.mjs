@@ -3,18 +3,16 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
-import { callAsPage, otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { callAsPage, otherClient, signedInBrowserVersion } from './harness.mjs';
 
 let app;
 let cloudUrl;
 let page;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion();
   ({ cloudUrl } = app);
-  page = app.browser.page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await signInInPage(page, cloudUrl, 'ada.lovelace@example.org');
+  ({ page } = app.browser);
 });
 
 after(() => app?.close());

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { saveShot } from '../lib/shots.mjs';
-import { callAsPage, otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { callAsPage, otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
 const WIDE = { width: 1280, height: 900 };
@@ -18,19 +18,22 @@ let page;
 let kim;
 
 before(async () => {
-  app = await startBrowserVersion();
+  // Kim gets a number that answers calls before the page loads.
+  app = await signedInBrowserVersion({
+    email: EMAIL,
+    viewport: WIDE,
+    prepare: async ({ cloudUrl }) => {
+      const other = await otherClient(cloudUrl, EMAIL);
+      const boot = await other.bootstrap();
+      const ws = boot.workspace.id;
+      kim = boot.bots.find((b) => b.name === 'Kim');
+      const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
+      await other.request('POST', `/api/bots/${kim.id}/phone`, ws, { numberId: number.id });
+      await other.request('PATCH', `/api/bots/${kim.id}/phone`, ws, { inbound: true });
+    },
+  });
   ({ cloudUrl } = app);
   ({ page } = app.browser);
-  // Kim gets a number that answers calls before the page loads.
-  const other = await otherClient(cloudUrl, EMAIL);
-  const boot = await other.bootstrap();
-  const ws = boot.workspace.id;
-  kim = boot.bots.find((b) => b.name === 'Kim');
-  const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
-  await other.request('POST', `/api/bots/${kim.id}/phone`, ws, { numberId: number.id });
-  await other.request('PATCH', `/api/bots/${kim.id}/phone`, ws, { inbound: true });
-  await page.setViewportSize(WIDE);
-  await signInInPage(page, cloudUrl, EMAIL);
 });
 
 after(() => app?.close());

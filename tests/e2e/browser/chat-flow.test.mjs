@@ -4,17 +4,15 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { moving } from '../lib/settled.mjs';
-import { signInInPage, startBrowserVersion } from './harness.mjs';
+import { signedInBrowserVersion } from './harness.mjs';
 
 let app;
 let cloudUrl;
 let browser;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion();
   ({ cloudUrl, browser } = app);
-  await browser.page.setViewportSize({ width: 1280, height: 900 });
-  await signInInPage(browser.page, cloudUrl, 'ada.lovelace@example.org');
 });
 
 after(() => app?.close());

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { settled } from '../lib/settled.mjs';
-import { openBrowser, removeDir, runnerDataDir, signInInPage, startBrowserVersion } from './harness.mjs';
+import { openBrowser, removeDir, runnerDataDir, signedInBrowserVersion, signInInPage } from './harness.mjs';
 
 const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 
@@ -17,11 +17,9 @@ let runner;
 let dataHome;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion();
   ({ browser } = app);
   dataHome = await runnerDataDir('runner');
-  await browser.page.setViewportSize({ width: 1280, height: 900 });
-  await signInInPage(browser.page, app.cloudUrl, 'ada.lovelace@example.org');
 });
 
 after(async () => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { saveShot } from '../lib/shots.mjs';
-import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
 const WIDE = { width: 1400, height: 900 };
@@ -20,26 +20,29 @@ let ws;
 let nova;
 
 before(async () => {
-  app = await startBrowserVersion();
+  // Nova gets a number and a routine before the page loads, so its pane has something to show.
+  app = await signedInBrowserVersion({
+    email: EMAIL,
+    viewport: WIDE,
+    prepare: async ({ cloudUrl }) => {
+      other = await otherClient(cloudUrl, EMAIL);
+      const boot = await other.bootstrap();
+      ws = boot.workspace.id;
+      nova = boot.bots.find((b) => b.name === 'Nova');
+      const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
+      await other.request('POST', `/api/bots/${nova.id}/phone`, ws, { numberId: number.id });
+      await other.request('POST', '/api/routines', ws, {
+        botId: nova.id,
+        title: 'Morgenbericht',
+        prompt: 'Fass den Tag zusammen',
+        kind: 'daily',
+        time: '08:00',
+        day: 1,
+      });
+    },
+  });
   ({ cloudUrl } = app);
   ({ page } = app.browser);
-  // Nova gets a number and a routine before the page loads, so its pane has something to show.
-  other = await otherClient(cloudUrl, EMAIL);
-  const boot = await other.bootstrap();
-  ws = boot.workspace.id;
-  nova = boot.bots.find((b) => b.name === 'Nova');
-  const [number] = (await other.request('GET', '/api/phone/numbers', ws)).numbers;
-  await other.request('POST', `/api/bots/${nova.id}/phone`, ws, { numberId: number.id });
-  await other.request('POST', '/api/routines', ws, {
-    botId: nova.id,
-    title: 'Morgenbericht',
-    prompt: 'Fass den Tag zusammen',
-    kind: 'daily',
-    time: '08:00',
-    day: 1,
-  });
-  await page.setViewportSize(WIDE);
-  await signInInPage(page, cloudUrl, EMAIL);
 });
 
 after(() => app?.close());

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { settled } from '../lib/settled.mjs';
 import { startSpeechProvider } from '../lib/speech-provider.mjs';
-import { callAsPage, signInInPage, startBrowserVersion } from './harness.mjs';
+import { callAsPage, signedInBrowserVersion } from './harness.mjs';
 
 const SPOKEN = '  Bitte ruf   die Druckerei an ';
 let provider;
@@ -14,15 +14,16 @@ before(async () => {
   provider = await startSpeechProvider(SPOKEN);
   // The dev cloud child takes the provider's address from the environment.
   process.env.MARN_SPEECH_URL = provider.url;
-  app = await startBrowserVersion({ browserArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
-  const { page } = app.browser;
-  // A browser without its own recognizer: dictation records and the cloud transcribes.
-  await page.addInitScript(() => {
-    delete window.SpeechRecognition;
-    delete window.webkitSpeechRecognition;
+  app = await signedInBrowserVersion({
+    browserArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'],
+    // A browser without its own recognizer: dictation records and the cloud transcribes.
+    prepare: ({ browser }) =>
+      browser.page.addInitScript(() => {
+        delete window.SpeechRecognition;
+        delete window.webkitSpeechRecognition;
+      }),
   });
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await signInInPage(page, app.cloudUrl, 'ada.lovelace@example.org');
+  const { page } = app.browser;
   // The workspace's own key, stored as the AI keys settings store it.
   await callAsPage(page, app.cloudUrl, 'PUT', '/api/keys/openai', { key: 'sk-test-e2e-speech-7788' });
 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { settled } from '../lib/settled.mjs';
-import { signInInPage, startBrowserVersion } from './harness.mjs';
+import { signedInBrowserVersion } from './harness.mjs';
 
 const WIDE = { width: 1280, height: 900 };
 const NARROW = { width: 390, height: 844 };
@@ -14,11 +14,9 @@ let cloudUrl;
 let page;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion({ viewport: WIDE });
   ({ cloudUrl } = app);
   ({ page } = app.browser);
-  await page.setViewportSize(WIDE);
-  await signInInPage(page, cloudUrl, 'ada.lovelace@example.org');
 });
 
 after(() => app?.close());

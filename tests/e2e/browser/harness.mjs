@@ -1,4 +1,4 @@
-// Shared pieces of the browser tests: a front end built for the test's own cloud port,
+// Shared pieces of the browser tests: a front end built for the port of the tests' cloud,
 // the dev cloud as a child process, Debian's Chromium, and a second client that talks
 // to the cloud directly.
 import { spawn } from 'node:child_process';
@@ -41,20 +41,18 @@ function run(command, args, options) {
 }
 
 /**
- * The browser version on a cloud of its own: the front end built for a free port, the dev cloud
- * with a database file (so a restart keeps sessions and messages), and Chromium.
+ * The browser version on a cloud of its own: the dev cloud with a database file (so a restart keeps
+ * sessions and messages), the front end built for its port, and Chromium.
  * `stopCloud` and `startCloud` let a test take the cloud away and bring it back.
  * `browserArgs` go to Chromium as further switches.
  */
 export async function startBrowserVersion({ browserArgs = [] } = {}) {
-  const port = await freePort();
-  const cloudUrl = `http://127.0.0.1:${port}`;
-  const [webRoot, dataDir] = await Promise.all([tempDir('web'), tempDir('data')]);
-  await buildWeb(cloudUrl, webRoot);
+  const [web, dataDir] = await Promise.all([frontEnd(), tempDir('data')]);
+  const { port, webRoot } = web;
   const database = path.join(dataDir, 'cloud.db');
   const app = {
     port,
-    cloudUrl,
+    cloudUrl: `http://127.0.0.1:${port}`,
     startCloud: () => startCloud({ port, webRoot, database }),
   };
   app.stopCloud = await app.startCloud();
@@ -62,9 +60,34 @@ export async function startBrowserVersion({ browserArgs = [] } = {}) {
   app.close = async () => {
     await app.browser.close();
     await app.stopCloud();
-    await Promise.all([removeDir(webRoot), removeDir(dataDir)]);
+    await Promise.all([web.remove(), removeDir(dataDir)]);
   };
   return app;
+}
+
+/**
+ * The browser version with a person signed in on its page, the page `viewport` big. `prepare(app)`
+ * runs before the sign-in, for what the cloud or the page must hold when the first screen loads.
+ */
+export async function signedInBrowserVersion({ email = 'ada.lovelace@example.org', viewport = { width: 1280, height: 900 }, browserArgs, prepare } = {}) {
+  const app = await startBrowserVersion({ browserArgs });
+  await app.browser.page.setViewportSize(viewport);
+  await prepare?.(app);
+  await signInInPage(app.browser.page, app.cloudUrl, email);
+  return app;
+}
+
+/**
+ * The port for a browser file's cloud and the front end built for it. A whole run (run.mjs) builds
+ * one for all its files, which take turns on its port; a file run by itself builds its own.
+ */
+async function frontEnd() {
+  const { MARN_E2E_PORT, MARN_E2E_WEB } = process.env;
+  if (MARN_E2E_PORT && MARN_E2E_WEB) return { port: Number(MARN_E2E_PORT), webRoot: MARN_E2E_WEB, remove: async () => {} };
+  const port = await freePort();
+  const webRoot = await tempDir('web');
+  await buildWeb(`http://127.0.0.1:${port}`, webRoot);
+  return { port, webRoot, remove: () => removeDir(webRoot) };
 }
 
 /** Builds the front end so that it talks to the cloud on `cloudUrl`. */

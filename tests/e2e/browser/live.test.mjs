@@ -1,7 +1,7 @@
 // The store stays current through the event stream, and catches up after the cloud was away.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const EMAIL = 'ada.lovelace@example.org';
 
@@ -10,9 +10,8 @@ let cloudUrl;
 let browser;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion({ email: EMAIL });
   ({ cloudUrl, browser } = app);
-  await signInInPage(browser.page, cloudUrl, EMAIL);
   await browser.page.goto(`${cloudUrl}/chats`);
 });
 

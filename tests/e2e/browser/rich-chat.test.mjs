@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { saveShot } from '../lib/shots.mjs';
-import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const EMAIL = 'ada.lovelace@example.org';
 const WIDE = { width: 1280, height: 900 };
@@ -31,23 +31,26 @@ let ada;
 let chatId;
 
 before(async () => {
-  app = await startBrowserVersion();
-  ({ cloudUrl } = app);
-  page = app.browser.page;
-  await page.setViewportSize(WIDE);
-  // Records every system notification the page raises, and lets the test click it.
-  await page.addInitScript(() => {
-    const System = window.Notification;
-    window.raised = [];
-    window.Notification = class extends System {
-      constructor(title, options) {
-        super(title, options);
-        window.raised.push({ title, body: options?.body ?? '', click: () => this.onclick?.() });
-      }
-    };
+  app = await signedInBrowserVersion({
+    email: EMAIL,
+    viewport: WIDE,
+    // Records every system notification the page raises, and lets the test click it.
+    prepare: async ({ browser, cloudUrl }) => {
+      await browser.page.addInitScript(() => {
+        const System = window.Notification;
+        window.raised = [];
+        window.Notification = class extends System {
+          constructor(title, options) {
+            super(title, options);
+            window.raised.push({ title, body: options?.body ?? '', click: () => this.onclick?.() });
+          }
+        };
+      });
+      await browser.context.grantPermissions(['notifications'], { origin: cloudUrl });
+    },
   });
-  await app.browser.context.grantPermissions(['notifications'], { origin: cloudUrl });
-  await signInInPage(page, cloudUrl, EMAIL);
+  ({ cloudUrl } = app);
+  ({ page } = app.browser);
   ada = await otherClient(cloudUrl, EMAIL);
   const nova = (await ada.bootstrap()).bots.find((b) => b.name === 'Nova');
   chatId = ada.chats.find((c) => c.kind === 'bot' && c.members.includes(nova.id)).id;

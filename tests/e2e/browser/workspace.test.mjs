@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { saveShot } from '../lib/shots.mjs';
-import { openBrowser, signInInPage, startBrowserVersion } from './harness.mjs';
+import { openBrowser, signedInBrowserVersion, signInInPage } from './harness.mjs';
 
 const SERIOUS = ['serious', 'critical'];
 const WIDE = { width: 1280, height: 900 };
@@ -16,11 +16,9 @@ let page;
 let second;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion({ email: 'olga.owner@example.org', viewport: WIDE });
   ({ cloudUrl } = app);
   ({ page } = app.browser);
-  await page.setViewportSize(WIDE);
-  await signInInPage(page, cloudUrl, 'olga.owner@example.org');
 });
 
 after(async () => {

@@ -127,7 +127,8 @@ test('an older build offered as newer and a bad signature never install; a good 
   writeFileSync(served, good);
   // Clicked after the script has answered: the program may be gone before an answer could come.
   await desktop.run('setTimeout(() => [...document.querySelectorAll(".update-banner button")].find((b) => b.textContent === "Erneut versuchen").click())');
-  await waitFor(() => existsSync(marker), 'the restart into the new version', 20_000);
+  // The mark's file exists a moment before its text is in it.
+  await waitFor(() => existsSync(marker) && readFileSync(marker, 'utf8'), 'the restart into the new version', 20_000);
   assert.equal(readFileSync(marker, 'utf8'), 'new version started\n');
   assert.deepEqual(readFileSync(installed), good);
   assert.equal(statSync(installed).mode & 0o777, 0o750);
