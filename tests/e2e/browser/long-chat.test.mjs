@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { saveShot } from '../lib/shots.mjs';
-import { otherClient, signInInPage, startBrowserVersion } from './harness.mjs';
+import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const EMAIL = 'ada.lovelace@example.org';
 const COUNT = 2000;
@@ -20,10 +20,8 @@ let other;
 let chatId;
 
 before(async () => {
-  app = await startBrowserVersion();
+  app = await signedInBrowserVersion({ email: EMAIL });
   page = app.browser.page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await signInInPage(page, app.cloudUrl, EMAIL);
   other = await otherClient(app.cloudUrl, EMAIL);
   const workspace = (await other.bootstrap()).workspace.id;
   chatId = (await other.request('POST', '/api/chats', workspace, { title: 'Langer Verlauf', bots: [] })).chat.id;
