@@ -1,3 +1,4 @@
+// @ts-check
 // Ulvarion Marn runner: turns this machine into a computer of a Marn Cloud workspace.
 //
 // It dials out to the cloud with the computer's key (nothing dials in), reports
@@ -93,6 +94,7 @@ const BWRAP_ARGS = [
 
 class KeyRefused extends Error {}
 
+/** @returns {never} */
 function fail(message) {
   console.error(`runner: ${message}`);
   process.exit(2);
@@ -127,22 +129,28 @@ function findOnPath(names) {
 }
 
 /**
+ * @typedef {{ kind: 'users' } | { kind: 'none' } | { kind: 'bwrap', bwrap: string, hidden: string[] }} Isolation
+ */
+
+/**
  * How jobs are kept from the runner and from each other: "users" when started
  * as root, "bwrap" as an ordinary user, "none" only when asked for.
+ * @returns {Isolation}
  */
 function chooseIsolation() {
-  if (process.getuid() === 0) return { kind: 'users' };
+  if (process.getuid?.() === 0) return { kind: 'users' };
   if (process.argv.includes('--no-isolation')) {
     console.error("runner: started with --no-isolation: every job can read this runner's key and the vault values of other running jobs.");
     return { kind: 'none' };
   }
   const bwrap = findOnPath(['bwrap']);
+  /** @type {(why: string) => never} */
   const refuse = (why) => fail(`${why}; without it every job could read this runner's key. Or start with --no-isolation to accept that.`);
   if (!bwrap) refuse('jobs run under bubblewrap, which is not installed: install the package "bubblewrap" (Debian: sudo apt install bubblewrap)');
   const probe = spawnSync(bwrap, [...BWRAP_ARGS, '--', '/bin/true'], { stdio: 'ignore', timeout: 10_000 });
   if (probe.status !== 0) refuse('bubblewrap cannot make a sandbox on this machine (are user namespaces switched off?)');
   // The session's folder holds its bus, through which a job could start commands outside the sandbox.
-  const hidden = [process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir));
+  const hidden = /** @type {string[]} */ ([process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir)));
   return { kind: 'bwrap', bwrap, hidden };
 }
 
@@ -358,20 +366,22 @@ class Upload {
       },
     });
     try {
-      const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, {
+      // A streaming request body needs `duplex`, which the fetch types do not know yet.
+      const init = /** @type {RequestInit} */ ({
         method: 'POST',
         headers: { authorization: `Bearer ${key}`, 'content-type': 'application/x-ndjson' },
         body,
         duplex: 'half',
         signal: ended.signal,
       });
+      const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, init);
       if (res.status === 401) throw new KeyRefused();
       if (!res.ok) throw new Error(`the upload answered ${res.status}`);
       const decoder = new TextDecoder();
       let rest = '';
-      for await (const chunk of res.body) {
+      for await (const chunk of /** @type {ReadableStream<Uint8Array>} */ (res.body)) {
         const answers = (rest + decoder.decode(chunk, { stream: true })).split('\n');
-        rest = answers.pop();
+        rest = answers.pop() ?? '';
         for (const answer of answers) {
           onOpen();
           this.answer(JSON.parse(answer));
@@ -402,7 +412,7 @@ function lineSplitter(onLine) {
   return {
     write(bytes) {
       const lines = (rest + decoder.write(bytes)).split('\n');
-      rest = lines.pop();
+      rest = lines.pop() ?? '';
       for (const line of lines) onLine(line.replace(/\r$/, ''));
     },
     end() {
@@ -736,6 +746,13 @@ class Browser {
   }
 
   constructor(child, profile) {
+    // Set by the owner: told when the browser ended, when a page loaded, and each new picture.
+    /** @type {(() => void) | undefined} */
+    this.onExit = undefined;
+    /** @type {(() => void) | undefined} */
+    this.onLoad = undefined;
+    /** @type {((jpeg: string) => void) | undefined} */
+    this.onPicture = undefined;
     this.child = child;
     this.profile = profile;
     this.nextId = 1;
@@ -822,15 +839,17 @@ class Browser {
   /** Waits for a page load the last action started, if any, within a limit. */
   async settle() {
     if (!this.loading) return;
-    await new Promise((resolve) => {
-      const done = () => {
-        clearTimeout(timer);
-        this.loaded.delete(done);
-        resolve();
-      };
-      const timer = setTimeout(done, LOAD_WAIT_MS);
-      this.loaded.add(done);
-    });
+    await /** @type {Promise<void>} */ (
+      new Promise((resolve) => {
+        const done = () => {
+          clearTimeout(timer);
+          this.loaded.delete(done);
+          resolve();
+        };
+        const timer = setTimeout(done, LOAD_WAIT_MS);
+        this.loaded.add(done);
+      })
+    );
   }
 
   async apply(action) {
