@@ -1,3 +1,4 @@
+// @ts-check
 // The remote browser: a person steering the computer's browser from the live view in Chromium,
 // the runner driving its own headless Chromium. For each of 50 actions (scrolling down and up
 // in turn), the time from the button press to the new frame decoded on the page; beside it, a
@@ -21,8 +22,12 @@ const WATCH_MS = 5000;
 
 /** In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown. */
 async function actAndShow(label) {
-  const picture = document.querySelector('.browser-picture');
-  /** The first picture shown with another address than `shown`. */
+  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
+  /**
+   * The first picture shown with another address than `shown`.
+   * @param {string} shown
+   * @returns {Promise<HTMLImageElement>}
+   */
   const shownAfter = (shown) =>
     new Promise((resolve) => {
       const check = () => {
@@ -36,8 +41,9 @@ async function actAndShow(label) {
       if (!check()) observer.observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
     });
   const start = performance.now();
-  const next = shownAfter(picture.querySelector('img').src);
-  document.querySelector(`.browser-view button[aria-label="${label}"]`).click();
+  const next = shownAfter(/** @type {HTMLImageElement} */ (picture.querySelector('img')).src);
+  /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
+  /** @type {HTMLImageElement} */
   let img = await Promise.race([next, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
   // A newer picture may replace this one while it decodes, its address released: then that one counts.
   for (;;) {
@@ -52,7 +58,8 @@ async function actAndShow(label) {
 
 /** In the page: resolves once the browser view showed no new picture for `ms`. */
 function stillFor(ms) {
-  return new Promise((resolve) => {
+  /** @type {Promise<void>} */
+  const still = new Promise((resolve) => {
     const done = () => {
       observer.disconnect();
       resolve();
@@ -62,13 +69,14 @@ function stillFor(ms) {
       clearTimeout(timer);
       timer = setTimeout(done, ms);
     });
-    observer.observe(document.querySelector('.browser-picture'), { subtree: true, childList: true, attributes: true });
+    observer.observe(/** @type {HTMLElement} */ (document.querySelector('.browser-picture')), { subtree: true, childList: true, attributes: true });
   });
+  return still;
 }
 
 /** In the page: counts in `window.shownPictures` every new picture the browser view shows. */
 function countShown() {
-  const picture = document.querySelector('.browser-picture');
+  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
   let shown = picture.querySelector('img')?.src;
   window.shownPictures = 0;
   new MutationObserver(() => {
@@ -106,7 +114,7 @@ async function announcements(live) {
   const readPicture = () => fetch(`${base}/api/computers/${live.computer.id}/browser/frame`, { headers }).then((answer) => answer.arrayBuffer());
   (async () => {
     let buffer = '';
-    for await (const chunk of res.body.pipeThrough(new TextDecoderStream())) {
+    for await (const chunk of /** @type {ReadableStream<Uint8Array<ArrayBuffer>>} */ (res.body).pipeThrough(new TextDecoderStream())) {
       buffer += chunk;
       for (let end = buffer.indexOf('\n\n'); end >= 0; end = buffer.indexOf('\n\n')) {
         const data = /^data: (.*)$/m.exec(buffer.slice(0, end))?.[1];
@@ -153,7 +161,7 @@ async function streamFigures(live, testPage) {
       while (performance.now() < end) {
         await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
         await live.page.evaluate(
-          (label) => document.querySelector(`.browser-view button[aria-label="${label}"]`).click(),
+          (label) => /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click(),
           n++ % 6 < 3 ? 'Nach unten scrollen' : 'Nach oben scrollen',
         );
       }

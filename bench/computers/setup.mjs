@@ -1,3 +1,4 @@
+// @ts-check
 // The live computer view as a person sees it, for the computers benchmarks: the browser version
 // on its own dev cloud in Debian's Chromium, a signed-in person, a computer with a real runner on
 // this machine, a demo bot that runs commands on it without asking, and the live view open.

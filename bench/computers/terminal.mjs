@@ -1,3 +1,4 @@
+// @ts-check
 // The live terminal: a bot has the computer's real runner run a command that prints 10,000 and
 // then 100,000 lines, while the live view is open in Chromium. Prints the lines per second that
 // reach the page's terminal (from the command's line showing there to its last output line
@@ -33,7 +34,7 @@ function catRate(command, lines) {
  */
 function watchTerminal([commandText, endText, limitMs]) {
   return new Promise((resolve, reject) => {
-    const box = document.querySelector('.terminal-box');
+    const box = /** @type {HTMLElement} */ (document.querySelector('.terminal-box'));
     const ended = new RegExp(`${endText} (\\d+)`);
     let started = null;
     const timer = setTimeout(() => {
@@ -41,7 +42,7 @@ function watchTerminal([commandText, endText, limitMs]) {
       reject(new Error(`the terminal did not show "${endText}" in time`));
     }, limitMs);
     const observer = new MutationObserver(() => {
-      const text = box.textContent;
+      const text = box.textContent ?? '';
       if (started === null && text.includes(commandText)) started = performance.now();
       const end = started !== null && ended.exec(text);
       if (end) {

@@ -1,3 +1,4 @@
+// @ts-check
 // A benchmark page built with the front end's own Vite and served on a free local port, and
 // Debian's Chromium to open it in. The page folder holds an index.html and its script.
 import { createReadStream } from 'node:fs';
@@ -24,16 +25,16 @@ export async function servePage(dir, name) {
     build: { outDir: out, emptyOutDir: true },
   });
   const server = createServer((request, response) => {
-    const file = path.join(out, request.url === '/' ? 'index.html' : path.normalize(request.url));
+    const file = path.join(out, request.url === '/' ? 'index.html' : path.normalize(request.url ?? '/'));
     const type = file.endsWith('.js') ? 'text/javascript' : file.endsWith('.css') ? 'text/css' : 'text/html';
     createReadStream(file)
       .on('error', () => response.writeHead(404).end())
       .once('open', () => response.writeHead(200, { 'content-type': type }))
       .pipe(response);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/`,
     async close() {
       server.close();
       await rm(out, { recursive: true, force: true });

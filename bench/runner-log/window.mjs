@@ -1,3 +1,4 @@
+// @ts-check
 // runner_build's output lines reaching the page's marn://runner-log listener in the real window,
 // beside `cat` reading the same fake build to /dev/null, and the program's peak memory at two
 // line counts. Prints figures. Run under a display (bench/runner-log/run.sh does).
@@ -25,7 +26,9 @@ function fakeBuild(lines) {
 
 /** The highest resident memory the program reached. */
 function peakKiB(pid) {
-  return Number(/^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  const line = /^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  if (!line) throw new Error(`no peak memory in /proc/${pid}/status`);
+  return Number(line[1]);
 }
 
 for (const lines of [10_000, 100_000]) {

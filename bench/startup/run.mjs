@@ -1,3 +1,4 @@
+// @ts-check
 // Start-up time to the front end's first render and idle memory of the program with its WebKit
 // processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
 // Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
@@ -68,6 +69,7 @@ async function measure(binary) {
   return { firstRender, memory };
 }
 
+/** @type {Record<string, { firstRender: number, memory: number }[]>} */
 const results = { program: [], bare: [] };
 await measure(contenders.bare); // warm the page cache for both
 for (let i = 0; i < rounds; i++) for (const [name, binary] of Object.entries(contenders)) results[name].push(await measure(binary));
