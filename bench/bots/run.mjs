@@ -24,8 +24,8 @@ try {
       await page.goto(site.url);
       await page.waitForFunction(() => 'bench' in window);
       const result = /** @type {Record<string, number[]>} */ (results.get(size));
-      result.openMs.push(await page.evaluate((n) => window.bench.open(n), size));
-      const event = await page.evaluate(([n, events]) => window.bench.events(n, events), [size, EVENTS]);
+      result.openMs.push(await page.evaluate((/** @type {number} */ n) => window.bench.open(n), size));
+      const event = await page.evaluate((/** @type {number[]} */ [n, events]) => window.bench.events(n, events), [size, EVENTS]);
       for (const key of /** @type {const} */ (['perEventMs', 'perEventLaidOutMs', 'drawn', 'cardsChanged', 'rowsChanged'])) result[key].push(event[key]);
       await page.close();
     }

@@ -26,8 +26,8 @@ try {
       await page.goto(site.url);
       await page.waitForFunction(() => 'bench' in window);
       const cdp = await page.context().newCDPSession(page);
-      const openMs = await page.evaluate((n) => window.bench.open(n), size);
-      const deltaMs = await page.evaluate((n) => window.bench.stream(n), DELTAS);
+      const openMs = await page.evaluate((/** @type {number} */ n) => window.bench.open(n), size);
+      const deltaMs = await page.evaluate((/** @type {number} */ n) => window.bench.stream(n), DELTAS);
       await cdp.send('HeapProfiler.collectGarbage');
       const { usedSize } = await cdp.send('Runtime.getHeapUsage');
       const result = /** @type {Figures} */ (results.get(size));

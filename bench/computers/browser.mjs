@@ -20,7 +20,10 @@ const WINDOW_MS = 5000;
 /** The cloud's default: a browser counts as watched this long after its last read. */
 const WATCH_MS = 5000;
 
-/** In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown. */
+/**
+ * In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown.
+ * @param {string} label
+ */
 async function actAndShow(label) {
   const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
   /**
@@ -56,7 +59,10 @@ async function actAndShow(label) {
   }
 }
 
-/** In the page: resolves once the browser view showed no new picture for `ms`. */
+/**
+ * In the page: resolves once the browser view showed no new picture for `ms`.
+ * @param {number} ms
+ */
 function stillFor(ms) {
   /** @type {Promise<void>} */
   const still = new Promise((resolve) => {
@@ -88,7 +94,12 @@ function countShown() {
   }).observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
 }
 
-/** The pictures per second the view shows during `work`, or during `WINDOW_MS` without any. */
+/** @typedef {Awaited<ReturnType<typeof openLiveView>>} LiveView */
+
+/**
+ * The pictures per second the view shows during `work`, or during `WINDOW_MS` without any.
+ * @param {LiveView} live
+ */
 async function shownRate(live, work = () => sleep(WINDOW_MS)) {
   await live.page.evaluate(() => (window.shownPictures = 0));
   const start = performance.now();
@@ -97,16 +108,18 @@ async function shownRate(live, work = () => sleep(WINDOW_MS)) {
   return (await live.page.evaluate(() => window.shownPictures)) / seconds;
 }
 
+/** @type {(ms: number) => Promise<void>} */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * The computer's event stream as the person sees it: counts the pictures the runner sends (the
  * cloud announces each at once), and has `watchers` further readers fetch each announced picture,
  * as a live view does.
+ * @param {LiveView} live
  */
 async function announcements(live) {
   const [token, workspace] = await live.page.evaluate(() => [localStorage.getItem('marn.session'), localStorage.getItem('marn.workspace')]);
-  const headers = { authorization: `Bearer ${token}`, 'x-marn-workspace': workspace };
+  const headers = { authorization: `Bearer ${token}`, ...(workspace ? { 'x-marn-workspace': workspace } : {}) };
   const base = new URL(live.page.url()).origin;
   const stream = new AbortController();
   const res = await fetch(`${base}/api/events`, { headers, signal: stream.signal });
@@ -148,8 +161,13 @@ async function announcements(live) {
   };
 }
 
-/** Stream figures; the person holds the browser, the view shows the test page. */
+/**
+ * Stream figures; the person holds the browser, the view shows the test page.
+ * @param {LiveView} live
+ * @param {string} testPage
+ */
 async function streamFigures(live, testPage) {
+  /** @type {Record<string, number>} */
   const figures = {};
   await live.page.evaluate(countShown);
   const sent = await announcements(live);
@@ -191,6 +209,10 @@ async function streamFigures(live, testPage) {
   return figures;
 }
 
+/**
+ * @param {LiveView} live
+ * @param {string} testPage
+ */
 async function stepsToFrames(live, testPage) {
   await live.view.getByRole('radio', { name: 'Browser' }).click();
   await live.view.getByRole('button', { name: 'Steuerung übernehmen' }).click();
@@ -208,6 +230,7 @@ async function stepsToFrames(live, testPage) {
   return times;
 }
 
+/** @param {string} testPage */
 async function bareScreenshots(testPage) {
   const browser = await launchChromium();
   try {
@@ -239,6 +262,7 @@ try {
   await live.close();
 }
 
+/** @param {number} value */
 const ms = (value) => `${value.toFixed(1).padStart(7)} ms`;
 console.log(`remote browser: ${ACTIONS} actions from the live view in Chromium, against a bare Page.captureScreenshot (${CHROMIUM})`);
 console.log(`action to new frame shown   median ${ms(median(steered))}   p95 ${ms(percentile(steered, 0.95))}`);
@@ -246,6 +270,7 @@ console.log(`bare screenshot             median ${ms(median(bare))}   p95 ${ms(p
 console.log(
   `ratio                       median ${(median(steered) / median(bare)).toFixed(1)}x   p95 ${(percentile(steered, 0.95) / percentile(bare, 0.95)).toFixed(1)}x (goal: at most 2x)`,
 );
+/** @param {number} value */
 const perSecond = (value) => `${value.toFixed(1).padStart(5)}/s`;
 console.log(`stream, over ${WINDOW_MS / 1000} s each (bare screenshots back to back: ${perSecond(1000 / median(bare))})`);
 console.log(`pictures shown while the person scrolls   ${perSecond(stream.scrolling)} (goal: at least 10/s), pressing ${perSecond(stream.presses)}`);

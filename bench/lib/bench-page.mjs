@@ -10,10 +10,18 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const root = path.join(fileURLToPath(new URL('.', import.meta.url)), '../..');
+/**
+ * @param {string} from
+ * @param {string} name
+ */
 const load = (from, name) => import(pathToFileURL(createRequire(path.join(root, from, 'package.json')).resolve(name)).href);
 export const { chromium } = createRequire(path.join(root, 'tests/e2e/package.json'))('playwright-core');
 
-/** Builds the page in `dir` and serves it; answers its address and a function that stops it all. */
+/**
+ * Builds the page in `dir` and serves it; answers its address and a function that stops it all.
+ * @param {string} dir
+ * @param {string} name
+ */
 export async function servePage(dir, name) {
   const vite = await load('web', 'vite');
   const out = await mkdtemp(path.join(tmpdir(), `marn-bench-${name}-`));
@@ -47,7 +55,12 @@ export function launchChromium() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 }
 
+/** @param {number[]} values */
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** The value below which `share` (0 to 1) of the values lie. */
+/**
+ * The value below which `share` (0 to 1) of the values lie.
+ * @param {number[]} values
+ * @param {number} share
+ */
 export const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(share * values.length) - 1)];
