@@ -112,6 +112,7 @@ test:
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
 	node_modules/.bin/biome check .
+	node_modules/.bin/tsc -p tsconfig.check.json
 
 format: setup format-native
 	node_modules/.bin/biome check --write .

@@ -1,3 +1,4 @@
+// @ts-check
 // bench/bots: the bots page with 200 bots against 10, in Debian's Chromium.
 //
 // Builds bench/bots/page.ts with the front end's own Vite, serves it, and in fresh pages
@@ -14,6 +15,7 @@ const ROUNDS = 5;
 
 const site = await servePage(fileURLToPath(new URL('.', import.meta.url)), 'bots');
 const browser = await launchChromium();
+/** @type {Map<number, Record<string, number[]>>} */
 const results = new Map(SIZES.map((size) => [size, { openMs: [], perEventMs: [], perEventLaidOutMs: [], drawn: [], cardsChanged: [], rowsChanged: [] }]));
 try {
   for (let round = 0; round < ROUNDS; round++) {
@@ -21,10 +23,10 @@ try {
       const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
       await page.goto(site.url);
       await page.waitForFunction(() => 'bench' in window);
-      const result = results.get(size);
-      result.openMs.push(await page.evaluate((n) => window.bench.open(n), size));
-      const event = await page.evaluate(([n, events]) => window.bench.events(n, events), [size, EVENTS]);
-      for (const key of ['perEventMs', 'perEventLaidOutMs', 'drawn', 'cardsChanged', 'rowsChanged']) result[key].push(event[key]);
+      const result = /** @type {Record<string, number[]>} */ (results.get(size));
+      result.openMs.push(await page.evaluate((/** @type {number} */ n) => window.bench.open(n), size));
+      const event = await page.evaluate((/** @type {number[]} */ [n, events]) => window.bench.events(n, events), [size, EVENTS]);
+      for (const key of /** @type {const} */ (['perEventMs', 'perEventLaidOutMs', 'drawn', 'cardsChanged', 'rowsChanged'])) result[key].push(event[key]);
       await page.close();
     }
   }
@@ -40,7 +42,8 @@ for (const [size, r] of results) {
       `one event drew ${Math.max(...r.drawn)} components, changed ${Math.max(...r.cardsChanged)} card(s) and ${Math.max(...r.rowsChanged)} row(s)`,
   );
 }
-const [small, large] = SIZES.map((size) => results.get(size));
+const [small, large] = SIZES.map((size) => /** @type {Record<string, number[]>} */ (results.get(size)));
+/** @param {string} key */
 const ratio = (key) => (median(large[key]) / median(small[key])).toFixed(2);
 console.log(`first render, ${SIZES[1]} against ${SIZES[0]} bots: ${ratio('openMs')}x`);
 console.log(`per event, ${SIZES[1]} against ${SIZES[0]} bots: ${ratio('perEventMs')}x, laid out ${ratio('perEventLaidOutMs')}x (goal: at most 1.5x)`);

@@ -1,3 +1,4 @@
+// @ts-check
 // bench/chat: the chat view with 2,000 messages against 100, in Debian's Chromium.
 //
 // Builds bench/chat/page.ts with the front end's own Vite, serves it, and in fresh
@@ -15,6 +16,8 @@ const ROUNDS = 3;
 const site = await servePage(fileURLToPath(new URL('.', import.meta.url)), 'chat');
 
 const browser = await launchChromium();
+/** @typedef {{ openMs: number[], deltaMs: number[], heapMb: number[] }} Figures */
+/** @type {Map<number, Figures>} */
 const results = new Map(SIZES.map((size) => [size, { openMs: [], deltaMs: [], heapMb: [] }]));
 try {
   for (let round = 0; round < ROUNDS; round++) {
@@ -23,11 +26,11 @@ try {
       await page.goto(site.url);
       await page.waitForFunction(() => 'bench' in window);
       const cdp = await page.context().newCDPSession(page);
-      const openMs = await page.evaluate((n) => window.bench.open(n), size);
-      const deltaMs = await page.evaluate((n) => window.bench.stream(n), DELTAS);
+      const openMs = await page.evaluate((/** @type {number} */ n) => window.bench.open(n), size);
+      const deltaMs = await page.evaluate((/** @type {number} */ n) => window.bench.stream(n), DELTAS);
       await cdp.send('HeapProfiler.collectGarbage');
       const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-      const result = results.get(size);
+      const result = /** @type {Figures} */ (results.get(size));
       result.openMs.push(openMs);
       result.deltaMs.push(deltaMs);
       result.heapMb.push(usedSize / 1e6);
@@ -46,8 +49,9 @@ for (const [size, r] of results) {
   );
 }
 /** A figure of the large chat against the small one. */
+/** @param {keyof Figures} figure */
 const ratio = (figure) => {
-  const [small, large] = SIZES.map((size) => median(results.get(size)[figure]));
+  const [small, large] = SIZES.map((size) => median(/** @type {Figures} */ (results.get(size))[figure]));
   return `${(large / small).toFixed(2)}x`;
 };
 console.log(`first render, ${SIZES[1]} against ${SIZES[0]} messages: ${ratio('openMs')} (goal: at most 2x)`);

@@ -1,3 +1,4 @@
+// @ts-check
 // The remote browser: a person steering the computer's browser from the live view in Chromium,
 // the runner driving its own headless Chromium. For each of 50 actions (scrolling down and up
 // in turn), the time from the button press to the new frame decoded on the page; beside it, a
@@ -19,10 +20,17 @@ const WINDOW_MS = 5000;
 /** The cloud's default: a browser counts as watched this long after its last read. */
 const WATCH_MS = 5000;
 
-/** In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown. */
+/**
+ * In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown.
+ * @param {string} label
+ */
 async function actAndShow(label) {
-  const picture = document.querySelector('.browser-picture');
-  /** The first picture shown with another address than `shown`. */
+  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
+  /**
+   * The first picture shown with another address than `shown`.
+   * @param {string} shown
+   * @returns {Promise<HTMLImageElement>}
+   */
   const shownAfter = (shown) =>
     new Promise((resolve) => {
       const check = () => {
@@ -36,8 +44,9 @@ async function actAndShow(label) {
       if (!check()) observer.observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
     });
   const start = performance.now();
-  const next = shownAfter(picture.querySelector('img').src);
-  document.querySelector(`.browser-view button[aria-label="${label}"]`).click();
+  const next = shownAfter(/** @type {HTMLImageElement} */ (picture.querySelector('img')).src);
+  /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
+  /** @type {HTMLImageElement} */
   let img = await Promise.race([next, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
   // A newer picture may replace this one while it decodes, its address released: then that one counts.
   for (;;) {
@@ -50,9 +59,13 @@ async function actAndShow(label) {
   }
 }
 
-/** In the page: resolves once the browser view showed no new picture for `ms`. */
+/**
+ * In the page: resolves once the browser view showed no new picture for `ms`.
+ * @param {number} ms
+ */
 function stillFor(ms) {
-  return new Promise((resolve) => {
+  /** @type {Promise<void>} */
+  const still = new Promise((resolve) => {
     const done = () => {
       observer.disconnect();
       resolve();
@@ -62,13 +75,14 @@ function stillFor(ms) {
       clearTimeout(timer);
       timer = setTimeout(done, ms);
     });
-    observer.observe(document.querySelector('.browser-picture'), { subtree: true, childList: true, attributes: true });
+    observer.observe(/** @type {HTMLElement} */ (document.querySelector('.browser-picture')), { subtree: true, childList: true, attributes: true });
   });
+  return still;
 }
 
 /** In the page: counts in `window.shownPictures` every new picture the browser view shows. */
 function countShown() {
-  const picture = document.querySelector('.browser-picture');
+  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
   let shown = picture.querySelector('img')?.src;
   window.shownPictures = 0;
   new MutationObserver(() => {
@@ -80,7 +94,12 @@ function countShown() {
   }).observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
 }
 
-/** The pictures per second the view shows during `work`, or during `WINDOW_MS` without any. */
+/** @typedef {Awaited<ReturnType<typeof openLiveView>>} LiveView */
+
+/**
+ * The pictures per second the view shows during `work`, or during `WINDOW_MS` without any.
+ * @param {LiveView} live
+ */
 async function shownRate(live, work = () => sleep(WINDOW_MS)) {
   await live.page.evaluate(() => (window.shownPictures = 0));
   const start = performance.now();
@@ -89,16 +108,18 @@ async function shownRate(live, work = () => sleep(WINDOW_MS)) {
   return (await live.page.evaluate(() => window.shownPictures)) / seconds;
 }
 
+/** @type {(ms: number) => Promise<void>} */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * The computer's event stream as the person sees it: counts the pictures the runner sends (the
  * cloud announces each at once), and has `watchers` further readers fetch each announced picture,
  * as a live view does.
+ * @param {LiveView} live
  */
 async function announcements(live) {
   const [token, workspace] = await live.page.evaluate(() => [localStorage.getItem('marn.session'), localStorage.getItem('marn.workspace')]);
-  const headers = { authorization: `Bearer ${token}`, 'x-marn-workspace': workspace };
+  const headers = { authorization: `Bearer ${token}`, ...(workspace ? { 'x-marn-workspace': workspace } : {}) };
   const base = new URL(live.page.url()).origin;
   const stream = new AbortController();
   const res = await fetch(`${base}/api/events`, { headers, signal: stream.signal });
@@ -106,7 +127,7 @@ async function announcements(live) {
   const readPicture = () => fetch(`${base}/api/computers/${live.computer.id}/browser/frame`, { headers }).then((answer) => answer.arrayBuffer());
   (async () => {
     let buffer = '';
-    for await (const chunk of res.body.pipeThrough(new TextDecoderStream())) {
+    for await (const chunk of /** @type {ReadableStream<Uint8Array<ArrayBuffer>>} */ (res.body).pipeThrough(new TextDecoderStream())) {
       buffer += chunk;
       for (let end = buffer.indexOf('\n\n'); end >= 0; end = buffer.indexOf('\n\n')) {
         const data = /^data: (.*)$/m.exec(buffer.slice(0, end))?.[1];
@@ -140,8 +161,13 @@ async function announcements(live) {
   };
 }
 
-/** Stream figures; the person holds the browser, the view shows the test page. */
+/**
+ * Stream figures; the person holds the browser, the view shows the test page.
+ * @param {LiveView} live
+ * @param {string} testPage
+ */
 async function streamFigures(live, testPage) {
+  /** @type {Record<string, number>} */
   const figures = {};
   await live.page.evaluate(countShown);
   const sent = await announcements(live);
@@ -153,7 +179,7 @@ async function streamFigures(live, testPage) {
       while (performance.now() < end) {
         await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
         await live.page.evaluate(
-          (label) => document.querySelector(`.browser-view button[aria-label="${label}"]`).click(),
+          (label) => /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click(),
           n++ % 6 < 3 ? 'Nach unten scrollen' : 'Nach oben scrollen',
         );
       }
@@ -183,6 +209,10 @@ async function streamFigures(live, testPage) {
   return figures;
 }
 
+/**
+ * @param {LiveView} live
+ * @param {string} testPage
+ */
 async function stepsToFrames(live, testPage) {
   await live.view.getByRole('radio', { name: 'Browser' }).click();
   await live.view.getByRole('button', { name: 'Steuerung übernehmen' }).click();
@@ -200,6 +230,7 @@ async function stepsToFrames(live, testPage) {
   return times;
 }
 
+/** @param {string} testPage */
 async function bareScreenshots(testPage) {
   const browser = await launchChromium();
   try {
@@ -231,6 +262,7 @@ try {
   await live.close();
 }
 
+/** @param {number} value */
 const ms = (value) => `${value.toFixed(1).padStart(7)} ms`;
 console.log(`remote browser: ${ACTIONS} actions from the live view in Chromium, against a bare Page.captureScreenshot (${CHROMIUM})`);
 console.log(`action to new frame shown   median ${ms(median(steered))}   p95 ${ms(percentile(steered, 0.95))}`);
@@ -238,6 +270,7 @@ console.log(`bare screenshot             median ${ms(median(bare))}   p95 ${ms(p
 console.log(
   `ratio                       median ${(median(steered) / median(bare)).toFixed(1)}x   p95 ${(percentile(steered, 0.95) / percentile(bare, 0.95)).toFixed(1)}x (goal: at most 2x)`,
 );
+/** @param {number} value */
 const perSecond = (value) => `${value.toFixed(1).padStart(5)}/s`;
 console.log(`stream, over ${WINDOW_MS / 1000} s each (bare screenshots back to back: ${perSecond(1000 / median(bare))})`);
 console.log(`pictures shown while the person scrolls   ${perSecond(stream.scrolling)} (goal: at least 10/s), pressing ${perSecond(stream.presses)}`);

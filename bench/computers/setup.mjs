@@ -1,3 +1,4 @@
+// @ts-check
 // The live computer view as a person sees it, for the computers benchmarks: the browser version
 // on its own dev cloud in Debian's Chromium, a signed-in person, a computer with a real runner on
 // this machine, a demo bot that runs commands on it without asking, and the live view open.
@@ -7,11 +8,21 @@ import { removeDir, runnerDataDir, signInInPage, startBrowserVersion } from '../
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 
-/** `browser` is the runner's: a Chromium path, or 'none'. */
+/**
+ * What this takes from the e2e harness's browser version.
+ * @typedef {{ cloudUrl: string, browser: { page: import('../../tests/e2e/node_modules/playwright-core/index.js').Page }, close(): Promise<void> }} BrowserVersion
+ */
+
+/**
+ * `browser` is the runner's: a Chromium path, or 'none'.
+ * @param {{ browser: string }} options
+ */
 export async function openLiveView({ browser }) {
-  const app = await startBrowserVersion();
+  // The harness builds its answer up piece by piece, which its inferred type does not follow.
+  const app = /** @type {BrowserVersion} */ (/** @type {unknown} */ (await startBrowserVersion()));
   const { page } = app.browser;
   const dataHome = await runnerDataDir('bench-runner');
+  /** @type {import('node:child_process').ChildProcess | undefined} */
   let runner;
   const close = async () => {
     runner?.kill('SIGTERM');
@@ -21,9 +32,16 @@ export async function openLiveView({ browser }) {
   try {
     await page.setViewportSize({ width: 1280, height: 900 });
     await signInInPage(page, app.cloudUrl, 'ada.lovelace@example.org');
+    /**
+     * One call of the cloud's API as the signed-in person, from the page; answers its JSON.
+     * @param {string} method
+     * @param {string} pathName
+     * @param {unknown} [body]
+     * @returns {Promise<any>}
+     */
     const call = (method, pathName, body) =>
       page.evaluate(
-        async ([url, method, body]) => {
+        async (/** @type {[string, string, unknown]} */ [url, method, body]) => {
           const workspace = localStorage.getItem('marn.workspace');
           const response = await fetch(url, {
             method,
@@ -37,7 +55,7 @@ export async function openLiveView({ browser }) {
           if (!response.ok) throw new Error(`${method} ${url} answered ${response.status}`);
           return response.json();
         },
-        [app.cloudUrl + pathName, method, body],
+        /** @type {[string, string, unknown]} */ ([app.cloudUrl + pathName, method, body]),
       );
 
     const { computer, token } = await call('POST', '/api/computers', { name: 'Bench-PC' });
@@ -48,10 +66,11 @@ export async function openLiveView({ browser }) {
     const { bots, chats } = await call('GET', '/api/bootstrap');
     const bot = bots[0];
     await call('PATCH', `/api/bots/${bot.id}`, { computerId: computer.id, askCommands: false });
-    const chat = chats.find((c) => c.kind === 'bot' && c.members.includes(bot.id));
+    const chat = chats.find((/** @type {{ kind: string, members: string[] }} */ c) => c.kind === 'bot' && c.members.includes(bot.id));
     // The runner connected, and its browser (which starts more slowly) is ready, before the page opens.
     const waitUntil = Date.now() + 60_000;
-    const online = async () => (await call('GET', '/api/bootstrap')).computers.some((c) => c.id === computer.id && c.status === 'online');
+    const online = async () =>
+      (await call('GET', '/api/bootstrap')).computers.some((/** @type {{ id: string, status: string }} */ c) => c.id === computer.id && c.status === 'online');
     const browserReady = async () => browser === 'none' || (await call('GET', `/api/computers/${computer.id}/browser`)).available;
     while (!(await online()) || !(await browserReady())) {
       if (Date.now() > waitUntil) throw new Error('the runner or its browser did not start');
@@ -69,7 +88,10 @@ export async function openLiveView({ browser }) {
       view,
       computer,
       call,
-      /** Has the bot run `command` on the computer, as a person asks it in the bot's chat. */
+      /**
+       * Has the bot run `command` on the computer, as a person asks it in the bot's chat.
+       * @param {string} command
+       */
       run: (command) => call('POST', `/api/chats/${chat.id}/messages`, { text: `$ ${command}` }),
       close,
     };

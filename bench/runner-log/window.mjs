@@ -1,3 +1,4 @@
+// @ts-check
 // runner_build's output lines reaching the page's marn://runner-log listener in the real window,
 // beside `cat` reading the same fake build to /dev/null, and the program's peak memory at two
 // line counts. Prints figures. Run under a display (bench/runner-log/run.sh does).
@@ -11,6 +12,7 @@ import { startDesktop } from '../../tests/e2e/lib/desktop.mjs';
 const fakeEngine = fileURLToPath(new URL('../../tests/runner/fixtures/fake-engine', import.meta.url));
 const computerId = 'pc_benchbenchbenchbench';
 
+/** @param {number} lines */
 function fakeBuild(lines) {
   const work = mkdtempSync(join(tmpdir(), 'marn-runner-log-'));
   for (const dir of ['bin', 'ctl/docker/version', 'ctl/docker/image', 'ctl/docker/build', 'cache']) mkdirSync(join(work, dir), { recursive: true });
@@ -23,9 +25,14 @@ function fakeBuild(lines) {
   return work;
 }
 
-/** The highest resident memory the program reached. */
+/**
+ * The highest resident memory the program reached.
+ * @param {number} pid
+ */
 function peakKiB(pid) {
-  return Number(/^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+  const line = /^VmHWM:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  if (!line) throw new Error(`no peak memory in /proc/${pid}/status`);
+  return Number(line[1]);
 }
 
 for (const lines of [10_000, 100_000]) {
@@ -56,6 +63,7 @@ for (const lines of [10_000, 100_000]) {
   await desktop.close();
   rmSync(work, { recursive: true, force: true });
 
+  /** @param {number} ms */
   const rate = (ms) => Math.round(lines / (ms / 1000)).toLocaleString('en');
   console.log(
     `${lines.toLocaleString('en')} lines: cat ${rate(catMs)} lines/s; page listener ${rate(result.ms)} lines/s (ratio ${(catMs / result.ms).toFixed(3)}); program peak ${(peak / 1024).toFixed(1)} MiB; build answered ${JSON.stringify(result.built)}`,

@@ -1,3 +1,4 @@
+// @ts-check
 // Start-up time to the front end's first render and idle memory of the program with its WebKit
 // processes, each beside a bare WebKitGTK window measured in the same run. Prints figures.
 // Needs a display (run it under xvfb-run) and a build with the automation switch (make build).
@@ -14,6 +15,7 @@ const idleMs = 3000;
 // Script sizes as the program embeds them (Brotli at its best quality): what the first page load
 // fetches (boot script, entry and its preloaded chunks) and every script of the app.
 const dist = new URL('../../web/dist/', import.meta.url);
+/** @param {string[]} files */
 const brotliKB = (files) =>
   files.reduce((sum, f) => sum + brotliCompressSync(readFileSync(new URL(f, dist)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length, 0) / 1000;
 const firstLoad = ['boot.js', ...[...readFileSync(new URL('index.html', dist), 'utf8').matchAll(/(?:src|href)="\/(assets\/[^"]+\.js)"/g)].map((m) => m[1])];
@@ -24,8 +26,11 @@ const allScripts = [
     .map((f) => `assets/${f}`),
 ];
 // A signed-in person's first screen also needs the signed-in frame, with the chunks it imports.
+/** @param {string} file */
 const importsOf = (file) => [...readFileSync(new URL(file, dist), 'utf8').matchAll(/(?:import|from)\s*"\.\/([^"]+\.js)"/g)].map((m) => `assets/${m[1]}`);
+/** @type {Set<string>} */
 const signedIn = new Set();
+/** @param {string} file */
 const take = (file) => {
   if (signedIn.has(file)) return;
   signedIn.add(file);
@@ -38,9 +43,11 @@ console.log(
 );
 console.log(`  signed-in first screen (first load and the signed-in frame) ${brotliKB([...signedIn]).toFixed(1)} KB (${signedIn.size} files; goal ≤ 40 KB)`);
 
+/** @param {number[]} xs */
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Proportional set size of a process and everything below it, so shared pages count once.
+/** @param {number} pid */
 function pssKiB(pid) {
   let total = 0;
   try {
@@ -53,6 +60,7 @@ function pssKiB(pid) {
   return total;
 }
 
+/** @param {string} binary */
 async function measure(binary) {
   const started = performance.now();
   // The program turns WebKit's DMA-BUF renderer off for itself; the baseline gets the same.
@@ -68,6 +76,7 @@ async function measure(binary) {
   return { firstRender, memory };
 }
 
+/** @type {Record<string, { firstRender: number, memory: number }[]>} */
 const results = { program: [], bare: [] };
 await measure(contenders.bare); // warm the page cache for both
 for (let i = 0; i < rounds; i++) for (const [name, binary] of Object.entries(contenders)) results[name].push(await measure(binary));

@@ -1,3 +1,4 @@
+// @ts-check
 // Loads the benchmark through Vite's module runner, so the front end's modules run as
 // the app builds them (TypeScript, import.meta.env), then runs it.
 import { createRequire } from 'node:module';

@@ -1,3 +1,4 @@
+// @ts-check
 // Ulvarion Marn runner: turns this machine into a computer of a Marn Cloud workspace.
 //
 // It dials out to the cloud with the computer's key (nothing dials in), reports
@@ -93,6 +94,10 @@ const BWRAP_ARGS = [
 
 class KeyRefused extends Error {}
 
+/**
+ * @param {string} message
+ * @returns {never}
+ */
 function fail(message) {
   console.error(`runner: ${message}`);
   process.exit(2);
@@ -111,7 +116,10 @@ function cloudUrl() {
   return raw;
 }
 
-/** The first executable of these names on PATH, or null. */
+/**
+ * The first executable of these names on PATH, or null.
+ * @param {string[]} names
+ */
 function findOnPath(names) {
   for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
     for (const name of names) {
@@ -127,22 +135,28 @@ function findOnPath(names) {
 }
 
 /**
+ * @typedef {{ kind: 'users' } | { kind: 'none' } | { kind: 'bwrap', bwrap: string, hidden: string[] }} Isolation
+ */
+
+/**
  * How jobs are kept from the runner and from each other: "users" when started
  * as root, "bwrap" as an ordinary user, "none" only when asked for.
+ * @returns {Isolation}
  */
 function chooseIsolation() {
-  if (process.getuid() === 0) return { kind: 'users' };
+  if (process.getuid?.() === 0) return { kind: 'users' };
   if (process.argv.includes('--no-isolation')) {
     console.error("runner: started with --no-isolation: every job can read this runner's key and the vault values of other running jobs.");
     return { kind: 'none' };
   }
   const bwrap = findOnPath(['bwrap']);
+  /** @type {(why: string) => never} */
   const refuse = (why) => fail(`${why}; without it every job could read this runner's key. Or start with --no-isolation to accept that.`);
   if (!bwrap) refuse('jobs run under bubblewrap, which is not installed: install the package "bubblewrap" (Debian: sudo apt install bubblewrap)');
   const probe = spawnSync(bwrap, [...BWRAP_ARGS, '--', '/bin/true'], { stdio: 'ignore', timeout: 10_000 });
   if (probe.status !== 0) refuse('bubblewrap cannot make a sandbox on this machine (are user namespaces switched off?)');
   // The session's folder holds its bus, through which a job could start commands outside the sandbox.
-  const hidden = [process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir));
+  const hidden = /** @type {string[]} */ ([process.env.XDG_RUNTIME_DIR].filter((dir) => dir && existsSync(dir)));
   return { kind: 'bwrap', bwrap, hidden };
 }
 
@@ -172,6 +186,7 @@ if (isolation.kind === 'users') {
 
 /** The pool's ids must not belong to anyone on this machine: jobs would act as them. */
 function checkPoolUnused() {
+  /** @param {string} file */
   const ids = (file) =>
     readFileSync(file, 'utf8')
       .split('\n')
@@ -181,7 +196,10 @@ function checkPoolUnused() {
     fail(`the ids ${taken.join(', ')} already belong to users or groups of this machine; the runner needs ${JOB_GROUP} to ${JOB_USERS.at(-1)} for its jobs.`);
 }
 
-/** Makes a folder the jobs share: owned by their group, which may write, and reachable for them. */
+/**
+ * Makes a folder the jobs share: owned by their group, which may write, and reachable for them.
+ * @param {string} dir
+ */
 function shareFolder(dir) {
   mkdirSync(dir, { recursive: true });
   const stat = statSync(dir);
@@ -198,7 +216,10 @@ function shareFolder(dir) {
   }
 }
 
-/** Gives a file, and everything in a folder, to the jobs' group with the owner's rights. */
+/**
+ * Gives a file, and everything in a folder, to the jobs' group with the owner's rights.
+ * @param {string} file
+ */
 function shareTree(file) {
   const stat = lstatSync(file);
   if (stat.isSymbolicLink()) return;
@@ -212,6 +233,13 @@ function shareTree(file) {
 const children = new Set();
 let stopping = false;
 
+/**
+ * One call to the cloud; answers its JSON, or null for an empty answer.
+ * @param {string} method
+ * @param {string} route
+ * @param {unknown} [body]
+ * @returns {Promise<any>}
+ */
 async function cloud(method, route, body, timeoutMs = 30_000) {
   const res = await fetch(baseUrl + route, {
     method,
@@ -246,7 +274,10 @@ function machineReport() {
   };
 }
 
-/** The pause before the next try after `failures` failed ones in a row. */
+/**
+ * The pause before the next try after `failures` failed ones in a row.
+ * @param {number} failures
+ */
 const backoff = (failures) => Math.min(BACKOFF_MAX_MS, 1000 * 2 ** (failures - 1));
 
 /**
@@ -256,25 +287,34 @@ const backoff = (failures) => Math.min(BACKOFF_MAX_MS, 1000 * 2 ** (failures - 1
  * connection starts with those not taken yet; the cloud knows a record it took before
  * by its number. Lines that arrive in one turn of the event loop go up together.
  */
+/** @typedef {{ stream: string, data: string }} OutputLine */
+/** @typedef {{ seq: number, bytes: Buffer }} UploadRecord */
+
 class Upload {
   constructor() {
     /** Names this run's upload, so the cloud tells records sent again from new ones. */
     this.id = randomBytes(18).toString('base64url');
     this.seq = 0;
     this.acked = 0;
-    /** Records sent or to send that the cloud has not taken yet, in order. */
+    /** @type {UploadRecord[]} Records sent or to send that the cloud has not taken yet, in order. */
     this.unacked = [];
-    /** Lines not yet in a record, by job. */
+    /** @type {Map<string, OutputLine[]>} Lines not yet in a record, by job. */
     this.pending = new Map();
     this.flushing = false;
-    /** Each job's last record, until its end waits for it. */
+    /** @type {Map<string, number>} Each job's last record, until its end waits for it. */
     this.lastOf = new Map();
+    /** @type {Set<{ seq: number, resolve: () => void }>} */
     this.waiters = new Set();
-    /** The open connection's body, or null between connections. */
+    /** @type {ReadableStreamDefaultController<Uint8Array> | null} The open connection's body, or null between connections. */
     this.body = null;
     this.started = false;
   }
 
+  /**
+   * @param {string} jobId
+   * @param {string} stream
+   * @param {string} data
+   */
   add(jobId, stream, data) {
     const lines = this.pending.get(jobId) ?? [];
     lines.push({ stream, data: data.slice(0, LINE_MAX) });
@@ -292,6 +332,10 @@ class Upload {
     this.pending.clear();
   }
 
+  /**
+   * @param {string} jobId
+   * @param {OutputLine[]} lines
+   */
   send(jobId, lines) {
     const text = `${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, lines })}\n`;
     if (lines.length > 1 && Buffer.byteLength(text) > RECORD_BYTES) {
@@ -307,7 +351,11 @@ class Upload {
     this.body?.enqueue(record.bytes);
   }
 
-  /** Resolves once the cloud took every line of the job given so far, so its end comes after them. */
+  /**
+   * Resolves once the cloud took every line of the job given so far, so its end comes after them.
+   * @param {string} jobId
+   * @returns {Promise<void>}
+   */
   delivered(jobId) {
     this.flush();
     const seq = this.lastOf.get(jobId) ?? 0;
@@ -316,6 +364,7 @@ class Upload {
     return new Promise((resolve) => this.waiters.add({ seq, resolve }));
   }
 
+  /** @param {number} seq */
   acknowledge(seq) {
     if (seq <= this.acked) return;
     this.acked = seq;
@@ -348,7 +397,10 @@ class Upload {
     }
   }
 
-  /** One connection: sends the records not taken yet and those that follow, until it ends. */
+  /**
+   * One connection: sends the records not taken yet and those that follow, until it ends.
+   * @param {() => void} onOpen
+   */
   async connect(onOpen) {
     const ended = new AbortController();
     const body = new ReadableStream({
@@ -358,20 +410,22 @@ class Upload {
       },
     });
     try {
-      const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, {
+      // A streaming request body needs `duplex`, which the fetch types do not know yet.
+      const init = /** @type {RequestInit} */ ({
         method: 'POST',
         headers: { authorization: `Bearer ${key}`, 'content-type': 'application/x-ndjson' },
         body,
         duplex: 'half',
         signal: ended.signal,
       });
+      const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, init);
       if (res.status === 401) throw new KeyRefused();
       if (!res.ok) throw new Error(`the upload answered ${res.status}`);
       const decoder = new TextDecoder();
       let rest = '';
-      for await (const chunk of res.body) {
+      for await (const chunk of /** @type {ReadableStream<Uint8Array>} */ (res.body)) {
         const answers = (rest + decoder.decode(chunk, { stream: true })).split('\n');
-        rest = answers.pop();
+        rest = answers.pop() ?? '';
         for (const answer of answers) {
           onOpen();
           this.answer(JSON.parse(answer));
@@ -383,6 +437,7 @@ class Upload {
     }
   }
 
+  /** @param {{ ack: number, refused?: string, skipped?: string[] }} answer */
   answer({ ack, refused, skipped }) {
     this.acknowledge(ack);
     for (const note of skipped ?? []) console.error(`runner: output dropped by the cloud: ${note}`);
@@ -395,14 +450,18 @@ class Upload {
 
 const upload = new Upload();
 
-/** Splits one stream's bytes into lines; the last unfinished line comes with the end. */
+/**
+ * Splits one stream's bytes into lines; the last unfinished line comes with the end.
+ * @param {(line: string) => void} onLine
+ */
 function lineSplitter(onLine) {
   const decoder = new StringDecoder('utf8');
   let rest = '';
   return {
+    /** @param {Buffer} bytes */
     write(bytes) {
       const lines = (rest + decoder.write(bytes)).split('\n');
-      rest = lines.pop();
+      rest = lines.pop() ?? '';
       for (const line of lines) onLine(line.replace(/\r$/, ''));
     },
     end() {
@@ -415,10 +474,15 @@ function lineSplitter(onLine) {
 
 const STREAMS = ['out', 'err'];
 
-/** The vault values of the running jobs as the redaction looks for them: without line breaks, longest first. */
+/** @type {{ core: Buffer, marker: Buffer }[]} The vault values of the running jobs as the redaction looks for them: without line breaks, longest first. */
 let needles = [];
+/** @type {Map<string, Record<string, string>>} */
 const jobValues = new Map();
 
+/**
+ * @param {string} jobId
+ * @param {Record<string, string> | null} env
+ */
 function setJobValues(jobId, env) {
   if (env) jobValues.set(jobId, env);
   else jobValues.delete(jobId);
@@ -429,6 +493,8 @@ function setJobValues(jobId, env) {
     .sort((a, b) => b.core.length - a.core.length);
 }
 
+/** @typedef {{ stream: string, end: number }} StreamRun */
+
 /**
  * Blacks out vault values in one job's raw output, stdout and stderr together in
  * the order their bytes arrive, before anything splits or cuts lines. Line
@@ -438,13 +504,19 @@ function setJobValues(jobId, env) {
  * value waits for the next read. Encoded forms of a value are not looked for.
  */
 class Redactor {
+  /** @param {(stream: string, bytes: Buffer) => void} emit */
   constructor(emit) {
     this.emit = emit;
+    /** @type {Buffer} */
     this.held = Buffer.alloc(0);
-    /** Which stream the held bytes came from: runs of `stream` up to `end`. */
+    /** @type {StreamRun[]} Which stream the held bytes came from: runs of `stream` up to `end`. */
     this.runs = [];
   }
 
+  /**
+   * @param {string} stream
+   * @param {Buffer} chunk
+   */
   write(stream, chunk) {
     if (needles.length === 0 && this.held.length === 0) return this.emit(stream, chunk);
     const data = Buffer.concat([this.held, chunk]);
@@ -455,6 +527,11 @@ class Redactor {
     this.scan(this.held, this.runs, true);
   }
 
+  /**
+   * @param {Buffer} data
+   * @param {StreamRun[]} runs
+   * @param {boolean} final
+   */
   scan(data, runs, final) {
     const { flat, toData } = withoutLineBreaks(data);
     const next = needles.map(() => -1);
@@ -471,7 +548,7 @@ class Redactor {
       const start = toData(next[best]);
       search = next[best] + needles[best].core.length;
       this.pass(data, runs, from, start);
-      this.emit(runs.find((run) => run.end > start).stream, needles[best].marker);
+      this.emit(/** @type {StreamRun} */ (runs.find((run) => run.end > start)).stream, needles[best].marker);
       from = toData(search - 1) + 1;
     }
     const keep = final ? flat.length : this.partialStart(flat, search);
@@ -481,7 +558,11 @@ class Redactor {
     this.runs = runs.filter((run) => run.end > cut).map((run) => ({ stream: run.stream, end: run.end - cut }));
   }
 
-  /** Where the shortest end of `flat` begins that is the start of a value, or its length for none. */
+  /**
+   * Where the shortest end of `flat` begins that is the start of a value, or its length for none.
+   * @param {Buffer} flat
+   * @param {number} from
+   */
   partialStart(flat, from) {
     const longest = needles[0]?.core.length ?? 0;
     const firsts = new Set(needles.map(({ core }) => core[0]));
@@ -493,7 +574,13 @@ class Redactor {
     return flat.length;
   }
 
-  /** Hands on `data` from `start` to `end`, a run of one stream at a time. */
+  /**
+   * Hands on `data` from `start` to `end`, a run of one stream at a time.
+   * @param {Buffer} data
+   * @param {StreamRun[]} runs
+   * @param {number} start
+   * @param {number} end
+   */
   pass(data, runs, start, end) {
     let at = start;
     for (const run of runs) {
@@ -506,11 +593,16 @@ class Redactor {
   }
 }
 
-/** `data` without its line breaks, and where a byte of that sits in `data`. */
+/**
+ * `data` without its line breaks, and where a byte of that sits in `data`.
+ * @param {Buffer} data
+ */
 function withoutLineBreaks(data) {
+  /** @type {{ dataStart: number, flatStart: number, length: number }[]} */
   const pieces = [];
   let flatLength = 0;
   let at = 0;
+  /** @param {number} stop */
   const piece = (stop) => {
     if (stop === at) return;
     pieces.push({ dataStart: at, flatStart: flatLength, length: stop - at });
@@ -523,6 +615,7 @@ function withoutLineBreaks(data) {
   }
   piece(data.length);
   const flat = Buffer.concat(pieces.map(({ dataStart, length }) => data.subarray(dataStart, dataStart + length)));
+  /** @param {number} index */
   const toData = (index) => {
     let low = 0;
     let high = pieces.length - 1;
@@ -538,6 +631,7 @@ function withoutLineBreaks(data) {
 
 /** Users of the pool running no job, the longest idle first, and the jobs waiting for one. */
 const idleUsers = [...JOB_USERS];
+/** @type {(() => void)[]} */
 const userWaiters = [];
 
 /**
@@ -546,7 +640,7 @@ const userWaiters = [];
  * of the longest idle one are ended.
  */
 async function takeUser() {
-  while (idleUsers.length === 0) await new Promise((resolve) => userWaiters.push(resolve));
+  while (idleUsers.length === 0) await /** @type {Promise<void>} */ (new Promise((resolve) => userWaiters.push(resolve)));
   const owners = processOwners();
   const free = idleUsers.findIndex((uid) => !owners.has(uid));
   const [uid] = idleUsers.splice(Math.max(free, 0), 1);
@@ -554,6 +648,7 @@ async function takeUser() {
   return uid;
 }
 
+/** @param {number} uid */
 function releaseUser(uid) {
   idleUsers.push(uid);
   userWaiters.shift()?.();
@@ -575,6 +670,7 @@ function processOwners() {
   return owners;
 }
 
+/** @param {number} uid */
 function killProcessesOf(uid) {
   // A process may fork while its siblings are being killed: look again until none is left.
   for (let round = 0; round < 10; round++) {
@@ -598,7 +694,15 @@ function jobEnvironment() {
   return { HOME: jobHome, USER: 'marn', LOGNAME: 'marn', GIT_CONFIG_COUNT: '1', GIT_CONFIG_KEY_0: 'safe.directory', GIT_CONFIG_VALUE_0: '*' };
 }
 
-/** Starts a job's shell: as a user of its own, under bubblewrap, or as it is. */
+/**
+ * @typedef {{ id: string, command: string, env?: Record<string, string>, timeoutMs?: number }} Job
+ */
+
+/**
+ * Starts a job's shell: as a user of its own, under bubblewrap, or as it is.
+ * @param {Job} job
+ * @param {number | undefined} user
+ */
 function startJob(job, user) {
   const shell = ['/bin/sh', '-c', job.command];
   const [file, ...args] =
@@ -624,6 +728,7 @@ function startJob(job, user) {
   });
 }
 
+/** @param {Job} job */
 async function runJob(job) {
   const user = isolation.kind === 'users' ? await takeUser() : undefined;
   setJobValues(job.id, job.env ?? {});
@@ -635,6 +740,10 @@ async function runJob(job) {
   }
 }
 
+/**
+ * @param {Job} job
+ * @param {number | undefined} user
+ */
 async function runAs(job, user) {
   const limit = Math.min(Number(job.timeoutMs) || MAX_JOB_MS, MAX_JOB_MS);
   console.log(`runner: job ${job.id} started`);
@@ -668,18 +777,25 @@ async function runAs(job, user) {
   console.log(`runner: job ${job.id} ended (${timedOut ? 'timeout' : `exit ${exitCode}`})`);
 }
 
-/** Kills a job's whole process group: the shell and everything it started. */
+/**
+ * Kills a job's whole process group: the shell and everything it started.
+ * @param {import('node:child_process').ChildProcess} child
+ */
 function killTree(child) {
   try {
-    process.kill(-child.pid, 'SIGKILL');
+    process.kill(-Number(child.pid), 'SIGKILL');
   } catch {
     child.kill('SIGKILL');
   }
 }
 
+/** @type {(ms: number) => Promise<void>} */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Only web pages, never the machine's own files or the browser's inner pages. */
+/**
+ * Only web pages, never the machine's own files or the browser's inner pages.
+ * @param {string} url
+ */
 function isWebAddress(url) {
   try {
     return /^https?:\/\//i.test(url) && ['http:', 'https:'].includes(new URL(url).protocol);
@@ -698,10 +814,17 @@ function browserPath() {
  * A headless Chromium driven over the DevTools protocol on its pipe: the
  * browser reads NUL-terminated JSON messages on fd 3 and writes them on fd 4.
  */
+/**
+ * One message of the DevTools protocol: the answer to a call when it has an `id`, else an event.
+ * @typedef {{ id?: number, result?: any, error?: { message: string }, sessionId?: string, method?: string, params?: any }} DevToolsMessage
+ */
+
 class Browser {
   /**
    * Started as root, the browser runs as its own user. `sandbox` false is only
    * for that user, where the machine allows the browser no sandbox.
+   * @param {string} executable
+   * @param {boolean} sandbox
    */
   static async start(executable, sandbox) {
     const profile = mkdtempSync(path.join(os.tmpdir(), 'marn-browser-'));
@@ -735,25 +858,41 @@ class Browser {
     }
   }
 
+  /**
+   * @param {import('node:child_process').ChildProcess} child
+   * @param {string} profile
+   */
   constructor(child, profile) {
+    // Set by the owner: told when the browser ended, when a page loaded, and each new picture.
+    /** @type {(() => void) | undefined} */
+    this.onExit = undefined;
+    /** @type {(() => void) | undefined} */
+    this.onLoad = undefined;
+    /** @type {((jpeg: string) => void) | undefined} */
+    this.onPicture = undefined;
     this.child = child;
     this.profile = profile;
     this.nextId = 1;
+    /** @type {Map<number, { resolve: (result: any) => void, reject: (error: Error) => void }>} */
     this.calls = new Map();
     this.listeners = new Set();
     this.loading = false;
+    /** @type {Set<() => void>} */
     this.loaded = new Set();
     this.closed = false;
     let buffer = '';
-    child.stdio[4].setEncoding('utf8');
-    child.stdio[4].on('data', (chunk) => {
+    const fromBrowser = /** @type {import('node:stream').Readable} */ (child.stdio[4]);
+    fromBrowser.setEncoding('utf8');
+    fromBrowser.on('data', (chunk) => {
       buffer += chunk;
       for (let end = buffer.indexOf('\0'); end >= 0; end = buffer.indexOf('\0')) {
         this.receive(JSON.parse(buffer.slice(0, end)));
         buffer = buffer.slice(end + 1);
       }
     });
-    child.stdio[3].on('error', () => {});
+    /** Messages to the browser. */
+    this.toBrowser = /** @type {import('node:stream').Writable} */ (child.stdio[3]);
+    this.toBrowser.on('error', () => {});
     this.exited = new Promise((resolve) => child.once('exit', resolve));
     child.on('exit', () => {
       this.closed = true;
@@ -764,6 +903,7 @@ class Browser {
     });
   }
 
+  /** @param {DevToolsMessage} message */
   receive(message) {
     if (message.id !== undefined) {
       const call = this.calls.get(message.id);
@@ -787,6 +927,12 @@ class Browser {
     }
   }
 
+  /**
+   * @param {string} method
+   * @param {object} [params]
+   * @param {string | null} [session]
+   * @returns {Promise<any>}
+   */
   call(method, params = {}, session = this.session) {
     if (this.closed) return Promise.reject(new Error('the browser ended'));
     const id = this.nextId++;
@@ -806,14 +952,16 @@ class Browser {
           reject(error);
         },
       });
-      this.child.stdio[3].write(`${JSON.stringify(message)}\0`);
+      this.toBrowser.write(`${JSON.stringify(message)}\0`);
     });
   }
 
   async attach() {
     const { targetInfos } = await this.call('Target.getTargets', {}, null);
-    const page = targetInfos.find((target) => target.type === 'page');
+    const page = targetInfos.find((/** @type {{ type: string, targetId: string }} */ target) => target.type === 'page');
+    /** @type {string} */
     this.targetId = page ? page.targetId : (await this.call('Target.createTarget', { url: 'about:blank' }, null)).targetId;
+    /** @type {string} */
     this.session = (await this.call('Target.attachToTarget', { targetId: this.targetId, flatten: true }, null)).sessionId;
     await this.call('Page.enable');
     await this.call('Emulation.setDeviceMetricsOverride', { ...PAGE, deviceScaleFactor: 1, mobile: false });
@@ -822,17 +970,20 @@ class Browser {
   /** Waits for a page load the last action started, if any, within a limit. */
   async settle() {
     if (!this.loading) return;
-    await new Promise((resolve) => {
-      const done = () => {
-        clearTimeout(timer);
-        this.loaded.delete(done);
-        resolve();
-      };
-      const timer = setTimeout(done, LOAD_WAIT_MS);
-      this.loaded.add(done);
-    });
+    await /** @type {Promise<void>} */ (
+      new Promise((resolve) => {
+        const done = () => {
+          clearTimeout(timer);
+          this.loaded.delete(done);
+          resolve();
+        };
+        const timer = setTimeout(done, LOAD_WAIT_MS);
+        this.loaded.add(done);
+      })
+    );
   }
 
+  /** @param {BrowserAction} action */
   async apply(action) {
     switch (action.action) {
       case 'open':
@@ -862,11 +1013,14 @@ class Browser {
       case 'type':
         return this.call('Input.insertText', { text: action.text });
       default:
-        throw new Error(`unknown browser action ${action.action}`);
+        throw new Error(`unknown browser action ${/** @type {{ action: string }} */ (action).action}`);
     }
   }
 
-  /** Streams the page to `onPicture` while on: a picture now and one whenever it changes. */
+  /**
+   * Streams the page to `onPicture` while on: a picture now and one whenever it changes.
+   * @param {boolean} on
+   */
   screencast(on) {
     if (!on) return this.call('Page.stopScreencast');
     return this.call('Page.startScreencast', { format: 'jpeg', quality: JPEG_QUALITY, maxWidth: PAGE.width, maxHeight: PAGE.height });
@@ -885,7 +1039,10 @@ class Browser {
   }
 }
 
-/** Sends a picture of the page, or with `jpeg` undefined only its address and title, to the cloud. */
+/**
+ * Sends a picture of the page, or with `jpeg` undefined only its address and title, to the cloud.
+ * @param {{ url: string, title: string, by: Actor, jpeg?: string }} frame
+ */
 function sendFrame(frame) {
   return cloud('POST', '/runner/browser/frame', frame);
 }
@@ -897,14 +1054,25 @@ function sendFrame(frame) {
  * where a newer one replaces it, so a slow line skips pictures instead of
  * falling behind.
  */
+/**
+ * Who asked for a browser action.
+ * @typedef {{ kind: string, id: string }} Actor
+ */
+/**
+ * A browser action the cloud hands on, each kind with its own fields.
+ * @typedef {{ by: Actor } & ({ action: 'open', url: string } | { action: 'click', x: number, y: number } | { action: 'back' } | { action: 'scroll', dy: number } | { action: 'key', key: string } | { action: 'type', text: string })} BrowserAction
+ */
+
+/** @param {Browser} browser */
 function browserDriver(browser) {
   let chain = Promise.resolve();
   let by = { kind: 'bot', id: '' };
   let watched = false;
   let streaming = Promise.resolve();
-  /** The next frame to send: `{ jpeg }`, `{}` for only the address, or null. */
+  /** @type {{ jpeg?: string } | null} The next frame to send: `{ jpeg }`, `{}` for only the address, or null. */
   let next = null;
   let sending = false;
+  /** @param {string} [jpeg] */
   const show = async (jpeg) => {
     next = jpeg === undefined ? (next ?? {}) : { jpeg };
     if (sending) return;
@@ -926,6 +1094,7 @@ function browserDriver(browser) {
   // A load the page started by itself (a redirect, a script) shows its address too.
   browser.onLoad = () => show();
   return {
+    /** @param {BrowserAction} action */
     act(action) {
       chain = chain
         .then(async () => {
@@ -944,7 +1113,10 @@ function browserDriver(browser) {
     get watched() {
       return watched;
     },
-    /** Streams while `on`; never otherwise. */
+    /**
+     * Streams while `on`; never otherwise.
+     * @param {boolean} on
+     */
     watch(on) {
       if (on === watched) return;
       watched = on;
@@ -954,6 +1126,7 @@ function browserDriver(browser) {
 }
 
 /** Reports the machine and its browser, then carries out jobs and browser actions until a call fails. */
+/** @param {() => void} onConnected */
 async function serve(onConnected) {
   const hello = await cloud('POST', '/runner/hello', machineReport());
   onConnected();
@@ -972,9 +1145,9 @@ async function serve(onConnected) {
   }
 }
 
-/** The browser, when this machine has one that starts. */
+/** @type {Browser | null} The browser, when this machine has one that starts. */
 let browser = null;
-/** Carries out the browser's actions and streams it; null without a browser. */
+/** @type {ReturnType<typeof browserDriver> | null} Carries out the browser's actions and streams it; null without a browser. */
 let driver = null;
 
 async function startBrowser() {
@@ -1025,6 +1198,7 @@ function keyRefused() {
   stop(1);
 }
 
+/** @param {number} code */
 async function stop(code) {
   stopping = true;
   for (const child of children) killTree(child);

@@ -1,0 +1,11 @@
+// What the benchmark pages put on their window for the scripts that drive them.
+interface Window {
+  /** The page's measurements, each answering milliseconds or its figures. */
+  bench: {
+    open(count: number): number;
+    events(count: number, events: number): { perEventMs: number; perEventLaidOutMs: number; drawn: number; cardsChanged: number; rowsChanged: number };
+    stream(deltas: number): number;
+  };
+  /** The pictures the computer's browser view showed since the count started. */
+  shownPictures: number;
+}
