@@ -875,7 +875,6 @@ class Browser {
     this.nextId = 1;
     /** @type {Map<number, { resolve: (result: any) => void, reject: (error: Error) => void }>} */
     this.calls = new Map();
-    this.listeners = new Set();
     this.loading = false;
     /** @type {Set<() => void>} */
     this.loaded = new Set();
