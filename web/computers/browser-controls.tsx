@@ -2,6 +2,7 @@
 import { ArrowDown, ArrowLeft, ArrowUp, Eye, EyeOff, Hand } from 'lucide-preact';
 import { firstName } from '../core/format';
 import { useTranslate } from '../core/i18n';
+import type { BrowserState } from '../core/types';
 import { takeControl } from './browser-actions';
 import type { BrowserSteering } from './use-browser';
 
@@ -78,7 +79,7 @@ export function SteeringControls({ computerId, steering }: { computerId: string;
 }
 
 /** Who holds the browser, or the offer to take it for those who may. */
-export function SteeringOffer({ computerId, state, offline }: { computerId: string; state: BrowserSteering['state']; offline: boolean }) {
+export function SteeringOffer({ computerId, state, offline }: { computerId: string; state: BrowserState | undefined; offline: boolean }) {
   const { t } = useTranslate();
   if (state?.control) {
     return (

@@ -4,6 +4,7 @@ import type { BrowserAction } from '@marn/contract';
 import type { JSX } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useStore } from '../core/store';
+import type { BrowserState } from '../core/types';
 import { openingAddress, pagePoint } from './address';
 import { actInBrowser } from './browser-actions';
 import { useFramePicture } from './frame-picture';
@@ -15,7 +16,30 @@ export interface ClickMark {
   n: number;
 }
 
-export function useBrowser(computerId: string) {
+export interface BrowserSteering {
+  state: BrowserState | undefined;
+  frame: BrowserState['frame'];
+  /** The frame as a picture, once it is loaded. */
+  picture: string | null;
+  /** Whether the person looking holds the browser. */
+  inControl: boolean;
+  busy: boolean;
+  address: string;
+  setAddress: (address: string) => void;
+  text: string;
+  setText: (text: string) => void;
+  /** Whether the text is shown in the clear while typed. */
+  textShown: boolean;
+  setTextShown: (shown: boolean) => void;
+  mark: ClickMark | null;
+  /** Runs one action at a time; says whether it was done. */
+  act: (action: BrowserAction) => Promise<boolean>;
+  clickPicture: (event: JSX.TargetedMouseEvent<HTMLDivElement>) => void;
+  openAddress: (event: Event) => void;
+  typeText: (event: Event) => Promise<void>;
+}
+
+export function useBrowser(computerId: string): BrowserSteering {
   const state = useStore((s) => s.browser[computerId]);
   const me = useStore((s) => s.me);
   const [busy, setBusy] = useState(false);
@@ -31,7 +55,6 @@ export function useBrowser(computerId: string) {
     if (inControl && frame) setAddress(frame.url);
   }, [inControl, frame?.url]);
 
-  /** Runs one action at a time; says whether it was done. */
   const act = async (action: BrowserAction): Promise<boolean> => {
     if (busy) return false;
     setBusy(true);
@@ -79,5 +102,3 @@ export function useBrowser(computerId: string) {
     typeText,
   };
 }
-
-export type BrowserSteering = ReturnType<typeof useBrowser>;

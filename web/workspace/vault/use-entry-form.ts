@@ -1,13 +1,36 @@
 // The state behind the vault's entry dialog: the fields typed, their problems once saving was
 // tried, and the save that names a taken name.
-import type { VaultEntry } from '@marn/contract';
+import type { TextPair, VaultEntry } from '@marn/contract';
 import { useState } from 'preact/hooks';
 import { useStore } from '../../core/store';
 import { createEntry, updateEntry } from './vault-actions';
 import { nameError, valueError } from './vault-texts';
 
+export interface EntryForm {
+  name: string;
+  setName: (name: string) => void;
+  value: string;
+  setValue: (value: string) => void;
+  /** Whether the value is shown in the clear while typed. */
+  shown: boolean;
+  setShown: (shown: boolean) => void;
+  note: string;
+  setNote: (note: string) => void;
+  ask: boolean;
+  setAsk: (ask: boolean) => void;
+  botIds: string[];
+  allow: (botId: string, on: boolean) => void;
+  /** Whether saving was tried, so the problems show. */
+  tried: boolean;
+  saving: boolean;
+  isNew: boolean;
+  nameProblem: TextPair | undefined;
+  valueProblem: TextPair | undefined;
+  save: (event?: Event) => Promise<void>;
+}
+
 /** Opened for `entry`, changes it; opened for none, adds one. */
-export function useEntryForm(entry: VaultEntry | undefined, onClose: () => void) {
+export function useEntryForm(entry: VaultEntry | undefined, onClose: () => void): EntryForm {
   const bots = useStore((s) => s.bots);
   const [name, setName] = useState(entry?.name ?? '');
   const [value, setValue] = useState('');
@@ -41,5 +64,3 @@ export function useEntryForm(entry: VaultEntry | undefined, onClose: () => void)
 
   return { name, setName, value, setValue, shown, setShown, note, setNote, ask, setAsk, botIds, allow, tried, saving, isNew, nameProblem, valueProblem, save };
 }
-
-export type EntryForm = ReturnType<typeof useEntryForm>;
