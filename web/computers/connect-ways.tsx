@@ -1,5 +1,6 @@
 // The ways to start the runner by hand or on another machine, each as numbered steps with its commands.
 import type { RunnerCommands } from '@marn/contract';
+import type { ComponentChildren } from 'preact';
 import { canRunLocally } from '../core/bridge';
 import { useTranslate } from '../core/i18n';
 import { CommandBox, KeyWarning, SetupStep, WaitStep } from './connect-setup';
@@ -24,6 +25,20 @@ function ScriptFolder({ script }: { script: string | null }) {
       {t({ de: 'Die Runner-Dateien liegen auf diesem PC in ', en: 'On this PC the runner files are in ' })}
       <code>{folderOf(script)}</code>
     </p>
+  );
+}
+
+/** The frame of both ways by hand: the key warning, where the files are, the steps and the switch to the other way. */
+function ByHand(props: { script: string | null; children: ComponentChildren; switchLabel: string; onSwitch: () => void }) {
+  return (
+    <>
+      <KeyWarning />
+      <ScriptFolder script={props.script} />
+      <ol class="setup-steps">{props.children}</ol>
+      <button type="button" class="link-button" onClick={props.onSwitch}>
+        {props.switchLabel}
+      </button>
+    </>
   );
 }
 
@@ -62,34 +77,27 @@ export function DockerWay({ state, commands }: WayProps) {
   const { t } = useTranslate();
   const { script, connected, setMode } = state;
   return (
-    <>
-      <KeyWarning />
-      <ScriptFolder script={script} />
-      <ol class="setup-steps">
-        <SetupStep n={1} state="todo" title={t({ de: 'Runner bauen (einmal)', en: 'Build the runner (once)' })}>
-          <p>
-            {t({
-              de: 'Im Ordner von Ulvarion Marn, in dem der Unterordner „runner“ liegt.',
-              en: 'In the Ulvarion Marn folder that holds the "runner" subfolder.',
-            })}
-          </p>
-          {box(state, 'build', commands.build)}
-        </SetupStep>
-        <SetupStep n={2} state="todo" title={t({ de: 'Runner starten', en: 'Start the runner' })}>
-          <p>
-            {t({
-              de: 'Läuft im Hintergrund weiter und startet nach einem Neustart von selbst.',
-              en: 'Keeps running in the background and restarts on its own after a reboot.',
-            })}
-          </p>
-          {box(state, 'run', commands.docker)}
-        </SetupStep>
-        <WaitStep n={3} busy={false} connected={connected} />
-      </ol>
-      <button type="button" class="link-button" onClick={() => setMode('node')}>
-        {t({ de: 'Ohne Docker starten (Node.js)', en: 'Start without Docker (Node.js)' })}
-      </button>
-    </>
+    <ByHand script={script} switchLabel={t({ de: 'Ohne Docker starten (Node.js)', en: 'Start without Docker (Node.js)' })} onSwitch={() => setMode('node')}>
+      <SetupStep n={1} state="todo" title={t({ de: 'Runner bauen (einmal)', en: 'Build the runner (once)' })}>
+        <p>
+          {t({
+            de: 'Im Ordner von Ulvarion Marn, in dem der Unterordner „runner“ liegt.',
+            en: 'In the Ulvarion Marn folder that holds the "runner" subfolder.',
+          })}
+        </p>
+        {box(state, 'build', commands.build)}
+      </SetupStep>
+      <SetupStep n={2} state="todo" title={t({ de: 'Runner starten', en: 'Start the runner' })}>
+        <p>
+          {t({
+            de: 'Läuft im Hintergrund weiter und startet nach einem Neustart von selbst.',
+            en: 'Keeps running in the background and restarts on its own after a reboot.',
+          })}
+        </p>
+        {box(state, 'run', commands.docker)}
+      </SetupStep>
+      <WaitStep n={3} busy={false} connected={connected} />
+    </ByHand>
   );
 }
 
@@ -98,30 +106,23 @@ export function NodeWay({ state, commands }: WayProps) {
   const { t } = useTranslate();
   const { script, connected, setMode } = state;
   return (
-    <>
-      <KeyWarning />
-      <ScriptFolder script={script} />
-      <ol class="setup-steps">
-        <SetupStep n={1} state="todo" title={t({ de: 'Runner starten (Node.js 22)', en: 'Start the runner (Node.js 22)' })}>
-          <p>
-            {script
-              ? t({
-                  de: 'In einem Terminal auf diesem PC, Node.js 22 muss installiert sein. Ohne Docker laufen Befehle direkt auf diesem PC, mit deinen Rechten: lass den Bot vor jedem Befehl fragen.',
-                  en: 'In a terminal on this PC, with Node.js 22 installed. Without Docker commands run directly on this PC with your rights: let the bot ask before every command.',
-                })
-              : t({
-                  de: 'Im Ordner von Ulvarion Marn, in dem der Unterordner „runner“ liegt. Ohne Docker laufen Befehle direkt auf diesem Gerät, mit deinen Rechten: lass den Bot vor jedem Befehl fragen.',
-                  en: 'In the Ulvarion Marn folder that holds the "runner" subfolder. Without Docker commands run directly on this device with your rights: let the bot ask before every command.',
-                })}
-          </p>
-          {box(state, 'node', nodeCommand(commands.node, script))}
-        </SetupStep>
-        <WaitStep n={2} busy={false} connected={connected} />
-      </ol>
-      <button type="button" class="link-button" onClick={() => setMode('docker')}>
-        {t({ de: 'Zurück zu Docker', en: 'Back to Docker' })}
-      </button>
-    </>
+    <ByHand script={script} switchLabel={t({ de: 'Zurück zu Docker', en: 'Back to Docker' })} onSwitch={() => setMode('docker')}>
+      <SetupStep n={1} state="todo" title={t({ de: 'Runner starten (Node.js 22)', en: 'Start the runner (Node.js 22)' })}>
+        <p>
+          {script
+            ? t({
+                de: 'In einem Terminal auf diesem PC, Node.js 22 muss installiert sein. Ohne Docker laufen Befehle direkt auf diesem PC, mit deinen Rechten: lass den Bot vor jedem Befehl fragen.',
+                en: 'In a terminal on this PC, with Node.js 22 installed. Without Docker commands run directly on this PC with your rights: let the bot ask before every command.',
+              })
+            : t({
+                de: 'Im Ordner von Ulvarion Marn, in dem der Unterordner „runner“ liegt. Ohne Docker laufen Befehle direkt auf diesem Gerät, mit deinen Rechten: lass den Bot vor jedem Befehl fragen.',
+                en: 'In the Ulvarion Marn folder that holds the "runner" subfolder. Without Docker commands run directly on this device with your rights: let the bot ask before every command.',
+              })}
+        </p>
+        {box(state, 'node', nodeCommand(commands.node, script))}
+      </SetupStep>
+      <WaitStep n={2} busy={false} connected={connected} />
+    </ByHand>
   );
 }
 
