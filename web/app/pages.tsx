@@ -1,10 +1,11 @@
-// The page for each route. Home and chat come with the first load; every other page is fetched
-// the first time it is opened, so the first render stays the same size as pages are added.
+// The page for each route. Home and the list of chats come with the first load; every other page
+// is fetched the first time it is opened, so the first render stays the same size as pages are
+// added. A chat, the page opened most, is fetched as soon as the frame is here.
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { loadBotPage, loadBotsPage, loadNewBotPage } from '../bots';
 import { loadCallsPage } from '../calls';
-import { ChatView, ChatsPage } from '../chat';
+import { ChatsPage, loadChatView } from '../chat';
 import { useTranslate } from '../core/i18n';
 import type { PageName, Route } from '../core/router';
 import { HomePage } from '../home';
@@ -13,7 +14,16 @@ import { loadIntegrationsPage, loadMorePage, loadRoutinesPage, loadSettingsPage,
 type PageProps = { route: Route };
 type PageLoader = () => Promise<ComponentType<PageProps>>;
 
+// Another chat is a new view, so nothing of the last one is kept.
+async function loadChatPage(): Promise<ComponentType<PageProps>> {
+  const ChatView = await loadChatView();
+  return function ChatPage({ route }: PageProps) {
+    return <ChatView key={route.id} chatId={route.id!} />;
+  };
+}
+
 const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
+  chat: loadChatPage,
   calls: loadCallsPage,
   routines: loadRoutinesPage,
   computers: async () => (await import('../computers')).ComputersPage,
@@ -28,6 +38,12 @@ const LAZY_PAGES: Partial<Record<PageName, PageLoader>> = {
 };
 
 const loaded = new Map<PageName, ComponentType<PageProps>>();
+
+// Offline the fetch fails quietly: the first chat opened then tries again.
+loadChatPage().then(
+  (page) => loaded.set('chat', page),
+  () => {},
+);
 
 /** The page once its code is here: usually one frame from the cache; offline, a way to try again. */
 function LazyPage({ route, load }: PageProps & { load: PageLoader }) {
@@ -66,8 +82,7 @@ function LazyPage({ route, load }: PageProps & { load: PageLoader }) {
 }
 
 export function Page({ route }: PageProps) {
-  if (route.page === 'chat' && route.id) return <ChatView key={route.id} chatId={route.id} />;
   if (route.page === 'chats') return <ChatsPage />;
-  const load = LAZY_PAGES[route.page];
+  const load = route.page === 'chat' && !route.id ? undefined : LAZY_PAGES[route.page];
   return load ? <LazyPage key={route.page} route={route} load={load} /> : <HomePage />;
 }

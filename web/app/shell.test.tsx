@@ -65,6 +65,16 @@ describe('shell', () => {
     expect((await screen.findByRole('heading', { level: 1 }, FIRST_OPEN)).textContent).toBe('Neuer Bot');
   });
 
+  it('a chat shows its own conversation, fetched when first opened', async () => {
+    act(() => update((s) => ({ chats: [...s.chats, { ...chat('c2', { members: ['b2', 'p1'], title: { de: 'Kim', en: 'Kim' } }), unread: 0 }] })));
+    render(<App />);
+    act(() => navigate('/chat/c1'));
+    expect(within(await screen.findByRole('region', { name: 'Nova' }, FIRST_OPEN)).getByRole('textbox')).toBeTruthy();
+    act(() => navigate('/chat/c2'));
+    expect(within(screen.getByRole('region', { name: 'Kim' })).getByRole('textbox')).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Nova' })).toBeNull();
+  });
+
   it('shows the workspace with its counts and a chat link with its unread count', () => {
     render(<App />);
     expect(screen.getByText('1 Mensch, 2 Bots')).toBeTruthy();

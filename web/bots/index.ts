@@ -1,4 +1,5 @@
-// What other parts of the app use of the bots feature: its pages, fetched the first time one is opened.
-export const loadBotsPage = () => import('./bots-page').then((m) => m.BotsPage);
-export const loadNewBotPage = () => import('./new-bot-page').then((m) => m.NewBotPage);
-export const loadBotPage = () => import('./bot-page').then((m) => m.BotPage);
+// What other parts of the app use of the bots feature: its pages, fetched together the first time one is opened.
+const pages = () => import('./pages');
+export const loadBotsPage = async () => (await pages()).BotsPage;
+export const loadNewBotPage = async () => (await pages()).NewBotPage;
+export const loadBotPage = async () => (await pages()).BotPage;

@@ -1,9 +1,11 @@
-// The workspace's pages, each loaded the first time it is opened.
-export const loadTeamPage = () => import('./team/team-page').then((m) => m.TeamPage);
-export const loadSettingsPage = () => import('./settings/settings-page').then((m) => m.SettingsPage);
-export const loadMorePage = () => import('./more/more-page').then((m) => m.MorePage);
-export const loadRoutinesPage = () => import('./routines/routines-page').then((m) => m.RoutinesPage);
-export const loadVaultPage = () => import('./vault/vault-page').then((m) => m.VaultPage);
-export const loadIntegrationsPage = () => import('./integrations/integrations-page').then((m) => m.IntegrationsPage);
+// The workspace's pages, fetched together the first time one of them is opened: one file costs
+// less than a file for each page and for each piece some of them share.
+const pages = () => import('./pages');
+export const loadTeamPage = async () => (await pages()).TeamPage;
+export const loadSettingsPage = async () => (await pages()).SettingsPage;
+export const loadMorePage = async () => (await pages()).MorePage;
+export const loadRoutinesPage = async () => (await pages()).RoutinesPage;
+export const loadVaultPage = async () => (await pages()).VaultPage;
+export const loadIntegrationsPage = async () => (await pages()).IntegrationsPage;
 export { runRoutine, toggleRoutine } from './routines/routine-actions';
 export { scheduleText } from './routines/routine-texts';
