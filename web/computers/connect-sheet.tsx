@@ -15,9 +15,6 @@ import { EngineStep, RunnerStep } from './here-steps';
 import { NameForm } from './name-form';
 import { useConnect } from './use-connect';
 
-export { isConnected, type Pending } from './use-connect';
-export { nodeCommand } from './staged-script';
-
 export function ConnectSheet({ computer, onClose }: { computer?: Computer; onClose: () => void }) {
   const { t } = useTranslate();
   const state = useConnect(computer, onClose);
