@@ -28,6 +28,11 @@ const root = fileURLToPath(new URL('../../../', import.meta.url));
  * @property {Browser} browser
  * @property {() => Promise<void>} close
  */
+/** @typedef {Awaited<ReturnType<typeof otherClient>>} OtherClient */
+/**
+ * The cloud's bootstrap answer, as far as the tests lean on its shape.
+ * @typedef {{ me: string, workspace: { id: string }, bots: any[], chats: any[], messages: any[] } & Record<string, any>} Bootstrap
+ */
 
 /** @param {string} prefix */
 export async function tempDir(prefix) {
@@ -262,6 +267,7 @@ export async function otherClient(cloudUrl, email) {
   const code = new URL(/** @type {string} */ (form.headers.get('location'))).searchParams.get('code');
   const { body: exchange } = await call(cloudUrl, 'POST', '/auth/desktop/exchange', { body: { loginId: start.loginId, code, secret, device: 'Test' } });
   const token = exchange.token;
+  /** @returns {Promise<Bootstrap>} */
   const bootstrap = async () => (await call(cloudUrl, 'GET', '/api/bootstrap', { token })).body;
   const first = await bootstrap();
   return {

@@ -18,7 +18,7 @@ export function freePort() {
  * @template T
  * @param {() => T | Promise<T>} probe
  * @param {string} what
- * @returns {Promise<T>}
+ * @returns {Promise<Exclude<T, null | undefined | false | 0 | ''>>}
  */
 export async function waitFor(probe, what, ms = 10_000) {
   const deadline = Date.now() + ms;
@@ -26,7 +26,7 @@ export async function waitFor(probe, what, ms = 10_000) {
   while (Date.now() < deadline) {
     try {
       const value = await probe();
-      if (value) return value;
+      if (value) return /** @type {Exclude<T, null | undefined | false | 0 | ''>} */ (value);
     } catch (e) {
       lastError = e;
     }
