@@ -9,17 +9,11 @@ import { removeDir, runnerDataDir, signInInPage, startBrowserVersion } from '../
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 
 /**
- * What this takes from the e2e harness's browser version.
- * @typedef {{ cloudUrl: string, browser: { page: import('../../tests/e2e/node_modules/playwright-core/index.js').Page }, close(): Promise<void> }} BrowserVersion
- */
-
-/**
  * `browser` is the runner's: a Chromium path, or 'none'.
  * @param {{ browser: string }} options
  */
 export async function openLiveView({ browser }) {
-  // The harness builds its answer up piece by piece, which its inferred type does not follow.
-  const app = /** @type {BrowserVersion} */ (/** @type {unknown} */ (await startBrowserVersion()));
+  const app = await startBrowserVersion();
   const { page } = app.browser;
   const dataHome = await runnerDataDir('bench-runner');
   /** @type {import('node:child_process').ChildProcess | undefined} */

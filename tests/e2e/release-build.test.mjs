@@ -1,3 +1,4 @@
+// @ts-check
 // The release build must leave web/dist alone: the dev cloud serves it as the browser version,
 // and a front end built for the production cloud there could not sign in against the dev cloud.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// @ts-check
 // Runs the e2e files one at a time. The browser files' clouds all listen on one port, picked here,
 // so that the front end is built for it once rather than once for each file.
 import { spawn } from 'node:child_process';

@@ -1,3 +1,4 @@
+// @ts-check
 // Bots in the browser version: the bots page, creating a bot from a preset, its settings
 // surviving a reload, memories, a number, and deleting it; accessibility in both looks.
 import assert from 'node:assert/strict';
@@ -5,8 +6,11 @@ import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { callAsPage, otherClient, signedInBrowserVersion } from './harness.mjs';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
 
 before(async () => {
@@ -19,7 +23,10 @@ after(() => app?.close());
 
 const SERIOUS = ['serious', 'critical'];
 
-/** Opens an address of the app in the given look and waits for its first heading. */
+/**
+ * Opens an address of the app in the given look and waits for its first heading.
+ * @param {string} address
+ */
 async function open(address, theme = 'light') {
   const [path, hash = ''] = address.split('#');
   const join = path.includes('?') ? '&' : '?';
@@ -54,11 +61,16 @@ test('a bot made from a preset lands in its new direct chat', async () => {
   assert.equal(await card.textContent(), 'Quill2Recherchebereit');
 });
 
-/** The id of the bot named so, from the bots page's card. */
+/**
+ * The id of the bot named so, from the bots page's card.
+ * @param {string} name
+ */
 async function botAddress(name) {
   await open('/bots');
   const card = page.getByRole('region', { name: 'Alle Bots' }).getByRole('link', { name: new RegExp(`^${name}`) });
-  return card.getAttribute('href');
+  const address = await card.getAttribute('href');
+  assert.ok(address, `the card of ${name} links to the bot`);
+  return address;
 }
 
 test("a bot's model, instructions and ask rule are still there after a reload", async () => {
@@ -115,7 +127,7 @@ test('a private memory stays with its person; forgetting can be undone', async (
   await page.getByRole('button', { name: 'Merken' }).click();
   await page.getByText('Fürs ganze Team', { exact: true }).waitFor();
   assert.deepEqual(
-    (await bob.request('GET', `/api/bots/${botId}/memories`, ws)).memories.map((m) => m.text),
+    (await bob.request('GET', `/api/bots/${botId}/memories`, ws)).memories.map((/** @type {{ text: string }} */ m) => m.text),
     ['Fürs ganze Team'],
   );
 
@@ -138,6 +150,7 @@ test('a bot gets a number, and a deleted bot leaves the sidebar and its groups',
   const botId = address.split('/').pop();
   const group = await page.evaluate(
     async ([url, id]) => {
+      /** @type {Record<string, string>} */
       const headers = { authorization: `Bearer ${localStorage.getItem('marn.session')}`, 'content-type': 'application/json' };
       const workspace = localStorage.getItem('marn.workspace');
       if (workspace) headers['x-marn-workspace'] = workspace;
@@ -152,7 +165,7 @@ test('a bot gets a number, and a deleted bot leaves the sidebar and its groups',
   await page.getByRole('button', { name: 'Mehr' }).click();
   await page.getByRole('menuitem', { name: 'Quill2 löschen' }).click();
   const dialog = page.getByRole('alertdialog', { name: 'Quill2 löschen?' });
-  assert.match(await dialog.textContent(), /die Nummer bekommt ihren vorigen Sprachagenten zurück/);
+  assert.match((await dialog.textContent()) ?? '', /die Nummer bekommt ihren vorigen Sprachagenten zurück/);
   await dialog.getByRole('button', { name: 'Löschen' }).click();
   await page.waitForURL(/\/bots$/);
   await page.getByText('Bot gelöscht.').waitFor();

@@ -1,3 +1,4 @@
+// @ts-check
 // Calls in the browser version: a call assigned in the dialog becomes a chat message, is approved,
 // runs live and leaves its transcript on the card and on the calls page; a call to a bot's number
 // arrives live. The dialog in both looks and languages, wide and narrow, without serious findings.
@@ -12,9 +13,13 @@ const WIDE = { width: 1280, height: 900 };
 const NARROW = { width: 390, height: 844 };
 const EMAIL = 'ada.lovelace@example.org';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
+/** @type {{ id: string }} */
 let kim;
 
 before(async () => {
@@ -38,18 +43,24 @@ before(async () => {
 
 after(() => app?.close());
 
-const shot = (name) => saveShot(page, name);
+const shot = (/** @type {string} */ name) => saveShot(page, name);
 
-/** Starts noting in the page every text that matches `selector` while it exists, for short-lived states. */
+/** @typedef {Window & typeof globalThis & { seen: (string | null)[] }} Watched */
+
+/**
+ * Starts noting in the page every text that matches `selector` while it exists, for short-lived states.
+ * @param {string} selector
+ */
 async function watchFor(selector) {
   await page.evaluate((wanted) => {
-    window.seen = [];
+    const watched = /** @type {Watched} */ (window);
+    watched.seen = [];
     new MutationObserver(() => {
-      for (const element of document.querySelectorAll(wanted)) if (!window.seen.includes(element.textContent)) window.seen.push(element.textContent);
+      for (const element of document.querySelectorAll(wanted)) if (!watched.seen.includes(element.textContent)) watched.seen.push(element.textContent);
     }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
   }, selector);
 }
-const seen = () => page.evaluate(() => window.seen);
+const seen = () => page.evaluate(() => /** @type {Watched} */ (window).seen);
 
 test('the dialog in both looks and languages, wide and narrow, without serious findings', async () => {
   const looks = [
@@ -98,7 +109,7 @@ test('an assigned call becomes the chat message, runs live after approval, and i
   const card = page.locator('.call-card');
   await card.filter({ hasText: 'Mitschrift' }).waitFor();
   assert.ok(
-    (await seen()).some((text) => text.startsWith('Anruf bei Druckerei Hahn') && text.includes('läuft')),
+    (await seen()).some((text) => text?.startsWith('Anruf bei Druckerei Hahn') && text.includes('läuft')),
     'the card showed the call live',
   );
   await rows.filter({ hasText: 'Ich habe mit Druckerei Hahn gesprochen.' }).waitFor();
@@ -108,7 +119,7 @@ test('an assigned call becomes the chat message, runs live after approval, and i
   await turns.nth(2).waitFor();
   assert.deepEqual(await turns.locator('.transcript-who').allTextContents(), ['Druckerei Hahn', 'Kim', 'Druckerei Hahn']);
   assert.match(
-    await turns.nth(1).textContent(),
+    (await turns.nth(1).textContent()) ?? '',
     /„Guten Tag, hier spricht Kim, ein KI-Assistent im Auftrag von Ada Lovelace\. Nach einem Angebot für 5\.000 Flyer fragen“/,
   );
   await detail.getByText('Nach einem Angebot für 5.000 Flyer fragen', { exact: true }).waitFor();
@@ -132,7 +143,7 @@ test("a call to Kim's number arrives live on the calls page and ends in the hist
   const row = page.locator('.call-row').filter({ hasText: 'Bea Hahn' });
   await row.waitFor();
   assert.ok(
-    (await seen()).some((text) => text.startsWith('Kim spricht mit Bea Hahn')),
+    (await seen()).some((text) => text?.startsWith('Kim spricht mit Bea Hahn')),
     'the call was shown on the phone now',
   );
   await row.click();

@@ -1,3 +1,4 @@
+// @ts-check
 // Working with bots in the browser version: a direct chat with a reply that grows, an
 // approval, a group with a mention, a reload on a chat address, reduced motion and accessibility.
 import assert from 'node:assert/strict';
@@ -6,8 +7,11 @@ import { axeFindings } from '../lib/axe.mjs';
 import { moving } from '../lib/settled.mjs';
 import { signedInBrowserVersion } from './harness.mjs';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('./harness.mjs').Browser} */
 let browser;
 
 before(async () => {
@@ -21,13 +25,18 @@ const sidebar = () => browser.page.getByRole('complementary');
 const composer = () => browser.page.getByRole('textbox', { name: /^Nachricht an/ });
 const rows = () => browser.page.locator('.message-list article.message');
 
-/** Sends a text through the composer with Enter. */
+/**
+ * Sends a text through the composer with Enter.
+ * @param {string} text
+ */
 async function send(text) {
   await composer().fill(text);
   await composer().press('Enter');
 }
 
 const SERIOUS = ['serious', 'critical'];
+
+/** @typedef {Window & typeof globalThis & { lengths: number[] }} Grown */
 
 test('a direct chat: the sent message, then the reply growing piece by piece and finishing', async () => {
   const { page } = browser;
@@ -37,11 +46,12 @@ test('a direct chat: the sent message, then the reply growing piece by piece and
 
   // Record every length the newest bot text goes through while it is written.
   await page.evaluate(() => {
-    window.lengths = [];
+    const watched = /** @type {Grown} */ (window);
+    watched.lengths = [];
     new MutationObserver(() => {
       const texts = [...document.querySelectorAll('.message-list .message-text')];
       const last = texts.at(-1)?.textContent ?? '';
-      if (last.startsWith('Verstanden') && window.lengths.at(-1) !== last.length) window.lengths.push(last.length);
+      if (last.startsWith('Verstanden') && watched.lengths.at(-1) !== last.length) watched.lengths.push(last.length);
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
   });
   await send('Bitte schau dir die Tests an');
@@ -49,7 +59,7 @@ test('a direct chat: the sent message, then the reply growing piece by piece and
   const final = rows().filter({ hasText: 'Ich habe es mir angesehen und melde mich, sobald es Neues gibt.' });
   await final.waitFor();
   await page.locator('.working-line .working-bot').waitFor({ state: 'detached' });
-  const lengths = await page.evaluate(() => window.lengths);
+  const lengths = await page.evaluate(() => /** @type {Grown} */ (window).lengths);
   assert.ok(lengths.length >= 3, `the reply grew in ${lengths.length} steps`);
   assert.deepEqual(
     [...lengths].sort((a, b) => a - b),

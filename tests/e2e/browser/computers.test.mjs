@@ -1,3 +1,4 @@
+// @ts-check
 // Computers in the browser version: connecting one by hand (Docker and Node.js commands),
 // the card turning connected when a real runner dials in, steering the runner's real
 // Chromium from the live view while a second person watches, and accessibility.
@@ -11,9 +12,13 @@ import { openBrowser, removeDir, runnerDataDir, signedInBrowserVersion, signInIn
 
 const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {import('./harness.mjs').Browser} */
 let browser;
+/** @type {import('node:child_process').ChildProcess} */
 let runner;
+/** @type {string} */
 let dataHome;
 
 before(async () => {
@@ -55,7 +60,7 @@ test('the connect sheet in a browser: by hand with Docker, then with Node.js; a 
   assert.deepEqual(await axeFindings(page, SERIOUS), []);
 
   await sheet.getByRole('button', { name: 'Ohne Docker starten (Node.js)' }).click();
-  const node = await boxes.first().textContent();
+  const node = (await boxes.first().textContent()) ?? '';
   assert.match(node, /^MARN_URL=\S+ MARN_RUNNER_TOKEN=mrn_[A-Za-z0-9_-]{43} node runner\/runner\.mjs$/);
   assert.equal(await sheet.getByRole('radio', { name: 'Von Hand' }).getAttribute('aria-checked'), 'true');
 
@@ -66,10 +71,17 @@ test('the connect sheet in a browser: by hand with Docker, then with Node.js; a 
   await sheet.getByRole('button', { name: 'Fertig' }).click();
   const card = page.locator('.computer-card', { hasText: 'Büro-PC' });
   await card.getByText('verbunden', { exact: true }).waitFor();
-  assert.match(await page.locator('.computers-subtitle').textContent(), /1 von 1 verbunden\.$/);
+  assert.match((await page.locator('.computers-subtitle').textContent()) ?? '', /1 von 1 verbunden\.$/);
 });
 
-/** Calls the cloud as the person signed in on `page`, in the workspace shown there. */
+/**
+ * Calls the cloud as the person signed in on `page`, in the workspace shown there.
+ * @param {import('playwright-core').Page} page
+ * @param {string} method
+ * @param {string} pathName
+ * @param {unknown} [body]
+ * @returns {Promise<any>}
+ */
 async function callAs(page, method, pathName, body) {
   const { token, workspace } = await page.evaluate(() => ({ token: localStorage.getItem('marn.session'), workspace: localStorage.getItem('marn.workspace') }));
   const response = await fetch(app.cloudUrl + pathName, {
@@ -80,9 +92,15 @@ async function callAs(page, method, pathName, body) {
   return response.json();
 }
 
-/** Clicks the picture where the remote page has the point (x, y). */
+/**
+ * Clicks the picture where the remote page has the point (x, y).
+ * @param {import('playwright-core').Locator} picture
+ * @param {number} x
+ * @param {number} y
+ */
 async function clickPage(picture, x, y) {
   const box = await picture.boundingBox();
+  assert.ok(box, 'the picture is shown');
   await picture.click({ position: { x: (box.width * x) / 1280, y: (box.height * y) / 800 } });
 }
 

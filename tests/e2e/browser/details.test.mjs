@@ -1,3 +1,4 @@
+// @ts-check
 // The chat details in the browser version: beside the chat on a wide screen, in a side sheet on
 // a narrower one; a group edited and deleted from it; accessibility in both looks.
 import assert from 'node:assert/strict';
@@ -12,11 +13,17 @@ const MEDIUM = { width: 1000, height: 800 };
 const NARROW = { width: 390, height: 844 };
 const EMAIL = 'ada.lovelace@example.org';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
+/** @type {import('./harness.mjs').OtherClient} */
 let other;
+/** @type {string} */
 let ws;
+/** @type {{ id: string }} */
 let nova;
 
 before(async () => {
@@ -47,17 +54,19 @@ before(async () => {
 
 after(() => app?.close());
 
-const shot = (name) => saveShot(page, name);
+const shot = (/** @type {string} */ name) => saveShot(page, name);
 
 const sidebar = () => page.locator('aside.sidebar');
 const column = () => page.getByRole('complementary', { name: 'Details' });
 // The details load on first use: wait for the choice before reading it.
+/** @param {import('playwright-core').Locator} within */
 async function panes(within) {
   const choice = within.getByRole('radiogroup', { name: 'Details' });
   await choice.waitFor();
   return choice.getByRole('radio').allTextContents();
 }
 
+/** @param {string} name */
 async function openChat(name, lang = 'de', theme = 'light') {
   await page.goto(`${cloudUrl}/?theme=${theme}&lang=${lang}`);
   await sidebar()
@@ -92,10 +101,10 @@ test('wide: the column beside a bot chat and a group, in both looks and language
 });
 
 test('narrower: the header opens the same pane in a side sheet, which closes on Escape', async () => {
-  for (const [size, name] of [
+  for (const [size, name] of /** @type {[{ width: number, height: number }, string][]} */ ([
     [MEDIUM, 'medium'],
     [NARROW, 'narrow'],
-  ]) {
+  ])) {
     await page.setViewportSize(size);
     for (const [theme, lang, open, title, edit] of [
       ['light', 'de', 'Details anzeigen', 'Launch Frühjahr', 'Gruppe bearbeiten'],
@@ -148,7 +157,7 @@ test('a group edited from the pane shows its new name and bots, and deleting it 
   await edit.waitFor({ state: 'detached' });
   await page.getByRole('heading', { level: 1, name: 'Umzug Büro' }).waitFor();
   assert.equal(await bots().count(), 1);
-  assert.match(await bots().first().textContent(), /Nova/);
+  assert.match((await bots().first().textContent()) ?? '', /Nova/);
   // After a reload the cloud's copy says the same.
   await page.reload();
   await page.getByRole('heading', { level: 1, name: 'Umzug Büro' }).waitFor();

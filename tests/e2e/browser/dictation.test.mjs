@@ -1,3 +1,4 @@
+// @ts-check
 // Dictation in the browser version by recording: Chromium's stand-in microphone, the dev cloud's
 // transcription, and a stand-in speech provider; the text lands in the draft.
 import assert from 'node:assert/strict';
@@ -7,7 +8,9 @@ import { startSpeechProvider } from '../lib/speech-provider.mjs';
 import { callAsPage, signedInBrowserVersion } from './harness.mjs';
 
 const SPOKEN = '  Bitte ruf   die Druckerei an ';
+/** @type {Awaited<ReturnType<typeof import('../lib/speech-provider.mjs').startSpeechProvider>>} */
 let provider;
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
 
 before(async () => {
@@ -19,8 +22,9 @@ before(async () => {
     // A browser without its own recognizer: dictation records and the cloud transcribes.
     prepare: ({ browser }) =>
       browser.page.addInitScript(() => {
-        delete window.SpeechRecognition;
-        delete window.webkitSpeechRecognition;
+        const recognizers = /** @type {{ SpeechRecognition?: unknown, webkitSpeechRecognition?: unknown }} */ (window);
+        delete recognizers.SpeechRecognition;
+        delete recognizers.webkitSpeechRecognition;
       }),
   });
   const { page } = app.browser;
@@ -46,14 +50,16 @@ test('recording, then sending it: the transcript lands in the draft after what w
   // The status counts the recording's seconds.
   await page.getByRole('status').filter({ hasText: '00:01' }).waitFor();
   await stop.press('Escape');
-  await page.waitForFunction(() => document.querySelector('.composer textarea')?.value === 'Notiz: Bitte ruf die Druckerei an');
+  await page.waitForFunction(
+    () => /** @type {HTMLTextAreaElement | null} */ (document.querySelector('.composer textarea'))?.value === 'Notiz: Bitte ruf die Druckerei an',
+  );
   await page.getByRole('button', { name: 'Diktieren' }).waitFor();
   assert.equal(provider.received.length, 1);
   const [sent] = provider.received;
   assert.equal(sent.authorization, 'Bearer sk-test-e2e-speech-7788');
   assert.equal(sent.language, 'de');
-  assert.match(sent.type, /^audio\/webm$/);
-  assert.ok(sent.size > 1000, `a recording of ${sent.size} bytes`);
+  assert.match(sent.type ?? '', /^audio\/webm$/);
+  assert.ok((sent.size ?? 0) > 1000, `a recording of ${sent.size} bytes`);
   await settled(page);
 });
 

@@ -1,3 +1,4 @@
+// @ts-check
 // The frame around the pages in the browser version: sheets, dialogs and menus lie over the
 // whole window whatever pane opens them; the keyboard reaches the page, the composer and the
 // menus' entries as on the desktop; and a text that fails to send stays the person's.
@@ -9,8 +10,11 @@ import { signedInBrowserVersion } from './harness.mjs';
 const WIDE = { width: 1280, height: 900 };
 const NARROW = { width: 390, height: 844 };
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
 
 before(async () => {
@@ -24,14 +28,20 @@ after(() => app?.close());
 const sidebar = () => page.locator('aside.sidebar');
 const composer = () => page.getByRole('textbox', { name: /^Nachricht an/ });
 
-/** The element's box on the screen, in whole pixels. */
+/**
+ * The element's box on the screen, in whole pixels.
+ * @param {import('playwright-core').Locator} locator
+ */
 async function boxOf(locator) {
-  const { x, y, width, height } = await locator.boundingBox();
+  const box = await locator.boundingBox();
+  assert.ok(box, 'the element is shown');
+  const { x, y, width, height } = box;
   return { x: Math.round(x), y: Math.round(y), width: Math.round(width), height: Math.round(height) };
 }
 
 /** The classes of the element the person would hit at a point of the screen. */
-const hitAt = (x, y) => page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.closest('.overlay, .menu, aside, nav')?.className ?? '', [x, y]);
+const hitAt = (/** @type {number} */ x, /** @type {number} */ y) =>
+  page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.closest('.overlay, .menu, aside, nav')?.className ?? '', [x, y]);
 
 test('"New group" from the sidebar covers the whole window, in the light and the dark look', async () => {
   for (const theme of ['light', 'dark']) {
@@ -100,7 +110,8 @@ test('a text that fails to send goes back into the composer: after a server erro
   await composer().waitFor();
 
   // The cloud's error answer waits until more has been typed.
-  let answer;
+  /** @type {(value?: unknown) => void} */
+  let answer = () => {};
   const held = new Promise((resolve) => (answer = resolve));
   await page.route('**/api/chats/*/messages', async (route) => {
     await held;

@@ -1,3 +1,4 @@
+// @ts-check
 // Shared pieces of the browser tests: a front end built for the port of the tests' cloud,
 // the dev cloud as a child process, Debian's Chromium, and a second client that talks
 // to the cloud directly.
@@ -15,23 +16,51 @@ export { freePort };
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 
+/** @typedef {import('playwright-core').Page} Page */
+/** @typedef {import('playwright-core').BrowserContext} BrowserContext */
+/** @typedef {{ context: BrowserContext, page: Page, close(): Promise<void> }} Browser */
+/**
+ * @typedef {object} BrowserVersion
+ * @property {number} port
+ * @property {string} cloudUrl
+ * @property {() => Promise<() => Promise<void>>} startCloud
+ * @property {() => Promise<void>} stopCloud
+ * @property {Browser} browser
+ * @property {() => Promise<void>} close
+ */
+/** @typedef {Awaited<ReturnType<typeof otherClient>>} OtherClient */
+/**
+ * The cloud's bootstrap answer, as far as the tests lean on its shape.
+ * @typedef {{ me: string, workspace: { id: string }, bots: any[], chats: any[], messages: any[] } & Record<string, any>} Bootstrap
+ */
+
+/** @param {string} prefix */
 export async function tempDir(prefix) {
   return mkdtemp(path.join(tmpdir(), `marn-${prefix}-`));
 }
 
-/** A data folder for a runner started here: as root it runs jobs as other users, who must pass through it. */
+/**
+ * A data folder for a runner started here: as root it runs jobs as other users, who must pass through it.
+ * @param {string} prefix
+ */
 export async function runnerDataDir(prefix) {
   const dir = await tempDir(prefix);
   await chmod(dir, 0o755);
   return dir;
 }
 
+/** @param {string} dir */
 export function removeDir(dir) {
   return rm(dir, { recursive: true, force: true });
 }
 
+/**
+ * @param {string} command
+ * @param {string[]} args
+ * @param {{ cwd: string, env: NodeJS.ProcessEnv }} options
+ */
 function run(command, args, options) {
-  return new Promise((resolve, reject) => {
+  return new Promise((/** @type {(value?: void) => void} */ resolve, reject) => {
     const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'], ...options });
     let errors = '';
     child.stderr.on('data', (chunk) => (errors += chunk));
@@ -45,22 +74,26 @@ function run(command, args, options) {
  * sessions and messages), the front end built for its port, and Chromium.
  * `stopCloud` and `startCloud` let a test take the cloud away and bring it back.
  * `browserArgs` go to Chromium as further switches.
+ * @param {{ browserArgs?: string[] }} [options]
+ * @returns {Promise<BrowserVersion>}
  */
 export async function startBrowserVersion({ browserArgs = [] } = {}) {
   const [web, dataDir] = await Promise.all([frontEnd(), tempDir('data')]);
   const { port, webRoot } = web;
   const database = path.join(dataDir, 'cloud.db');
+  const start = () => startCloud({ port, webRoot, database });
+  /** @type {BrowserVersion} */
   const app = {
     port,
     cloudUrl: `http://127.0.0.1:${port}`,
-    startCloud: () => startCloud({ port, webRoot, database }),
-  };
-  app.stopCloud = await app.startCloud();
-  app.browser = await openBrowser(browserArgs);
-  app.close = async () => {
-    await app.browser.close();
-    await app.stopCloud();
-    await Promise.all([web.remove(), removeDir(dataDir)]);
+    startCloud: start,
+    stopCloud: await start(),
+    browser: await openBrowser(browserArgs),
+    close: async () => {
+      await app.browser.close();
+      await app.stopCloud();
+      await Promise.all([web.remove(), removeDir(dataDir)]);
+    },
   };
   return app;
 }
@@ -68,6 +101,7 @@ export async function startBrowserVersion({ browserArgs = [] } = {}) {
 /**
  * The browser version with a person signed in on its page, the page `viewport` big. `prepare(app)`
  * runs before the sign-in, for what the cloud or the page must hold when the first screen loads.
+ * @param {{ email?: string, viewport?: { width: number, height: number }, browserArgs?: string[], prepare?: (app: BrowserVersion) => Promise<unknown> }} [options]
  */
 export async function signedInBrowserVersion({ email = 'ada.lovelace@example.org', viewport = { width: 1280, height: 900 }, browserArgs, prepare } = {}) {
   const app = await startBrowserVersion({ browserArgs });
@@ -90,7 +124,11 @@ async function frontEnd() {
   return { port, webRoot, remove: () => removeDir(webRoot) };
 }
 
-/** Builds the front end so that it talks to the cloud on `cloudUrl`. */
+/**
+ * Builds the front end so that it talks to the cloud on `cloudUrl`.
+ * @param {string} cloudUrl
+ * @param {string} outDir
+ */
 export async function buildWeb(cloudUrl, outDir) {
   await run(path.join(root, 'web/node_modules/.bin/vite'), ['build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
     cwd: path.join(root, 'web'),
@@ -98,7 +136,10 @@ export async function buildWeb(cloudUrl, outDir) {
   });
 }
 
-/** Starts the dev cloud; answers a stop function that waits for its exit. */
+/**
+ * Starts the dev cloud; answers a stop function that waits for its exit.
+ * @param {{ port: number, webRoot: string, database?: string, releases?: string }} where
+ */
 export async function startCloud({ port, webRoot, database = ':memory:', releases = '' }) {
   const child = spawn(process.execPath, ['--import', 'tsx', path.join(root, 'tests/e2e/browser/dev-cloud.ts')], {
     cwd: path.join(root, 'devcloud'),
@@ -107,7 +148,7 @@ export async function startCloud({ port, webRoot, database = ':memory:', release
   });
   let errors = '';
   child.stderr.on('data', (chunk) => (errors += chunk));
-  await new Promise((resolve, reject) => {
+  await new Promise((/** @type {(value?: void) => void} */ resolve, reject) => {
     child.stdout.on('data', (chunk) => String(chunk).includes('listening') && resolve());
     child.once('exit', (code) => reject(new Error(`dev cloud exited with ${code}:\n${errors}`)));
   });
@@ -118,7 +159,11 @@ export async function startCloud({ port, webRoot, database = ':memory:', release
   };
 }
 
-/** Debian's Chromium, headless, with a fresh profile and reduced motion, as a person who asked for it. */
+/**
+ * Debian's Chromium, headless, with a fresh profile and reduced motion, as a person who asked for it.
+ * @param {string[]} [extraArgs]
+ * @returns {Promise<Browser>}
+ */
 export async function openBrowser(extraArgs = []) {
   const profile = await tempDir('chromium');
   const context = await chromium.launchPersistentContext(profile, {
@@ -146,12 +191,20 @@ export async function openBrowser(extraArgs = []) {
   };
 }
 
-/** Signs in through the page the way a person does, with the cloud's own sign-in page. */
+/**
+ * Signs in through the page the way a person does, with the cloud's own sign-in page; answers the
+ * address the cloud sent the browser back to.
+ * @param {Page} page
+ * @param {string} cloudUrl
+ * @param {string} email
+ * @returns {Promise<string | undefined>}
+ */
 export async function signInInPage(page, cloudUrl, email) {
   await page.goto(`${cloudUrl}/`);
   await page.getByRole('button', { name: 'Mit Ulvarion anmelden' }).click();
   await page.waitForURL(/\/auth\/login\//);
   await page.locator('#email').fill(email);
+  /** @type {string | undefined} */
   let returnUrl;
   page.on('request', (request) => {
     if (request.isNavigationRequest() && request.url().includes('/auth/done')) returnUrl = request.url();
@@ -163,7 +216,15 @@ export async function signInInPage(page, cloudUrl, email) {
   return returnUrl;
 }
 
+/**
+ * @param {string} cloudUrl
+ * @param {string} method
+ * @param {string} pathName
+ * @param {{ token?: string | null, workspace?: string, body?: unknown }} [how]
+ * @returns {Promise<{ response: Response, body: any }>}
+ */
 async function call(cloudUrl, method, pathName, { token, workspace, body } = {}) {
+  /** @type {Record<string, string>} */
   const headers = {};
   if (token) headers.authorization = `Bearer ${token}`;
   if (workspace) headers['x-marn-workspace'] = workspace;
@@ -174,13 +235,25 @@ async function call(cloudUrl, method, pathName, { token, workspace, body } = {})
   return { response, body: text ? JSON.parse(text) : null };
 }
 
-/** A call of the cloud as the person signed in on `page`, in the workspace shown there; answers the body. */
+/**
+ * A call of the cloud as the person signed in on `page`, in the workspace shown there; answers the body.
+ * @param {Page} page
+ * @param {string} cloudUrl
+ * @param {string} method
+ * @param {string} pathName
+ * @param {unknown} [body]
+ * @returns {Promise<any>}
+ */
 export async function callAsPage(page, cloudUrl, method, pathName, body) {
   const { token, workspace } = await page.evaluate(() => ({ token: localStorage.getItem('marn.session'), workspace: localStorage.getItem('marn.workspace') }));
   return (await call(cloudUrl, method, pathName, { token, workspace: workspace ?? undefined, body })).body;
 }
 
-/** Another client of the same person: signs in without a browser and calls the cloud. */
+/**
+ * Another client of the same person: signs in without a browser and calls the cloud.
+ * @param {string} cloudUrl
+ * @param {string} email
+ */
 export async function otherClient(cloudUrl, email) {
   const secret = randomBytes(32).toString('base64url');
   const challenge = createHash('sha256').update(secret).digest('base64url');
@@ -191,9 +264,10 @@ export async function otherClient(cloudUrl, email) {
     body: new URLSearchParams({ email, decision: 'allow' }).toString(),
     redirect: 'manual',
   });
-  const code = new URL(form.headers.get('location')).searchParams.get('code');
+  const code = new URL(/** @type {string} */ (form.headers.get('location'))).searchParams.get('code');
   const { body: exchange } = await call(cloudUrl, 'POST', '/auth/desktop/exchange', { body: { loginId: start.loginId, code, secret, device: 'Test' } });
   const token = exchange.token;
+  /** @returns {Promise<Bootstrap>} */
   const bootstrap = async () => (await call(cloudUrl, 'GET', '/api/bootstrap', { token })).body;
   const first = await bootstrap();
   return {
@@ -201,8 +275,20 @@ export async function otherClient(cloudUrl, email) {
     token,
     bootstrap,
     /** A call of the cloud as this person, in the given workspace. */
+    /**
+     * @param {string} method
+     * @param {string} pathName
+     * @param {string} [workspace]
+     * @param {unknown} [body]
+     * @returns {Promise<any>}
+     */
     request: async (method, pathName, workspace, body) => (await call(cloudUrl, method, pathName, { token, workspace, body })).body,
     chats: first.chats,
+    /**
+     * @param {string} chatId
+     * @param {string} text
+     * @returns {Promise<any>}
+     */
     send: async (chatId, text) =>
       (await call(cloudUrl, 'POST', `/api/chats/${chatId}/messages`, { token, workspace: first.workspace.id, body: { text } })).body.message,
   };

@@ -1,3 +1,4 @@
+// @ts-check
 // The store stays current through the event stream, and catches up after the cloud was away.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -5,8 +6,11 @@ import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
 const EMAIL = 'ada.lovelace@example.org';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('./harness.mjs').Browser} */
 let browser;
 
 before(async () => {
@@ -18,7 +22,7 @@ before(async () => {
 after(() => app?.close());
 
 // The chats page shows each chat's newest message.
-const lastMessage = (chatId) => browser.page.locator(`a[href="/chat/${chatId}"] .chat-row-preview`);
+const lastMessage = (/** @type {string} */ chatId) => browser.page.locator(`a[href="/chat/${chatId}"] .chat-row-preview`);
 const offlineBanner = () => browser.page.getByText('Keine Verbindung zu Marn Cloud. Die App versucht es weiter.');
 
 test('a message sent from another client arrives live, and so does the growing reply of the bot', async () => {
@@ -52,7 +56,12 @@ test('with the cloud stopped the page is offline; after the restart it recovers 
   assert.ok(await page.evaluate(() => localStorage.getItem('marn.session')));
 });
 
-/** The cloud's final text of the newest message in a chat once a bot has answered after `after`. */
+/**
+ * The cloud's final text of the newest message in a chat once a bot has answered after `after`.
+ * @param {import('./harness.mjs').OtherClient} client
+ * @param {string} chatId
+ * @param {string} [afterText]
+ */
 async function waitForReply(client, chatId, afterText) {
   const deadline = Date.now() + 20_000;
   for (;;) {

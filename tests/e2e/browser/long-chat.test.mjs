@@ -1,3 +1,4 @@
+// @ts-check
 // A chat of 2,000 messages in the browser version: only what is near the view is drawn,
 // the scroll bar stays true while far rows are left out, the end is still followed, and a
 // search result far up is still scrolled to and marked.
@@ -12,11 +13,16 @@ const COUNT = 2000;
 const MOST_ROWS = 200;
 
 // Every seventh message is a long one, so rows differ in height.
-const textOf = (i) => `Zeile ${String(i).padStart(4, '0')}${i % 7 === 0 ? '\n\nmit einem zweiten Absatz, der etwas länger ist.\n\nund einem dritten.' : ''}`;
+const textOf = (/** @type {number} */ i) =>
+  `Zeile ${String(i).padStart(4, '0')}${i % 7 === 0 ? '\n\nmit einem zweiten Absatz, der etwas länger ist.\n\nund einem dritten.' : ''}`;
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {import('playwright-core').Page} */
 let page;
+/** @type {import('./harness.mjs').OtherClient} */
 let other;
+/** @type {string} */
 let chatId;
 
 before(async () => {
@@ -40,12 +46,15 @@ before(async () => {
 
 after(() => app?.close());
 
-const row = (i) => page.locator('article.message').filter({ hasText: `Zeile ${String(i).padStart(4, '0')}` });
+const row = (/** @type {number} */ i) => page.locator('article.message').filter({ hasText: `Zeile ${String(i).padStart(4, '0')}` });
 
-/** Scrolls the list to a share (0 to 1) of its scroll range and answers its figures once it has settled. */
+/**
+ * Scrolls the list to a share (0 to 1) of its scroll range and answers its figures once it has settled.
+ * @param {number} share
+ */
 function scrollTo(share) {
   return page.evaluate(async (share) => {
-    const el = document.querySelector('.message-scroll');
+    const el = /** @type {HTMLElement} */ (document.querySelector('.message-scroll'));
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     el.scrollTop = share * (el.scrollHeight - el.clientHeight);
     let before = '';
@@ -64,10 +73,11 @@ test('only rows near the view are drawn, and heights of rows left out are kept, 
   assert.ok(top.rows <= MOST_ROWS, `${top.rows} rows drawn at the top`);
 
   // Down the whole chat a view at a time, so every row has been drawn once.
+  /** @type {{ height: number, top: number, view: number }} */
   let at = top;
   while (at.top + at.view < at.height - 1) {
     at = await page.evaluate(async () => {
-      const el = document.querySelector('.message-scroll');
+      const el = /** @type {HTMLElement} */ (document.querySelector('.message-scroll'));
       el.scrollTop += el.clientHeight;
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       return { height: el.scrollHeight, top: el.scrollTop, view: el.clientHeight };
@@ -85,13 +95,13 @@ test('only rows near the view are drawn, and heights of rows left out are kept, 
   await scrollTo(0.5);
   await saveShot(page, 'long-chat-middle');
   const shown = await page.evaluate(() => {
-    const view = document.querySelector('.message-scroll').getBoundingClientRect();
+    const view = /** @type {HTMLElement} */ (document.querySelector('.message-scroll')).getBoundingClientRect();
     return [...document.querySelectorAll('article.message')]
       .filter((r) => {
         const box = r.getBoundingClientRect();
         return box.bottom > view.top && box.top < view.bottom;
       })
-      .map((r) => Number(/Zeile (\d+)/.exec(r.textContent)[1]));
+      .map((r) => Number(/Zeile (\d+)/.exec(r.textContent ?? '')?.[1]));
   });
   assert.ok(shown.length > 5, `${shown.length} rows on screen`);
   assert.deepEqual(
@@ -106,7 +116,7 @@ test('at the end a new message is followed; a search result far up is scrolled t
   await other.send(chatId, 'Zeile 9999, die neueste');
   await row(9999).waitFor();
   await page.waitForFunction(() => {
-    const el = document.querySelector('.message-scroll');
+    const el = /** @type {HTMLElement} */ (document.querySelector('.message-scroll'));
     return el.scrollHeight - el.scrollTop - el.clientHeight < 2;
   });
 
@@ -117,7 +127,7 @@ test('at the end a new message is followed; a search result far up is scrolled t
   await row(3).and(page.locator('.marked')).waitFor();
   const inView = await row(3).evaluate((r) => {
     const box = r.getBoundingClientRect();
-    const view = r.closest('.message-scroll').getBoundingClientRect();
+    const view = /** @type {HTMLElement} */ (r.closest('.message-scroll')).getBoundingClientRect();
     return box.bottom > view.top && box.top < view.bottom;
   });
   assert.ok(inView, 'the found message is in view');

@@ -1,3 +1,4 @@
+// @ts-check
 // Rich messages, finding them, and being told when a bot waits, in the browser version:
 // Markdown drawn safely in both looks and languages and the narrow layout, the palette's
 // message results and the jump to a message, and a system notification for an approval
@@ -11,6 +12,11 @@ import { otherClient, signedInBrowserVersion } from './harness.mjs';
 const EMAIL = 'ada.lovelace@example.org';
 const WIDE = { width: 1280, height: 900 };
 const NARROW = { width: 390, height: 844 };
+/** @typedef {{ width: number, height: number }} Viewport */
+/**
+ * The page's window with the notifications it raised, each with a click as the person's.
+ * @typedef {Window & typeof globalThis & { raised: { title: string, body: string, click(): void }[] }} Raising
+ */
 const SERIOUS = ['serious', 'critical'];
 
 // Every construct once, a mention in bold and in a link, and what must never run.
@@ -24,10 +30,15 @@ const RICH = [
   '<script>window.ran = 1</script> <img src=x onerror="window.ran = 2"> [weg](javascript:window.ran=3) <!-- versteckt -->',
 ].join('\n\n');
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
+/** @type {import('./harness.mjs').OtherClient} */
 let ada;
+/** @type {string} */
 let chatId;
 
 before(async () => {
@@ -37,12 +48,17 @@ before(async () => {
     // Records every system notification the page raises, and lets the test click it.
     prepare: async ({ browser, cloudUrl }) => {
       await browser.page.addInitScript(() => {
-        const System = window.Notification;
-        window.raised = [];
-        window.Notification = class extends System {
+        const win = /** @type {Raising} */ (window);
+        const System = win.Notification;
+        win.raised = [];
+        win.Notification = class extends System {
+          /**
+           * @param {string} title
+           * @param {NotificationOptions} [options]
+           */
           constructor(title, options) {
             super(title, options);
-            window.raised.push({ title, body: options?.body ?? '', click: () => this.onclick?.() });
+            win.raised.push({ title, body: options?.body ?? '', click: () => this.onclick?.(new Event('click')) });
           }
         };
       });
@@ -79,10 +95,10 @@ test('a message in Markdown is drawn as formatted text, with nothing in it that 
     lists: [...row.querySelectorAll('ul, ol')].map((l) => l.tagName + l.children.length),
     quote: row.querySelector('blockquote')?.textContent,
     link: [row.querySelector('a')?.getAttribute('href'), row.querySelector('a')?.title, row.querySelector('a .mention')?.textContent],
-    code: row.querySelector('.md-code pre')?.scrollWidth > row.querySelector('.md-code pre')?.clientWidth,
-    codeFont: getComputedStyle(row.querySelector('.md-code code')).fontFamily,
+    code: (row.querySelector('.md-code pre')?.scrollWidth ?? 0) > (row.querySelector('.md-code pre')?.clientWidth ?? 0),
+    codeFont: getComputedStyle(/** @type {Element} */ (row.querySelector('.md-code code'))).fontFamily,
     danger: row.querySelectorAll('script, img, iframe, [onerror], a[href^="javascript"]').length,
-    ran: window.ran ?? null,
+    ran: Reflect.get(window, 'ran') ?? null,
   }));
   assert.deepEqual(drawn, {
     heading: 'Stand der Tests',
@@ -96,7 +112,7 @@ test('a message in Markdown is drawn as formatted text, with nothing in it that 
     ran: null,
   });
   // A line that opens with markup is a block of markup: all of it shows as the text it is.
-  assert.ok((await rich().textContent()).endsWith(RICH.split('\n\n').at(-1)));
+  assert.ok((await rich().textContent())?.endsWith(RICH.split('\n\n').at(-1) ?? ''));
 
   await app.browser.context.grantPermissions(['notifications', 'clipboard-read', 'clipboard-write'], { origin: cloudUrl });
   await rich().getByRole('button', { name: 'Kopieren', exact: true }).click();
@@ -105,6 +121,7 @@ test('a message in Markdown is drawn as formatted text, with nothing in it that 
 });
 
 test('a chat full of Markdown, in both looks and languages and narrow: pictures, and no serious accessibility findings', async () => {
+  /** @type {[string, string, Viewport][]} */
   const looks = [
     ['light', 'de', WIDE],
     ['dark', 'en', WIDE],
@@ -132,13 +149,13 @@ test('the palette finds a message by a word without its umlauts and opens the ch
   const found = page.getByRole('option').filter({ has: page.locator('mark') });
   await found.first().waitFor();
   assert.equal(await found.first().locator('mark').textContent(), 'Grüße vom');
-  assert.match(await found.first().textContent(), /Ada Lovelace/);
+  assert.match((await found.first().textContent()) ?? '', /Ada Lovelace/);
   assert.deepEqual(await axeFindings(page, SERIOUS), [], 'palette with messages');
   await saveShot(page, 'palette-messages-light-de');
-  for (const [theme, lang, size, query] of [
+  for (const [theme, lang, size, query] of /** @type {[string, string, Viewport, string][]} */ ([
     ['dark', 'en', WIDE, 'release-team'],
     ['dark', 'de', NARROW, 'einheitstests'],
-  ]) {
+  ])) {
     await page.setViewportSize(size);
     await page.goto(`${cloudUrl}/?lang=${lang}&theme=${theme}`);
     await page.getByRole('heading', { level: 1 }).waitFor();
@@ -157,7 +174,7 @@ test('the palette finds a message by a word without its umlauts and opens the ch
   await rich().and(page.locator('.marked')).waitFor();
   const inView = await rich().evaluate((row) => {
     const box = row.getBoundingClientRect();
-    const scroller = row.closest('.message-scroll').getBoundingClientRect();
+    const scroller = /** @type {Element} */ (row.closest('.message-scroll')).getBoundingClientRect();
     return box.bottom > scroller.top && box.top < scroller.bottom;
   });
   assert.ok(inView, 'the found message is in view');
@@ -179,11 +196,13 @@ test('with notifications on, an approval that arrives while the tab is in the ba
   await page.waitForFunction(() => !document.hasFocus());
 
   await ada.send(chatId, 'Bitte lösch den alten Branch');
-  await page.waitForFunction(() => window.raised.length === 1);
-  assert.deepEqual(await page.evaluate(() => window.raised.map((n) => [n.title, n.body])), [['Nova braucht deine Freigabe', 'Änderung freigeben']]);
+  await page.waitForFunction(() => /** @type {Raising} */ (window).raised.length === 1);
+  assert.deepEqual(await page.evaluate(() => /** @type {Raising} */ (window).raised.map((n) => [n.title, n.body])), [
+    ['Nova braucht deine Freigabe', 'Änderung freigeben'],
+  ]);
   await page.waitForFunction(() => document.title === '(1) Ulvarion Marn');
 
-  await page.evaluate(() => window.raised[0].click());
+  await page.evaluate(() => /** @type {Raising} */ (window).raised[0].click());
   await page.waitForURL((url) => url.pathname === `/chat/${chatId}`);
   await page.getByRole('button', { name: 'Freigeben' }).waitFor();
   await page.locator('.message.marked').filter({ hasText: 'Änderung freigeben' }).waitFor();
@@ -194,5 +213,5 @@ test('with notifications on, an approval that arrives while the tab is in the ba
   await cdp.detach();
   await page.getByRole('button', { name: 'Freigeben' }).click();
   await page.waitForFunction(() => document.title === 'Ulvarion Marn');
-  assert.equal(await page.evaluate(() => window.raised.length), 1);
+  assert.equal(await page.evaluate(() => /** @type {Raising} */ (window).raised.length), 1);
 });

@@ -1,11 +1,15 @@
+// @ts-check
 // The browser version signs in by leaving the page and coming back to /auth/done.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { signInInPage, startBrowserVersion } from './harness.mjs';
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('./harness.mjs').Browser} */
 let browser;
 
 before(async () => {
@@ -18,6 +22,7 @@ after(() => app?.close());
 test('the sign-in round trip ends signed in on /, and coming back to the same return address fails', async () => {
   const { page } = browser;
   const returnUrl = await signInInPage(page, cloudUrl, 'grace.hopper@example.org');
+  assert.ok(returnUrl, 'the cloud sent the browser back');
   assert.match(returnUrl, /\/auth\/done\?.*code=/);
   assert.equal(new URL(page.url()).pathname, '/');
   assert.equal(new URL(page.url()).search, '');
@@ -58,7 +63,7 @@ test('the browser version has no bridge, is installable and starts in the look a
   await page.goto(`${cloudUrl}/?theme=light&lang=en`);
   await page.getByRole('button', { name: 'Sign in with Ulvarion' }).waitFor();
   const state = await page.evaluate(async () => ({
-    bridge: 'marn' in (window.webkit?.messageHandlers ?? {}) || '__MARN__' in window,
+    bridge: 'marn' in (Reflect.get(window, 'webkit')?.messageHandlers ?? {}) || '__MARN__' in window,
     worker: (await navigator.serviceWorker.ready).active?.scriptURL,
     manifest: await fetch('/manifest.webmanifest').then((r) => r.json()),
     theme: document.documentElement.dataset.theme,

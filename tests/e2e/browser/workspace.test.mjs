@@ -1,3 +1,4 @@
+// @ts-check
 // The workspace's pages in the browser version: inviting by code and joining from a second
 // browser, what a member may not touch, and accessibility of every page in both looks.
 import assert from 'node:assert/strict';
@@ -10,9 +11,13 @@ const SERIOUS = ['serious', 'critical'];
 const WIDE = { width: 1280, height: 900 };
 const NARROW = { width: 390, height: 844 };
 
+/** @type {import('./harness.mjs').BrowserVersion} */
 let app;
+/** @type {string} */
 let cloudUrl;
+/** @type {import('playwright-core').Page} */
 let page;
+/** @type {import('./harness.mjs').Browser} */
 let second;
 
 before(async () => {
@@ -26,15 +31,16 @@ after(async () => {
   await app?.close();
 });
 
-const shot = (name) => saveShot(page, name, { fullPage: true });
-const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+const shot = (/** @type {string} */ name) => saveShot(page, name, { fullPage: true });
+/** @typedef {{ x: number, y: number, width: number, height: number }} Box */
+const overlaps = (/** @type {Box} */ a, /** @type {Box} */ b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 test('an invite code made by the owner lets a person join from another browser, as a member without role controls', async () => {
   await page.goto(`${cloudUrl}/team`);
   await page.getByRole('button', { name: 'Einladen' }).click();
   const sheet = page.getByRole('dialog', { name: 'Menschen einladen' });
   await sheet.getByRole('button', { name: 'Code erzeugen' }).click();
-  const code = await sheet.locator('.team-code code').textContent();
+  const code = (await sheet.locator('.team-code code').textContent()) ?? '';
   assert.match(code, /^MARN-[A-Z2-9]{4}-[A-Z2-9]{4}-[A-Z2-9]{4}$/);
   await shot('invite-code');
   await sheet.getByRole('button', { name: 'Fertig' }).click();
@@ -82,6 +88,7 @@ test('a routine made in the editor runs at once and writes its result into its c
     page.getByRole('heading', { level: 1 }).boundingBox(),
     page.getByRole('button', { name: 'Neue Routine' }).boundingBox(),
   ]);
+  assert.ok(toast && title && create, 'the toast, the title and the button are shown');
   for (const box of [title, create]) assert.ok(!overlaps(toast, box), `toast ${JSON.stringify(toast)} over ${JSON.stringify(box)}`);
   await row.getByText(/^zuletzt /).waitFor();
   await running.waitFor({ state: 'detached' });
@@ -121,6 +128,7 @@ test('a vault entry is put in and listed by name, its value never shown again', 
 });
 
 test('the workspace pages have no serious accessibility findings, in both looks, wide and narrow', async () => {
+  /** @type {[string, Record<string, string>][]} */
   const pages = [
     ['/team', { de: 'Team', en: 'Team' }],
     ['/routines', { de: 'Routinen', en: 'Routines' }],
@@ -129,10 +137,10 @@ test('the workspace pages have no serious accessibility findings, in both looks,
     ['/settings', { de: 'Einstellungen', en: 'Settings' }],
     ['/more', { de: 'Mehr', en: 'More' }],
   ];
-  for (const [size, viewport] of [
+  for (const [size, viewport] of /** @type {[string, { width: number, height: number }][]} */ ([
     ['wide', WIDE],
     ['narrow', NARROW],
-  ]) {
+  ])) {
     await page.setViewportSize(viewport);
     for (const [theme, lang] of [
       ['light', 'de'],

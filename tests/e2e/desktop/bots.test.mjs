@@ -1,3 +1,4 @@
+// @ts-check
 // Bots in the desktop window: made from a preset, configured, pinned and deleted, each step
 // checked against what the dev cloud keeps.
 import assert from 'node:assert/strict';
@@ -8,8 +9,11 @@ import { startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
 
 const CLOUD = 'http://127.0.0.1:8787';
+/** @type {() => Promise<void>} */
 let stopCloud;
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
+/** @type {import('../browser/harness.mjs').OtherClient} */
 let ada;
 
 before(async () => {
@@ -23,10 +27,10 @@ after(async () => {
   await stopCloud?.();
 });
 
-const shows = (needle) => `return document.body.textContent.includes(${JSON.stringify(needle)})`;
-const click = (selector, label) =>
+const shows = (/** @type {string} */ needle) => `return document.body.textContent.includes(${JSON.stringify(needle)})`;
+const click = (/** @type {string} */ selector, /** @type {string} */ label) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.trim() === ${JSON.stringify(label)}).click()`;
-const cloudBot = async (name) => (await ada.bootstrap()).bots.find((b) => b.name === name);
+const cloudBot = async (/** @type {string} */ name) => (await ada.bootstrap()).bots.find((b) => b.name === name);
 
 test('a person makes, configures, pins and deletes a bot in the window', async () => {
   await desktop.navigate('marn://app/bots/new');

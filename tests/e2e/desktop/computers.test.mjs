@@ -1,3 +1,4 @@
+// @ts-check
 // Connecting this PC from the desktop window: the fake engine's build progress, the start, the
 // card turning connected once the real runner dials in, and a bot's command output in the live
 // terminal. The fake engine stands in for Docker; its "run" starts the real runner.mjs here.
@@ -14,8 +15,11 @@ import { standInBrowser } from '../lib/system-browser.mjs';
 const follow = fileURLToPath(new URL('./follow-signin.mjs', import.meta.url));
 const fakeEngine = fileURLToPath(new URL('./fake-engine', import.meta.url));
 const runner = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
+/** @type {() => Promise<void>} */
 let stopCloud;
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
+/** @type {string} */
 let engineState;
 
 before(async () => {
@@ -37,8 +41,9 @@ after(async () => {
   await rm(engineState, { recursive: true, force: true });
 });
 
-const text = (needle) => `return document.body.textContent.includes(${JSON.stringify(needle)})`;
-const clickButton = (label) => `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click()`;
+const text = (/** @type {string} */ needle) => `return document.body.textContent.includes(${JSON.stringify(needle)})`;
+const clickButton = (/** @type {string} */ label) =>
+  `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click()`;
 
 test('This PC: build progress, started, connected, and a bot command in the live terminal', async () => {
   const browser = standInBrowser({ follow });
@@ -91,6 +96,12 @@ test('This PC: build progress, started, connected, and a bot command in the live
 
   // Nova gets the computer and runs a command without asking.
   const { token, workspace } = await desktop.run('return { token: localStorage.getItem("marn.session"), workspace: localStorage.getItem("marn.workspace") }');
+  /**
+   * @param {string} method
+   * @param {string} pathName
+   * @param {unknown} [body]
+   * @returns {Promise<any>}
+   */
   const api = async (method, pathName, body) => {
     const response = await fetch(`http://127.0.0.1:8787${pathName}`, {
       method,
@@ -99,6 +110,7 @@ test('This PC: build progress, started, connected, and a bot command in the live
     });
     return response.json();
   };
+  /** @type {import('../browser/harness.mjs').Bootstrap} */
   const boot = await api('GET', '/api/bootstrap');
   const nova = boot.bots.find((bot) => bot.name === 'Nova');
   const chat = boot.chats.find((c) => c.kind === 'bot' && c.members.includes(nova.id));

@@ -1,3 +1,4 @@
+// @ts-check
 // What a person does in the browser the program opened: enter an e-mail address on the dev
 // cloud's sign-in page, allow, and follow the redirect back to the program's loopback listener.
 const [loginUrl] = process.argv.slice(2);

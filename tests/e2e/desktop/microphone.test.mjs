@@ -1,3 +1,4 @@
+// @ts-check
 // The window's microphone: the program's own page records it for dictation. A driven window
 // captures from WebKit's stand-in devices. Which page may capture what is decided by the shell's
 // media policy (its unit tests hold every case); under WebDriver, WebKit's automation session
@@ -6,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startDesktop } from '../lib/desktop.mjs';
 
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 
 before(async () => {

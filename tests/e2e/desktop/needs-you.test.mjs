@@ -1,3 +1,4 @@
+// @ts-check
 // Knowing when you are needed, in the desktop window: its own page may notify without asking
 // again after a start, and the window's title carries the count of approvals that wait for the
 // person, as the system's window list shows it.
@@ -11,7 +12,9 @@ import { startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
 
 const CLOUD = 'http://127.0.0.1:8787';
+/** @type {() => Promise<void>} */
 let stopCloud;
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 
 before(async () => {

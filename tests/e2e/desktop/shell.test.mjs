@@ -1,3 +1,4 @@
+// @ts-check
 // The real window: embedded page and its policy, the bridge, the sign-in listener, link handling.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -8,8 +9,10 @@ import { moving, settled } from '../lib/settled.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
 
 const browser = standInBrowser();
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 // Stands in for the dev cloud's address, answering the page's origin as the cloud does.
+/** @type {(string | undefined)[]} */
 const cloudHits = [];
 // `/foreign` is a page of another origin that the window may be taken to.
 const cloud = createServer((req, res) => {
@@ -24,7 +27,7 @@ const cloud = createServer((req, res) => {
 });
 
 before(async () => {
-  await new Promise((resolve, reject) => cloud.once('error', reject).listen(8787, '127.0.0.1', resolve));
+  await new Promise((/** @type {(value?: void) => void} */ resolve, reject) => cloud.once('error', reject).listen(8787, '127.0.0.1', resolve));
   desktop = await startDesktop({ env: browser.env });
 });
 after(async () => {

@@ -1,3 +1,4 @@
+// @ts-check
 // Closing the window ends the program at once, whatever it is doing: a waiting sign-in listener and
 // a running engine command stop, and no child process is left behind.
 import assert from 'node:assert/strict';
@@ -12,6 +13,7 @@ import { waitFor } from '../lib/net.mjs';
 
 const fakeEngine = fileURLToPath(new URL('../../runner/fixtures/fake-engine', import.meta.url));
 const root = mkdtempSync(join(tmpdir(), 'marn-shutdown-'));
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 
 after(async () => {
@@ -43,6 +45,7 @@ function buildPid() {
   return build && Number(build.match(/^pid=(\d+)$/m)?.[1]);
 }
 
+/** @param {number} port */
 function refused(port) {
   return new Promise((resolve) => {
     const socket = connect(port, '127.0.0.1');

@@ -1,3 +1,4 @@
+// @ts-check
 // Desktop sign-in end to end: the program opens the system browser (a stand-in that acts like a
 // person), the dev cloud redirects to the loopback listener, and the window ends signed in.
 // Then the signed-in window works with a bot over the real cloud and its event stream.
@@ -10,8 +11,11 @@ import { waitFor } from '../lib/net.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
 
 const follow = fileURLToPath(new URL('./follow-signin.mjs', import.meta.url));
+/** @type {() => Promise<void>} */
 let stopCloud;
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
+/** @type {ReturnType<typeof import('../lib/system-browser.mjs').standInBrowser>} */
 let browser;
 
 before(async () => {

@@ -1,3 +1,4 @@
+// @ts-check
 // A signed update end to end in the real window: the dev cloud offers a release from a folder, the
 // banner shows it, a genuinely signed older build offered as newer and a download whose signature
 // does not match both leave the installed file alone, and a good one replaces it and the program
@@ -15,11 +16,19 @@ import { settled } from '../lib/settled.mjs';
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 const OLD = '#!/bin/sh\necho old version\n';
+/** @type {string} */
 let dir;
+/** @type {() => Promise<void>} */
 let stopCloud;
+/** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 
-/** Offers `file` as `version`, signed with the key the test build trusts. */
+/**
+ * Offers `file` as `version`, signed with the key the test build trusts.
+ * @param {string} file
+ * @param {string} releases
+ * @param {string} version
+ */
 function publish(file, releases, version) {
   execFileSync('bash', [path.join(root, 'scripts/publish-update.sh')], {
     env: {
@@ -36,6 +45,10 @@ function publish(file, releases, version) {
 }
 
 /** An AppImage as the updater checks one (an x86-64 ELF program with the AppImage magic) that, run, writes `text` into $MARN_TEST_MARKER. */
+/**
+ * @param {string} file
+ * @param {string} text
+ */
 function buildAppImage(file, text) {
   const source = `#include <stdio.h>
 #include <stdlib.h>

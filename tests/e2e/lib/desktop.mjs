@@ -1,3 +1,4 @@
+// @ts-check
 // Drives the real program under Xvfb through WebKitWebDriver.
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
@@ -9,7 +10,10 @@ export const programPath = resolve(process.env.MARN_BUILD_DIR ?? new URL('../../
 // GTK reads settings.ini from each of these folders: ours turns the desktop's animations off.
 const desktopSettings = fileURLToPath(new URL('./desktop-settings', import.meta.url));
 
-/** A process that still runs: zombies waiting for a parent that never reaps them do not count. */
+/**
+ * A process that still runs: zombies waiting for a parent that never reaps them do not count.
+ * @param {number} pid
+ */
 export function running(pid) {
   try {
     return readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] !== 'Z';
@@ -18,7 +22,10 @@ export function running(pid) {
   }
 }
 
-/** The processes whose parent is `pid`. */
+/**
+ * The processes whose parent is `pid`.
+ * @param {number | undefined} pid
+ */
 export function childrenOf(pid) {
   return readdirSync('/proc')
     .filter((d) => /^\d+$/.test(d))
@@ -32,7 +39,10 @@ export function childrenOf(pid) {
     .map(Number);
 }
 
-/** The running processes of the process group `group`. */
+/**
+ * The running processes of the process group `group`.
+ * @param {number} group
+ */
 export function runningInGroup(group) {
   return readdirSync('/proc')
     .filter((d) => /^\d+$/.test(d))
@@ -47,7 +57,11 @@ export function runningInGroup(group) {
     .map(Number);
 }
 
-/** The pid of the program the driver started, found by its parent and its path. */
+/**
+ * The pid of the program the driver started, found by its parent and its path.
+ * @param {number | undefined} driverPid
+ * @param {string} binary
+ */
 function programStartedBy(driverPid, binary) {
   return childrenOf(driverPid).find((pid) => {
     try {
@@ -59,6 +73,12 @@ function programStartedBy(driverPid, binary) {
 }
 
 export class Desktop {
+  /**
+   * @param {import('node:child_process').ChildProcess} driver
+   * @param {string} base
+   * @param {string} sessionId
+   * @param {number} pid
+   */
   constructor(driver, base, sessionId, pid) {
     this.driver = driver;
     this.base = base;
@@ -66,6 +86,12 @@ export class Desktop {
     this.pid = pid;
   }
 
+  /**
+   * @param {string} method
+   * @param {string} path
+   * @param {unknown} [body]
+   * @returns {Promise<any>}
+   */
   async request(method, path, body) {
     const r = await fetch(`${this.base}/session/${this.sessionId}${path}`, {
       method,
@@ -77,23 +103,36 @@ export class Desktop {
     return answer.value;
   }
 
+  /** @param {string} url */
   navigate(url) {
     return this.request('POST', '/url', { url });
   }
 
-  /** Runs `script` (a function body) in the page; a returned promise is awaited. */
+  /**
+   * Runs `script` (a function body) in the page; a returned promise is awaited.
+   * @param {string} script
+   * @param {...unknown} args
+   * @returns {Promise<any>}
+   */
   run(script, ...args) {
     return this.request('POST', '/execute/sync', { script, args });
   }
 
-  /** Types into the first element matching `selector` as a person would; `\uE007` is Enter. */
+  /**
+   * Types into the first element matching `selector` as a person would; `\uE007` is Enter.
+   * @param {string} selector
+   * @param {string} text
+   */
   async type(selector, text) {
     const element = await this.request('POST', '/element', { using: 'css selector', value: selector });
     const id = Object.values(element)[0];
     await this.request('POST', `/element/${id}/value`, { text });
   }
 
-  /** Signs in with a session token made elsewhere, in German, and waits for the signed-in frame. */
+  /**
+   * Signs in with a session token made elsewhere, in German, and waits for the signed-in frame.
+   * @param {string} token
+   */
   async signIn(token) {
     await this.run(
       `localStorage.clear(); localStorage.setItem('marn.session', ${JSON.stringify(token)}); localStorage.setItem('marn.lang', 'de'); location.reload()`,
@@ -101,14 +140,17 @@ export class Desktop {
     await waitFor(() => this.run('return !!document.querySelector("main.page")'), 'the signed-in frame', 20_000);
   }
 
+  /** @returns {Promise<{ x: number, y: number, width: number, height: number }>} */
   windowRect() {
     return this.request('GET', '/window/rect');
   }
 
+  /** @param {{ x?: number, y?: number, width?: number, height?: number }} rect */
   setWindowRect(rect) {
     return this.request('POST', '/window/rect', rect);
   }
 
+  /** @returns {Promise<Buffer>} */
   screenshot() {
     return this.request('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64'));
   }
@@ -117,7 +159,6 @@ export class Desktop {
   async close() {
     await this.request('DELETE', '').catch(() => {});
     this.driver.kill('SIGTERM');
-    if (this.pid === undefined) return;
     await waitFor(() => !running(this.pid), 'the program to end', 5_000).catch(() => process.kill(this.pid, 'SIGKILL'));
     await waitFor(() => !running(this.pid), 'the program to be killed', 5_000);
   }
@@ -126,6 +167,7 @@ export class Desktop {
 /**
  * Starts WebKitWebDriver and the program on a desktop with animations off (reduced motion);
  * `env` reaches the program (the driver passes its own on).
+ * @param {{ env?: Record<string, string | undefined>, binary?: string }} [options]
  */
 export async function startDesktop({ env = {}, binary = programPath } = {}) {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build`);
@@ -146,7 +188,14 @@ export async function startDesktop({ env = {}, binary = programPath } = {}) {
     driver.kill('SIGTERM');
     throw new Error(`no session: ${JSON.stringify(answer)}`);
   }
-  const desktop = new Desktop(driver, base, answer.value.sessionId, programStartedBy(driver.pid, binary));
+  // Without the program's pid the checks of what it leaves running would pass for any program.
+  const pid = programStartedBy(driver.pid, binary);
+  if (pid === undefined) {
+    await fetch(`${base}/session/${answer.value.sessionId}`, { method: 'DELETE' }).catch(() => {});
+    driver.kill('SIGTERM');
+    throw new Error(`${binary} was not found among the processes of WebKitWebDriver`);
+  }
+  const desktop = new Desktop(driver, base, answer.value.sessionId, pid);
   await desktop.request('POST', '/timeouts', { script: 15_000 });
   await waitFor(() => desktop.run('return document.readyState === "complete" && !!document.querySelector("#root > *")'), 'the first render');
   return desktop;

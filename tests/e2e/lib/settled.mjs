@@ -1,3 +1,4 @@
+// @ts-check
 // A settled screen: no animation or transition runs, every font is loaded, and the page has been
 // drawn that way twice. Steps that judge the screen (accessibility, pictures, sizes, positions)
 // wait for it, so they never measure a fade or a slide halfway.
@@ -8,12 +9,17 @@ function whatMoves() {
     .getAnimations()
     .filter((a) => a.pending || a.playState === 'running')
     .map((a) => {
-      const target = a.effect?.target;
-      return `${a.animationName ?? a.transitionProperty ?? 'animation'} on ${target?.getAttribute('class') || target?.tagName}`;
+      const target = /** @type {KeyframeEffect | null} */ (a.effect)?.target;
+      const css = /** @type {Animation & { animationName?: string, transitionProperty?: string }} */ (a);
+      return `${css.animationName ?? css.transitionProperty ?? 'animation'} on ${target?.getAttribute('class') || target?.tagName}`;
     });
 }
 
-/** Runs in the page: resolves once the screen has been still for two frames; names what still moves after `timeoutMs`. */
+/**
+ * Runs in the page: resolves once the screen has been still for two frames; names what still moves after `timeoutMs`.
+ * @param {() => string[]} whatMoves
+ * @param {number} timeoutMs
+ */
 async function untilStill(whatMoves, timeoutMs) {
   const deadline = performance.now() + timeoutMs;
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
@@ -28,17 +34,31 @@ async function untilStill(whatMoves, timeoutMs) {
   }
 }
 
-/** Evaluates `expression` in a Playwright page or in the program's window (a `Desktop`). */
+/** @typedef {import('playwright-core').Page | import('./desktop.mjs').Desktop} Screen */
+
+/**
+ * Evaluates `expression` in a Playwright page or in the program's window (a `Desktop`).
+ * @param {Screen} screen
+ * @param {string} expression
+ * @returns {Promise<any>}
+ */
 function inScreen(screen, expression) {
-  return typeof screen.evaluate === 'function' ? screen.evaluate(expression) : screen.run(`return ${expression}`);
+  return 'evaluate' in screen ? screen.evaluate(expression) : screen.run(`return ${expression}`);
 }
 
-/** Waits for a settled screen. */
+/**
+ * Waits for a settled screen.
+ * @param {Screen} screen
+ */
 export function settled(screen, timeoutMs = 10_000) {
   return inScreen(screen, `(${untilStill})(${whatMoves}, ${Number(timeoutMs)})`);
 }
 
-/** What moves on the screen right now, without waiting. */
+/**
+ * What moves on the screen right now, without waiting.
+ * @param {Screen} screen
+ * @returns {Promise<string[]>}
+ */
 export function moving(screen) {
   return inScreen(screen, `(${whatMoves})()`);
 }

@@ -1,9 +1,11 @@
+// @ts-check
 // A stand-in for the desktop's default browser: GIO hands http(s) addresses to a script that
 // records them (and, given a follow script, does what a person would do in the browser).
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, chmodSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+/** @param {{ follow?: string }} [options] */
 export function standInBrowser({ follow } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'marn-browser-'));
   const log = join(root, 'opened.txt');
