@@ -62,7 +62,7 @@ test('a bot made from a preset lands in its new direct chat', async () => {
 });
 
 /**
- * The id of the bot named so, from the bots page's card.
+ * The address of the bot named so, from the link on the bots page's card.
  * @param {string} name
  */
 async function botAddress(name) {
