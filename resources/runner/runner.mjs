@@ -421,16 +421,11 @@ class Upload {
       const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, init);
       if (res.status === 401) throw new KeyRefused();
       if (!res.ok) throw new Error(`the upload answered ${res.status}`);
-      const decoder = new TextDecoder();
-      let rest = '';
-      for await (const chunk of /** @type {ReadableStream<Uint8Array>} */ (res.body)) {
-        const answers = (rest + decoder.decode(chunk, { stream: true })).split('\n');
-        rest = answers.pop() ?? '';
-        for (const answer of answers) {
-          onOpen();
-          this.answer(JSON.parse(answer));
-        }
-      }
+      const answers = lineSplitter((answer) => {
+        onOpen();
+        this.answer(JSON.parse(answer));
+      });
+      for await (const chunk of /** @type {ReadableStream<Uint8Array>} */ (res.body)) answers.write(chunk);
     } finally {
       this.body = null;
       ended.abort();
@@ -458,7 +453,7 @@ function lineSplitter(onLine) {
   const decoder = new StringDecoder('utf8');
   let rest = '';
   return {
-    /** @param {Buffer} bytes */
+    /** @param {Uint8Array} bytes */
     write(bytes) {
       const lines = (rest + decoder.write(bytes)).split('\n');
       rest = lines.pop() ?? '';
