@@ -38,8 +38,11 @@ $(UPDATE_KEY)/minisign.pub: | deps
 	mkdir -p $(UPDATE_KEY)
 	minisign -G -W -p $@ -s $(UPDATE_KEY)/minisign.key >/dev/null
 
+# The test build compiles each library and test program as a few units (a unity build), which reads
+# the large GTK and WebKit headers once per unit rather than once for each file; clang-tidy checks
+# the same units. `make dev` builds file by file, so a file that misses an include shows there.
 build: web $(UPDATE_KEY)/minisign.pub
-	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON \
+	cmake -S . -B $(BUILD_DIR) -DMARN_CLOUD_URL=$(MARN_CLOUD_URL) -DMARN_AUTOMATION=ON -DCMAKE_UNITY_BUILD=ON \
 	  -DMARN_UPDATE_URL='$(MARN_CLOUD_URL)/updates/{{target}}/{{arch}}/{{current_version}}' \
 	  -DMARN_UPDATE_PUBKEY=$$(base64 -w0 $(UPDATE_KEY)/minisign.pub) >/dev/null
 	cmake --build $(BUILD_DIR) -j$(JOBS)
@@ -59,8 +62,7 @@ update-release: $(UPDATE_KEY)/minisign.pub
 # A release build with the settings of settings.env. Its front end goes to a folder of its own, so
 # web/dist stays the development build that the dev cloud serves as the browser version. Its update
 # key is given on every run, so that a key given once (test-package gives the development key) never
-# stays in the build's cache. Each library compiles as one unit (a unity build), which reads the large
-# GTK and WebKit headers once for it rather than once for each file:
+# stays in the build's cache. It is a unity build as the test build is:
 #   make release [RELEASE_UPDATE_PUBKEY=<base64 of the minisign public key file>]
 RELEASE_WEB := $(abspath build-release/web)
 release: setup
@@ -117,8 +119,8 @@ lint: setup
 format: setup format-native
 	node_modules/.bin/biome check --write .
 
-# The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each source file
-# of the configured build's compiler database, with its flags, several at once.
+# The C++ sources: clang-format's layout, and clang-tidy's checks (.clang-tidy) on each unit of the
+# configured build's compiler database, with its flags, several at once.
 native_sources := $(shell git ls-files -- base bench runner shell signin tests update | grep -E '\.(cpp|h)$$')
 
 lint-native:

@@ -1,4 +1,4 @@
-// clang-tidy over the sources the build's compiler database lists, several at once:
+// clang-tidy over the units the build's compiler database lists, several at once:
 //   node scripts/tidy.mjs <build folder> <jobs>
 // A file passes again without a run when its preprocessed text, its compile command, the checks and
 // clang-tidy itself are what they were at its last clean pass: clang-tidy would say the same. The
@@ -13,8 +13,15 @@ const run = promisify(execFile);
 const root = path.resolve(import.meta.dirname, '..');
 const [buildDir, jobs = '2'] = process.argv.slice(2);
 const database = path.resolve(buildDir, 'compile_commands.json');
-// Generated sources live in the build folder; only our own are checked.
-const units = JSON.parse(readFileSync(database, 'utf8')).filter((unit) => unit.file.startsWith(`${root}/`) && !unit.file.startsWith(path.resolve(buildDir)));
+// The build compiles our sources in unity files, each of which includes several of them, so the GTK
+// and WebKit headers are read once per unit rather than once per file. The build folder's other
+// generated sources are not ours.
+const isUnity = (file) => /\/Unity\/unity_\w+\.cxx$/.test(file);
+const units = JSON.parse(readFileSync(database, 'utf8')).filter(
+  (unit) => unit.file.startsWith(`${root}/`) && (isUnity(unit.file) || !unit.file.startsWith(path.resolve(buildDir))),
+);
+// What clang-tidy finds in our .cpp and .h files counts; a unity file's includes of .cpp files do not.
+const lineFilter = JSON.stringify([{ name: '.cpp' }, { name: '.h' }]);
 const passes = path.resolve(buildDir, 'tidy-passed');
 mkdirSync(passes, { recursive: true });
 const tool = [(await run('clang-tidy', ['--version'])).stdout, readFileSync(path.join(root, '.clang-tidy'), 'utf8')];
@@ -30,7 +37,7 @@ async function fingerprint(unit) {
 async function check(unit) {
   const stamp = path.join(passes, await fingerprint(unit));
   if (existsSync(stamp)) return { passed: true, skipped: true };
-  const result = await run('clang-tidy', ['-p', path.resolve(buildDir), '--quiet', unit.file]).catch((failure) => failure);
+  const result = await run('clang-tidy', ['-p', path.resolve(buildDir), '--quiet', `--line-filter=${lineFilter}`, unit.file]).catch((failure) => failure);
   const output = `${result.stdout}${result.stderr}`
     .split('\n')
     .filter((line) => line && !/ warnings? generated\.$/.test(line))
@@ -49,5 +56,5 @@ await Promise.all(
   }),
 );
 const skipped = results.filter((result) => result.skipped).length;
-console.log(`clang-tidy: ${units.length} files, ${skipped} unchanged since their last pass`);
+console.log(`clang-tidy: ${units.length} units, ${skipped} unchanged since their last pass`);
 process.exit(results.every((result) => result.passed) ? 0 : 1);

@@ -7,6 +7,7 @@
 #include "runner/build.h"
 #include "runner/runner_commands.h"
 #include "tests/runner/fake_engine.h"
+#include "tests/runner/sample_ids.h"
 #include "tests/support/fake_app.h"
 
 namespace marn::runner {
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-const std::string good_id = "pc_Abc123-_xyzXYZ098765";
-const std::string good_key = "mrn_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
 const std::string cloud = "https://cloud.marn.example";
 
 json failure(const std::string& code, const std::string& detail = "") {

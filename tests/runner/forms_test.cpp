@@ -7,14 +7,12 @@
 #include "runner/forms.h"
 #include "runner/resource_dir.h"
 #include "runner/stage.h"
+#include "tests/runner/sample_ids.h"
 
 namespace marn::runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string good_id = "pc_Abc123-_xyzXYZ098765";
-const std::string good_key = "mrn_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcde";
 
 struct FormCase {
   std::string text;
