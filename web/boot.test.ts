@@ -41,10 +41,11 @@ describe('boot.js', () => {
   });
 
   it('keeps the defaults when storage fails', () => {
-    vi.spyOn(localStorage, 'getItem').mockImplementation(() => {
+    const denied = () => {
       throw new Error('denied');
-    });
+    };
+    vi.stubGlobal('localStorage', { getItem: denied, setItem: denied });
     expect(boot('?theme=light', false)).toEqual({ theme: 'dark', lang: 'de' });
-    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 });

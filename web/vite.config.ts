@@ -54,6 +54,10 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // One page environment per worker rather than one per file: the run takes a fifth of the time.
+    // test-setup.ts gives each file a fresh start (runs with the files shuffled pass too).
+    isolate: false,
+    setupFiles: ['test-setup.ts'],
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**'],
   },
