@@ -96,6 +96,22 @@ test('a routine made in the editor runs at once and writes its result into its c
   await page.getByText(/^Routine Morgen-Briefing · /).waitFor();
 });
 
+test('on a narrow window the routine editor keeps every rhythm and its time inside the sheet', async () => {
+  await page.setViewportSize(NARROW);
+  await page.goto(`${cloudUrl}/routines?new=1&lang=de`);
+  const editor = page.getByRole('dialog', { name: 'Neue Routine' });
+  const sheet = await editor.boundingBox();
+  assert.ok(sheet);
+  for (const rhythm of ['Stündlich', 'Täglich', 'Werktags', 'Wöchentlich']) {
+    await editor.getByRole('radio', { name: rhythm }).click();
+    const fieldset = editor.getByRole('group', { name: 'Wann' });
+    const rights = await fieldset.locator('button, select, input').evaluateAll((controls) => controls.map((control) => control.getBoundingClientRect().right));
+    assert.ok(Math.max(...rights) <= sheet.x + sheet.width, `${rhythm}: ${rights.join(', ')} within ${sheet.x + sheet.width}`);
+  }
+  await editor.getByRole('button', { name: 'Abbrechen' }).click();
+  await page.setViewportSize(WIDE);
+});
+
 test('a monthly limit below what was spent over 80 % brings the limit banner', async () => {
   await page.goto(`${cloudUrl}/settings#ai-spend`);
   await page.getByRole('heading', { name: /^KI-Kosten im / }).waitFor();
