@@ -1,5 +1,6 @@
 // What the bots run on a computer, live: the commands and their output.
 import type { ComponentChildren } from 'preact';
+import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Eraser } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
@@ -39,7 +40,7 @@ function WithMarkers({ data }: { data: string }) {
 }
 
 /** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
-function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
+const Line = memo(function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
   if (line.stream === 'cmd') return <span class="term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
   const text = (
     <>
@@ -48,6 +49,20 @@ function Line({ line, first }: { line: TerminalLine; first: boolean }): Componen
     </>
   );
   return line.stream === 'err' ? <span class="term-err">{text}</span> : text;
+});
+
+// A line keeps its key while the list moves on under the line cap, so a draw adds and removes
+// only the lines that came and went, rather than changing the text of every line shown.
+const lineKeys = new WeakMap<TerminalLine, number>();
+let lastKey = 0;
+
+function keyOf(line: TerminalLine): number {
+  let key = lineKeys.get(line);
+  if (key === undefined) {
+    key = ++lastKey;
+    lineKeys.set(line, key);
+  }
+  return key;
 }
 
 export const clearTerminal = (computerId: string) => update((s) => ({ terminal: { ...s.terminal, [computerId]: [] } }));
@@ -142,7 +157,7 @@ export function TerminalView({ computerId, height = 300 }: { computerId: string;
                 })}
           </span>
         ) : (
-          lines.map((line, i) => <Line key={i} line={line} first={i === 0} />)
+          lines.map((line, i) => <Line key={keyOf(line)} line={line} first={i === 0} />)
         )}
       </pre>
     </div>
