@@ -157,7 +157,7 @@ describe('the terminal', () => {
     render(<LiveComputerView computerId="pc1" />);
     const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
     const shown = (text: string) => [...box.querySelectorAll('*'), box].flatMap((el) => [...el.childNodes]).find((node) => node.nodeValue === text);
-    const kept = shown('line 200');
+    const kept = shown('line 200\n');
     act(
       () =>
         void takeEvents(
@@ -171,7 +171,7 @@ describe('the terminal', () => {
         .map((line) => `${line.data}\n`)
         .join('')}`,
     );
-    expect([kept?.isConnected, kept?.nodeValue]).toEqual([true, 'line 200']);
+    expect([kept?.isConnected, kept?.nodeValue]).toEqual([true, 'line 200\n']);
   });
 });
 

@@ -23,10 +23,10 @@ export function redactionPieces(data: string): { text: string; marker: boolean }
   return pieces;
 }
 
-function WithMarkers({ data }: { data: string }) {
+function WithMarkers({ text }: { text: string }) {
   return (
     <>
-      {redactionPieces(data).map((piece, i) =>
+      {redactionPieces(text).map((piece, i) =>
         piece.marker ? (
           <span key={i} class="marker-chip">
             {piece.text}
@@ -42,12 +42,8 @@ function WithMarkers({ data }: { data: string }) {
 /** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
 const Line = memo(function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
   if (line.stream === 'cmd') return <span class="term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
-  const text = (
-    <>
-      <WithMarkers data={line.data} />
-      {'\n'}
-    </>
-  );
+  // The line break joins the line's last piece of text: a line without markers is one text node.
+  const text = <WithMarkers text={`${line.data}\n`} />;
   return line.stream === 'err' ? <span class="term-err">{text}</span> : text;
 });
 
