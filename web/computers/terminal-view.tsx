@@ -41,10 +41,13 @@ function WithMarkers({ text }: { text: string }) {
 
 /** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
 const Line = memo(function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
-  if (line.stream === 'cmd') return <span class="term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
+  if (line.stream === 'cmd') return <span class="term-line term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
   // The line break joins the line's last piece of text: a line without markers is one text node.
-  const text = <WithMarkers text={`${line.data}\n`} />;
-  return line.stream === 'err' ? <span class="term-err">{text}</span> : text;
+  return (
+    <span class={line.stream === 'err' ? 'term-line term-err' : 'term-line'}>
+      <WithMarkers text={`${line.data}\n`} />
+    </span>
+  );
 });
 
 // A line keeps its key while the list moves on under the line cap, so a draw adds and removes
