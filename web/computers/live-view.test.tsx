@@ -149,6 +149,30 @@ describe('the terminal', () => {
       options.diffed = diffed;
     }
   });
+  it('keeps the drawn lines that stay when new ones push the oldest out; a command that becomes the first line loses its empty line', async () => {
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith()));
+    const out = (from: number, n: number): TerminalLine[] => Array.from({ length: n }, (_, i) => ({ jobId: 'j', stream: 'out', data: `line ${from + i}` }));
+    const frame = () => act(() => new Promise<void>((drawn) => requestAnimationFrame(() => drawn())));
+    update(() => ({ terminal: { pc1: [{ jobId: 'j', stream: 'out', data: 'before' }, { jobId: 'j', stream: 'cmd', data: 'make' }, ...out(0, 398)] } }));
+    render(<LiveComputerView computerId="pc1" />);
+    const box = screen.getByRole('log', { name: 'Terminal of Office PC' });
+    const shown = (text: string) => [...box.querySelectorAll('*'), box].flatMap((el) => [...el.childNodes]).find((node) => node.nodeValue === text);
+    const kept = shown('line 200\n');
+    act(
+      () =>
+        void takeEvents(
+          `event: marn\ndata: ${JSON.stringify({ type: 'computer.output', computerId: 'pc1', jobId: 'j', stream: 'out', data: 'line 398' })}\n\n`,
+          (e) => applyEvent(e, () => {}),
+        ),
+    );
+    await frame();
+    expect(box.textContent).toBe(
+      `$ make\n${out(0, 399)
+        .map((line) => `${line.data}\n`)
+        .join('')}`,
+    );
+    expect([kept?.isConnected, kept?.nodeValue]).toEqual([true, 'line 200\n']);
+  });
 });
 
 describe('the browser', () => {

@@ -1,5 +1,6 @@
 // What the bots run on a computer, live: the commands and their output.
 import type { ComponentChildren } from 'preact';
+import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Eraser } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
@@ -22,10 +23,10 @@ export function redactionPieces(data: string): { text: string; marker: boolean }
   return pieces;
 }
 
-function WithMarkers({ data }: { data: string }) {
+function WithMarkers({ text }: { text: string }) {
   return (
     <>
-      {redactionPieces(data).map((piece, i) =>
+      {redactionPieces(text).map((piece, i) =>
         piece.marker ? (
           <span key={i} class="marker-chip">
             {piece.text}
@@ -39,15 +40,28 @@ function WithMarkers({ data }: { data: string }) {
 }
 
 /** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
-function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
-  if (line.stream === 'cmd') return <span class="term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
-  const text = (
-    <>
-      <WithMarkers data={line.data} />
-      {'\n'}
-    </>
+const Line = memo(function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
+  if (line.stream === 'cmd') return <span class="term-line term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
+  // The line break joins the line's last piece of text: a line without markers is one text node.
+  return (
+    <span class={line.stream === 'err' ? 'term-line term-err' : 'term-line'}>
+      <WithMarkers text={`${line.data}\n`} />
+    </span>
   );
-  return line.stream === 'err' ? <span class="term-err">{text}</span> : text;
+});
+
+// A line keeps its key while the list moves on under the line cap, so a draw adds and removes
+// only the lines that came and went, rather than changing the text of every line shown.
+const lineKeys = new WeakMap<TerminalLine, number>();
+let lastKey = 0;
+
+function keyOf(line: TerminalLine): number {
+  let key = lineKeys.get(line);
+  if (key === undefined) {
+    key = ++lastKey;
+    lineKeys.set(line, key);
+  }
+  return key;
 }
 
 export const clearTerminal = (computerId: string) => update((s) => ({ terminal: { ...s.terminal, [computerId]: [] } }));
@@ -142,7 +156,7 @@ export function TerminalView({ computerId, height = 300 }: { computerId: string;
                 })}
           </span>
         ) : (
-          lines.map((line, i) => <Line key={i} line={line} first={i === 0} />)
+          lines.map((line, i) => <Line key={keyOf(line)} line={line} first={i === 0} />)
         )}
       </pre>
     </div>

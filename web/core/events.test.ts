@@ -8,6 +8,9 @@ import { fakeCloud, json, type FakeCloud } from './test-cloud';
 describe('block parser', () => {
   it.each([
     ['two data lines', 'event: marn\ndata: {"type":\ndata: "x"}', { name: 'marn', data: '{"type":\n"x"}' }],
+    ['one event and one data line', 'event: marn\ndata: {"type":"x"}', { name: 'marn', data: '{"type":"x"}' }],
+    ['an id after the data', 'event: marn\ndata: {}\nid: 7', { name: 'marn', data: '{}' }],
+    ['an empty data line', 'event: marn\ndata: ', { name: 'marn', data: '' }],
     ['comments, ids and retry hints', ': ping\nid: 7\nretry: 100\nevent: marn\ndata: {}', { name: 'marn', data: '{}' }],
     ['the first event line wins', 'event: other\nevent: marn\ndata: 1', { name: 'other', data: '1' }],
     ['no event line', 'data: {}', { name: '', data: '{}' }],

@@ -12,8 +12,13 @@ export interface StreamCallbacks {
   onConnection(up: boolean): void;
 }
 
+/** The block the cloud sends for nearly every event: one event line, then one data line. */
+const MARN_BLOCK = 'event: marn\ndata: ';
+
 /** Name and data of one block; data lines are joined by line breaks. */
 export function parseBlock(block: string): { name: string; data: string } {
+  // The usual block is read without cutting it into lines: a busy stream brings thousands a read.
+  if (block.startsWith(MARN_BLOCK) && !block.includes('\n', MARN_BLOCK.length)) return { name: 'marn', data: block.slice(MARN_BLOCK.length) };
   let name = '';
   const data: string[] = [];
   for (const line of block.split('\n')) {
