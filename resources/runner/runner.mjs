@@ -337,15 +337,15 @@ class Upload {
    * @param {OutputLine[]} lines
    */
   send(jobId, lines) {
-    const text = `${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, lines })}\n`;
-    if (lines.length > 1 && Buffer.byteLength(text) > RECORD_BYTES) {
+    const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, lines })}\n`);
+    if (lines.length > 1 && bytes.length > RECORD_BYTES) {
       const half = lines.length >> 1;
       this.send(jobId, lines.slice(0, half));
       this.send(jobId, lines.slice(half));
       return;
     }
     this.seq += 1;
-    const record = { seq: this.seq, bytes: Buffer.from(text) };
+    const record = { seq: this.seq, bytes };
     this.unacked.push(record);
     this.lastOf.set(jobId, this.seq);
     this.body?.enqueue(record.bytes);
