@@ -119,6 +119,64 @@ describe('the stream of the browser', () => {
     await quiet(1500);
   });
 
+  /**
+   * Shows pictures as the live view does: it reads the picture whenever the frame of an event
+   * or of its own call's answer changes, and shows a read unless a later one was shown already.
+   */
+  function viewLikeThePage() {
+    let at: string | undefined;
+    let begun = 0;
+    let floor = 0;
+    let reading = 0;
+    const view = { shown: Buffer.alloc(0), reading: () => reading > 0, follow };
+    function follow(frame: { at: string } | null | undefined) {
+      if (!frame || frame.at === at) return;
+      at = frame.at;
+      const read = ++begun;
+      reading += 1;
+      void readFrame(cloud.url, ada, computerId).then(({ status, bytes }) => {
+        reading -= 1;
+        if (status !== 200 || read < floor) return;
+        floor = read + 1;
+        view.shown = bytes;
+      });
+    }
+    let seen = live.events.length;
+    const timer = setInterval(() => {
+      for (const event of frames(seen)) follow(event.frame);
+      seen = live.events.length;
+    }, 5);
+    return { view, stop: () => clearInterval(timer) };
+  }
+
+  test('every scroll of a person ends with its picture shown, however its pictures and the answer to the action cross', async () => {
+    await browserCall('/control', { take: true });
+    const from = live.events.length;
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    const { view, stop } = viewLikeThePage();
+    try {
+      for (let n = 0; n < 20; n++) {
+        await quiet(400);
+        await until(() => !view.reading(), 5000, 'the reads are answered');
+        const before = view.shown;
+        const acted = live.events.length;
+        const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
+        assert.equal(answer.status, 200);
+        view.follow(answer.body.frame);
+        await until(() => frames(acted).length > 0, 15_000, `a picture of scroll ${n}`);
+        await quiet(400);
+        await until(() => !view.reading(), 5000, 'the reads are answered');
+        const latest = await readFrame(cloud.url, ada, computerId);
+        assert.ok(!latest.bytes.equals(before), `scroll ${n} changed the picture`);
+        assert.ok(view.shown.equals(latest.bytes), `scroll ${n}: the page shows the latest picture`);
+      }
+    } finally {
+      stop();
+      await browserCall('/control', { take: false });
+    }
+  });
+
   test("a bot's page load while nobody watches sends only its address; the read it causes starts the stream", async () => {
     await browserCall('/control', { take: true });
     await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
