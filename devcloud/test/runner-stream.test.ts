@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
+import net from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
@@ -28,16 +29,48 @@ const as = (session: Session) => (method: string, path: string, body?: unknown) 
   call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/**
+ * Stands between the runner and the cloud and passes everything on; told to, it cuts the
+ * connection that carries the runner's next picture, as a connection that drops does.
+ */
+async function cuttingProxy(target: string) {
+  const state = { cutNextPicture: false };
+  const server = net.createServer((runnerSide) => {
+    const cloudSide = net.connect(Number(new URL(target).port), '127.0.0.1');
+    runnerSide.on('data', (chunk: Buffer) => {
+      if (state.cutNextPicture && chunk.includes('POST /runner/browser/frame')) {
+        state.cutNextPicture = false;
+        runnerSide.destroy();
+        return;
+      }
+      cloudSide.write(chunk);
+    });
+    cloudSide.pipe(runnerSide);
+    for (const [side, other] of [
+      [runnerSide, cloudSide],
+      [cloudSide, runnerSide],
+    ]) {
+      side.on('error', () => other.destroy());
+      side.on('close', () => other.destroy());
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${(server.address() as net.AddressInfo).port}`;
+  return { state, url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
 describe('the stream of the browser', () => {
   let computerId: string;
   let runner: ChildProcess;
   let log = '';
+  let proxy: Awaited<ReturnType<typeof cuttingProxy>>;
   const dataHome = runnerDataHome('stream-home');
   before(async () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Stream-PC' })).body;
     computerId = created.computer.id;
+    proxy = await cuttingProxy(cloud.url);
     runner = spawn(process.execPath, [RUNNER], {
-      env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: created.token },
+      env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: proxy.url, MARN_RUNNER_TOKEN: created.token },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     runner.stdout!.on('data', (chunk) => (log += chunk));
@@ -48,6 +81,7 @@ describe('the stream of the browser', () => {
     const exited = new Promise((resolve) => runner.once('exit', resolve));
     runner.kill('SIGTERM');
     await exited;
+    await proxy.close();
     // The cloud marks the computer offline after its grace time; that ends before the cloud closes.
     await sleep(1200);
     rmSync(dataHome, { recursive: true, force: true });
@@ -149,7 +183,7 @@ describe('the stream of the browser', () => {
     return { view, stop: () => clearInterval(timer) };
   }
 
-  test('every scroll of a person ends with its picture shown, however its pictures and the answer to the action cross', async () => {
+  test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
     await browserCall('/control', { take: true });
     const from = live.events.length;
     await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
@@ -161,6 +195,7 @@ describe('the stream of the browser', () => {
         await until(() => !view.reading(), 5000, 'the reads are answered');
         const before = view.shown;
         const acted = live.events.length;
+        proxy.state.cutNextPicture = n % 4 === 3;
         const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
         assert.equal(answer.status, 200);
         view.follow(answer.body.frame);
