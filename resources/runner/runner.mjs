@@ -1088,17 +1088,17 @@ function browserDriver(browser) {
     next = jpeg === undefined ? (next ?? {}) : { jpeg };
     if (sending) return;
     sending = true;
-    try {
-      while (next) {
-        const frame = next;
-        next = null;
+    while (next) {
+      const frame = next;
+      next = null;
+      // One that fails leaves the next waiting one to go out all the same.
+      try {
         await sendFrame({ ...(await browser.page()), by, ...frame });
+      } catch (error) {
+        console.error(`runner: browser picture not sent: ${error.message}`);
       }
-    } catch (error) {
-      console.error(`runner: browser picture not sent: ${error.message}`);
-    } finally {
-      sending = false;
     }
+    sending = false;
   };
   // A picture still under way when the watching ended stays here.
   browser.onPicture = (jpeg) => watched && show(jpeg);
