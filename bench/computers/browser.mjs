@@ -50,11 +50,12 @@ async function actAndShow(label) {
   let img = await Promise.race([next, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
   // A newer picture may replace this one while it decodes, its address released: then that one counts.
   for (;;) {
+    const decoding = img.src;
     try {
       await img.decode();
       return performance.now() - start;
     } catch {
-      img = await shownAfter(img.src);
+      img = await shownAfter(decoding);
     }
   }
 }

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
+import net from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
@@ -28,16 +29,48 @@ const as = (session: Session) => (method: string, path: string, body?: unknown) 
   call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/**
+ * Stands between the runner and the cloud and passes everything on; told to, it cuts the
+ * connection that carries the runner's next picture, as a connection that drops does.
+ */
+async function cuttingProxy(target: string) {
+  const state = { cutNextPicture: false };
+  const server = net.createServer((runnerSide) => {
+    const cloudSide = net.connect(Number(new URL(target).port), '127.0.0.1');
+    runnerSide.on('data', (chunk: Buffer) => {
+      if (state.cutNextPicture && chunk.includes('POST /runner/browser/frame')) {
+        state.cutNextPicture = false;
+        runnerSide.destroy();
+        return;
+      }
+      cloudSide.write(chunk);
+    });
+    cloudSide.pipe(runnerSide);
+    for (const [side, other] of [
+      [runnerSide, cloudSide],
+      [cloudSide, runnerSide],
+    ]) {
+      side.on('error', () => other.destroy());
+      side.on('close', () => other.destroy());
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${(server.address() as net.AddressInfo).port}`;
+  return { state, url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
 describe('the stream of the browser', () => {
   let computerId: string;
   let runner: ChildProcess;
   let log = '';
+  let proxy: Awaited<ReturnType<typeof cuttingProxy>>;
   const dataHome = runnerDataHome('stream-home');
   before(async () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Stream-PC' })).body;
     computerId = created.computer.id;
+    proxy = await cuttingProxy(cloud.url);
     runner = spawn(process.execPath, [RUNNER], {
-      env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: created.token },
+      env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: proxy.url, MARN_RUNNER_TOKEN: created.token },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     runner.stdout!.on('data', (chunk) => (log += chunk));
@@ -48,6 +81,7 @@ describe('the stream of the browser', () => {
     const exited = new Promise((resolve) => runner.once('exit', resolve));
     runner.kill('SIGTERM');
     await exited;
+    await proxy.close();
     // The cloud marks the computer offline after its grace time; that ends before the cloud closes.
     await sleep(1200);
     rmSync(dataHome, { recursive: true, force: true });
@@ -117,6 +151,65 @@ describe('the stream of the browser', () => {
     await readFrame(cloud.url, ada, computerId);
     await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId, idleFrom, 10_000);
     await quiet(1500);
+  });
+
+  /**
+   * Shows pictures as the live view does: it reads the picture whenever the frame of an event
+   * or of its own call's answer changes, and shows a read unless a later one was shown already.
+   */
+  function viewLikeThePage() {
+    let at: string | undefined;
+    let begun = 0;
+    let floor = 0;
+    let reading = 0;
+    const view = { shown: Buffer.alloc(0), reading: () => reading > 0, follow };
+    function follow(frame: { at: string } | null | undefined) {
+      if (!frame || frame.at === at) return;
+      at = frame.at;
+      const read = ++begun;
+      reading += 1;
+      void readFrame(cloud.url, ada, computerId).then(({ status, bytes }) => {
+        reading -= 1;
+        if (status !== 200 || read < floor) return;
+        floor = read + 1;
+        view.shown = bytes;
+      });
+    }
+    let seen = live.events.length;
+    const timer = setInterval(() => {
+      for (const event of frames(seen)) follow(event.frame);
+      seen = live.events.length;
+    }, 5);
+    return { view, stop: () => clearInterval(timer) };
+  }
+
+  test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
+    await browserCall('/control', { take: true });
+    const from = live.events.length;
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    const { view, stop } = viewLikeThePage();
+    try {
+      for (let n = 0; n < 20; n++) {
+        await quiet(400);
+        await until(() => !view.reading(), 5000, 'the reads are answered');
+        const before = view.shown;
+        const acted = live.events.length;
+        proxy.state.cutNextPicture = n % 4 === 3;
+        const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
+        assert.equal(answer.status, 200);
+        view.follow(answer.body.frame);
+        await until(() => frames(acted).length > 0, 15_000, `a picture of scroll ${n}`);
+        await quiet(400);
+        await until(() => !view.reading(), 5000, 'the reads are answered');
+        const latest = await readFrame(cloud.url, ada, computerId);
+        assert.ok(!latest.bytes.equals(before), `scroll ${n} changed the picture`);
+        assert.ok(view.shown.equals(latest.bytes), `scroll ${n}: the page shows the latest picture`);
+      }
+    } finally {
+      stop();
+      await browserCall('/control', { take: false });
+    }
   });
 
   test("a bot's page load while nobody watches sends only its address; the read it causes starts the stream", async () => {

@@ -253,6 +253,23 @@ async function cloud(method, route, body, timeoutMs = 30_000) {
   return text ? JSON.parse(text) : null;
 }
 
+/**
+ * A call that a dropped connection must not lose (a lost picture stays on the person's
+ * screen until the page changes again): on a network failure, such as a kept-alive
+ * connection the cloud had just closed, it goes out once more on a fresh one.
+ * @param {string} method
+ * @param {string} route
+ * @param {unknown} [body]
+ */
+async function cloudOnceMore(method, route, body) {
+  try {
+    return await cloud(method, route, body);
+  } catch (error) {
+    if (!(error instanceof TypeError)) throw error;
+    return cloud(method, route, body);
+  }
+}
+
 function osName() {
   try {
     const pretty = /^PRETTY_NAME="?([^"\n]*)"?$/m.exec(readFileSync('/etc/os-release', 'utf8'));
@@ -1038,7 +1055,7 @@ class Browser {
  * @param {{ url: string, title: string, by: Actor, jpeg?: string }} frame
  */
 function sendFrame(frame) {
-  return cloud('POST', '/runner/browser/frame', frame);
+  return cloudOnceMore('POST', '/runner/browser/frame', frame);
 }
 
 /**
@@ -1071,17 +1088,17 @@ function browserDriver(browser) {
     next = jpeg === undefined ? (next ?? {}) : { jpeg };
     if (sending) return;
     sending = true;
-    try {
-      while (next) {
-        const frame = next;
-        next = null;
+    while (next) {
+      const frame = next;
+      next = null;
+      // One that fails leaves the next waiting one to go out all the same.
+      try {
         await sendFrame({ ...(await browser.page()), by, ...frame });
+      } catch (error) {
+        console.error(`runner: browser picture not sent: ${error.message}`);
       }
-    } catch (error) {
-      console.error(`runner: browser picture not sent: ${error.message}`);
-    } finally {
-      sending = false;
     }
+    sending = false;
   };
   // A picture still under way when the watching ended stays here.
   browser.onPicture = (jpeg) => watched && show(jpeg);
@@ -1099,7 +1116,7 @@ function browserDriver(browser) {
             // Watched, the page's pictures follow by themselves.
             if (!watched) show();
           } finally {
-            await cloud('POST', '/runner/browser/done');
+            await cloudOnceMore('POST', '/runner/browser/done');
           }
         })
         .catch((error) => console.error(`runner: browser: ${error.message}`));

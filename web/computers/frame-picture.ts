@@ -1,36 +1,53 @@
-// The remote browser's current picture as a local address. A new picture is fetched whenever the
-// frame's `at` changes; pictures that arrive late for an older `at` are released unseen.
-import { useEffect, useRef, useState } from 'preact/hooks';
+// The remote browser's current picture as a local address. A new picture is read whenever the
+// frame's `at` changes. The cloud answers every read with its latest picture, so a read begun
+// later never shows an older page: a read's picture is shown unless a later read's was shown
+// before it, which keeps each picture that arrives while the next is already announced.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { getBrowserFrame } from '../core/endpoints';
+
+interface Reads {
+  begun: number;
+  /** The first read whose picture may still be shown. */
+  floor: number;
+  computerId: string;
+  shown: string | null;
+}
 
 export function useFramePicture(computerId: string, at: string | number | undefined): string | null {
   const [picture, setPicture] = useState<string | null>(null);
-  const shown = useRef<string | null>(null);
-  const show = (url: string | null) => {
-    if (shown.current) URL.revokeObjectURL(shown.current);
-    shown.current = url;
+  const reads = useRef<Reads>({ begun: 0, floor: 0, computerId, shown: null });
+  const show = (read: number, url: string | null) => {
+    const state = reads.current;
+    if (state.shown) URL.revokeObjectURL(state.shown);
+    state.shown = url;
+    state.floor = read + 1;
     setPicture(url);
   };
 
-  useEffect(() => {
+  // Read as soon as the frame is drawn, not after the next paint: the cloud announces the next
+  // picture once this one is read, so every wait here slows the stream.
+  useLayoutEffect(() => {
+    const state = reads.current;
+    const read = ++state.begun;
+    // Reads of another computer show nothing here any more.
+    if (computerId !== state.computerId) state.floor = read;
+    state.computerId = computerId;
     if (at === undefined) {
-      show(null);
+      show(read, null);
       return;
     }
-    let current = true;
     void getBrowserFrame(computerId).then((url) => {
       if (!url) return;
-      if (current) show(url);
+      if (read >= state.floor) show(read, url);
       else URL.revokeObjectURL(url);
     });
-    return () => {
-      current = false;
-    };
   }, [computerId, at]);
 
   useEffect(
     () => () => {
-      if (shown.current) URL.revokeObjectURL(shown.current);
+      const state = reads.current;
+      state.floor = Number.POSITIVE_INFINITY;
+      if (state.shown) URL.revokeObjectURL(state.shown);
     },
     [],
   );

@@ -190,7 +190,8 @@ describe('the browser', () => {
     expect(screen.getByRole('radio', { name: 'Terminal' }).getAttribute('aria-checked')).toBe('true');
   });
 
-  it('releases pictures that arrive for an older frame, and the shown one when the view goes', async () => {
+  /** The view reads frame 1's picture, then frame 2 is announced; answers the two reads, not yet answered. */
+  async function readsOfTwoFrames() {
     const arrivals: ((r: Response) => void)[] = [];
     cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ frame: frame(1) })));
     cloud.on('GET', '/api/computers/pc1/browser/frame', () => new Promise((resolve) => arrivals.push(resolve)));
@@ -198,13 +199,28 @@ describe('the browser', () => {
     await vi.waitFor(() => expect(arrivals).toHaveLength(1));
     act(() => update((s) => ({ browser: { pc1: { ...s.browser.pc1, frame: frame(2) } } })));
     await vi.waitFor(() => expect(arrivals).toHaveLength(2));
+    return arrivals;
+  }
+  const shownPicture = () => (screen.getByRole('img') as HTMLImageElement).src;
+
+  it('releases a picture that arrives after a later read was shown, and the shown one when the view goes', async () => {
+    const arrivals = await readsOfTwoFrames();
     arrivals[1](new Response(new Blob(['2'])));
     const img = (await screen.findByRole('img')) as HTMLImageElement;
     expect(img.src).toBe('blob:picture-1');
     arrivals[0](new Response(new Blob(['1'])));
     await vi.waitFor(() => expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-2'));
-    expect((screen.getByRole('img') as HTMLImageElement).src).toBe('blob:picture-1');
+    expect(shownPicture()).toBe('blob:picture-1');
     cleanup();
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
+  });
+
+  it('shows a picture that arrives while a newer frame is announced, then the newer one', async () => {
+    const arrivals = await readsOfTwoFrames();
+    arrivals[0](new Response(new Blob(['1'])));
+    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-1'));
+    arrivals[1](new Response(new Blob(['2'])));
+    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-2'));
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
   });
 
