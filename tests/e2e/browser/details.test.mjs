@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
+import { waitFor } from '../lib/net.mjs';
 import { saveShot } from '../lib/shots.mjs';
 import { otherClient, signedInBrowserVersion } from './harness.mjs';
 
@@ -147,7 +148,9 @@ test('a group edited from the pane shows its new name and bots, and deleting it 
   await create.getByRole('button', { name: 'Gruppe anlegen' }).click();
   await page.getByRole('heading', { level: 1, name: 'Umzug' }).waitFor();
   const bots = () => column().locator('.details-section').first().getByRole('link');
-  assert.equal(await bots().count(), 2);
+  // The pane's code loads on first use, so its sections may come after the heading.
+  const botsShown = (/** @type {number} */ count) => waitFor(async () => (await bots().count()) === count, `${count} bots in the pane`);
+  await botsShown(2);
 
   await column().getByRole('button', { name: 'Gruppe bearbeiten' }).click();
   const edit = page.getByRole('dialog', { name: 'Gruppe bearbeiten' });
@@ -156,12 +159,12 @@ test('a group edited from the pane shows its new name and bots, and deleting it 
   await edit.getByRole('button', { name: 'Speichern' }).click();
   await edit.waitFor({ state: 'detached' });
   await page.getByRole('heading', { level: 1, name: 'Umzug Büro' }).waitFor();
-  assert.equal(await bots().count(), 1);
+  await botsShown(1);
   assert.match((await bots().first().textContent()) ?? '', /Nova/);
   // After a reload the cloud's copy says the same.
   await page.reload();
   await page.getByRole('heading', { level: 1, name: 'Umzug Büro' }).waitFor();
-  assert.equal(await bots().count(), 1);
+  await botsShown(1);
 
   await column().getByRole('button', { name: 'Löschen' }).click();
   const confirm = page.getByRole('alertdialog', { name: '„Umzug Büro“ löschen?' });
