@@ -1,8 +1,8 @@
 // clang-tidy over the units the build's compiler database lists, several at once:
 //   node scripts/tidy.mjs <build folder> <jobs>
-// A file passes again without a run when its preprocessed text, its compile command, the checks and
+// A unit passes again without a run when its preprocessed text, its compile command, the checks and
 // clang-tidy itself are what they were at its last clean pass: clang-tidy would say the same. The
-// passes are noted in the build folder, so a fresh build checks every file.
+// passes are noted in the build folder, so a fresh build checks every unit.
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -26,14 +26,14 @@ const passes = path.resolve(buildDir, 'tidy-passed');
 mkdirSync(passes, { recursive: true });
 const tool = [(await run('clang-tidy', ['--version'])).stdout, readFileSync(path.join(root, '.clang-tidy'), 'utf8')];
 
-/** What the file's result depends on, as one hash: the compiler's view of the file after its includes. */
+/** What the unit's result depends on, as one hash: the compiler's view of the unit after its includes. */
 async function fingerprint(unit) {
   const preprocess = unit.command.replace(/ -o \S+ /, ' -E -o - ');
   const { stdout } = await run('sh', ['-c', preprocess], { cwd: unit.directory, maxBuffer: 256 * 1024 * 1024 });
   return createHash('sha256').update(tool.join('\0')).update(unit.command).update(stdout).digest('hex');
 }
 
-/** Checks one file; answers whether it passed, having printed what clang-tidy found. */
+/** Checks one unit; answers whether it passed, having printed what clang-tidy found. */
 async function check(unit) {
   const stamp = path.join(passes, await fingerprint(unit));
   if (existsSync(stamp)) return { passed: true, skipped: true };
