@@ -1,6 +1,5 @@
 // What the bots run on a computer, live: the commands and their output.
-import type { ComponentChildren } from 'preact';
-import { memo } from 'preact/compat';
+import type { RefObject } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Eraser } from 'lucide-preact';
 import { useTranslate } from '../core/i18n';
@@ -23,45 +22,60 @@ export function redactionPieces(data: string): { text: string; marker: boolean }
   return pieces;
 }
 
-function WithMarkers({ text }: { text: string }) {
-  return (
-    <>
-      {redactionPieces(text).map((piece, i) =>
-        piece.marker ? (
-          <span key={i} class="marker-chip">
-            {piece.text}
-          </span>
-        ) : (
-          piece.text
-        ),
-      )}
-    </>
-  );
+/** A node for one line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
+function lineNode(line: TerminalLine, first: boolean): HTMLElement {
+  const node = document.createElement('span');
+  if (line.stream === 'cmd') {
+    node.className = 'term-line term-cmd';
+    node.textContent = `${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`;
+    return node;
+  }
+  node.className = line.stream === 'err' ? 'term-line term-err' : 'term-line';
+  // The line break joins the line's last piece of text: a line without markers is one text node.
+  for (const piece of redactionPieces(`${line.data}\n`)) {
+    if (!piece.marker) {
+      node.append(piece.text);
+      continue;
+    }
+    const chip = document.createElement('span');
+    chip.className = 'marker-chip';
+    chip.textContent = piece.text;
+    node.append(chip);
+  }
+  return node;
 }
 
-/** One line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
-const Line = memo(function Line({ line, first }: { line: TerminalLine; first: boolean }): ComponentChildren {
-  if (line.stream === 'cmd') return <span class="term-line term-cmd">{`${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`}</span>;
-  // The line break joins the line's last piece of text: a line without markers is one text node.
-  return (
-    <span class={line.stream === 'err' ? 'term-line term-err' : 'term-line'}>
-      <WithMarkers text={`${line.data}\n`} />
-    </span>
-  );
-});
+interface DrawnLine {
+  line: TerminalLine;
+  node: HTMLElement;
+  first: boolean;
+}
 
-// A line keeps its key while the list moves on under the line cap, so a draw adds and removes
-// only the lines that came and went, rather than changing the text of every line shown.
-const lineKeys = new WeakMap<TerminalLine, number>();
-let lastKey = 0;
-
-function keyOf(line: TerminalLine): number {
-  let key = lineKeys.get(line);
-  if (key === undefined) {
-    key = ++lastKey;
-    lineKeys.set(line, key);
+/**
+ * Draws `lines` into `list`. The lines only grow at the end and go at the start, so a draw
+ * removes the nodes of the lines that went and adds those of the lines that came; the lines
+ * that stay keep their nodes, and a busy stream lays out only its new lines.
+ */
+function drawLines(list: HTMLElement, drawn: DrawnLine[], lines: TerminalLine[]): DrawnLine[] {
+  const from = drawn.findIndex((d) => d.line === lines[0]);
+  const kept = from < 0 ? [] : drawn.slice(from, from + lines.length);
+  const stays = kept.length > 0 && from + kept.length === drawn.length && kept.every((d, i) => d.line === lines[i]);
+  for (const d of stays ? drawn.slice(0, from) : drawn) d.node.remove();
+  const next = stays ? kept : [];
+  // A command that became the first line loses the empty line before it.
+  if (next[0]?.line.stream === 'cmd' && !next[0].first) {
+    const node = lineNode(next[0].line, true);
+    next[0].node.replaceWith(node);
+    next[0] = { line: next[0].line, node, first: true };
   }
-  return key;
+  const added = document.createDocumentFragment();
+  for (let i = next.length; i < lines.length; i++) {
+    const node = lineNode(lines[i], i === 0);
+    added.append(node);
+    next.push({ line: lines[i], node, first: i === 0 });
+  }
+  list.append(added);
+  return next;
 }
 
 export const clearTerminal = (computerId: string) => update((s) => ({ terminal: { ...s.terminal, [computerId]: [] } }));
@@ -105,14 +119,43 @@ function useLinesByFrame(computerId: string): TerminalLine[] {
   return lines;
 }
 
+/** Whether `box` shows the end of what it holds. */
+const atEnd = (box: HTMLElement) => box.scrollTop + box.clientHeight >= box.scrollHeight - 2;
+
+/** The lines in the scrolling `box`, which keeps showing the newest while the person has not scrolled away from them. */
+function TerminalLines({ lines, box }: { lines: TerminalLine[]; box: RefObject<HTMLElement> }) {
+  const list = useRef<HTMLElement>(null);
+  const drawn = useRef<DrawnLine[]>([]);
+  const following = useRef(true);
+  useLayoutEffect(() => {
+    if (list.current) drawn.current = drawLines(list.current, drawn.current, lines);
+  }, [lines]);
+  useEffect(() => {
+    const scroller = box.current;
+    if (!scroller || !list.current) return;
+    const onScroll = () => {
+      following.current = atEnd(scroller);
+    };
+    // Told after the layout of each draw that moved the end, and again when lines out of view,
+    // which count as one line high until then, came into view with their real height.
+    const resized = new ResizeObserver(() => {
+      if (following.current) scroller.scrollTop = scroller.scrollHeight;
+    });
+    resized.observe(list.current);
+    scroller.addEventListener('scroll', onScroll);
+    return () => {
+      resized.disconnect();
+      scroller.removeEventListener('scroll', onScroll);
+    };
+  }, []);
+  return <code ref={list} class="term-lines" />;
+}
+
 export function TerminalView({ computerId, height = 300 }: { computerId: string; height?: number }) {
   const { t, lang } = useTranslate();
   const computer = useStore((s) => s.computers.find((c) => c.id === computerId));
   const lines = useLinesByFrame(computerId);
   const box = useRef<HTMLPreElement>(null);
-  useLayoutEffect(() => {
-    if (box.current) box.current.scrollTop = box.current.scrollHeight;
-  }, [lines.length]);
   if (!computer) return null;
   const offline = computer.status !== 'online';
   const where = [computer.host[lang], computer.os].filter(Boolean).join(' · ');
@@ -156,7 +199,7 @@ export function TerminalView({ computerId, height = 300 }: { computerId: string;
                 })}
           </span>
         ) : (
-          lines.map((line, i) => <Line key={keyOf(line)} line={line} first={i === 0} />)
+          <TerminalLines lines={lines} box={box} />
         )}
       </pre>
     </div>

@@ -159,3 +159,61 @@ test('the remote browser: take control, open a page, type into its field and cli
     await second.close();
   }
 });
+
+test('the live terminal keeps showing the newest lines, wrapped ones too, until the person scrolls away from them', async () => {
+  const { page } = browser;
+  const { bots, chats, computers } = await callAs(page, 'GET', '/api/bootstrap');
+  const bot = bots[0];
+  await callAs(page, 'PATCH', `/api/bots/${bot.id}`, { computerId: computers[0].id, askCommands: false });
+  const chat = chats.find((/** @type {{ kind: string, members: string[] }} */ c) => c.kind === 'bot' && c.members.includes(bot.id));
+  /**
+   * Has the bot print `lines` lines, every seventh one wider than the terminal, then `tag`; waits until the terminal shows it.
+   * @param {number} lines
+   * @param {string} tag
+   */
+  const print = async (lines, tag) => {
+    const wide = ' and a long tail that wraps over the width of the terminal, as a compiler prints a warning with its whole path';
+    await callAs(page, 'POST', `/api/chats/${chat.id}/messages`, {
+      text: `$ awk 'BEGIN { for (i = 1; i <= ${lines}; i++) printf "line %d%s\\n", i, (i % 7 == 0 ? "${wide}" : "") }'; echo ${tag}`,
+    });
+    await page.waitForFunction((text) => document.querySelector('.terminal-box')?.textContent?.endsWith(`\n${text}\n`), tag);
+    await settled(page);
+  };
+  // Where the terminal is scrolled to, once a wheel's smooth scroll came to rest.
+  const position = () =>
+    page.locator('.terminal-box').evaluate(
+      (box) =>
+        new Promise((resolve) => {
+          let last = -1;
+          let same = 0;
+          const look = () => {
+            same = box.scrollTop === last ? same + 1 : 0;
+            last = box.scrollTop;
+            if (same < 5) return requestAnimationFrame(look);
+            resolve({ top: box.scrollTop, atEnd: box.scrollTop + box.clientHeight >= box.scrollHeight - 2 });
+          };
+          look();
+        }),
+    );
+
+  await page.goto(`${app.cloudUrl}/computers`);
+  await page.getByRole('button', { name: 'Live ansehen' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Live: Büro-PC' });
+  await sheet.getByRole('radio', { name: 'Terminal' }).click();
+  await print(300, 'first-done');
+  assert.equal((await position()).atEnd, true, 'the terminal shows its last line');
+
+  const box = await sheet.getByRole('log').boundingBox();
+  assert.ok(box, 'the terminal is shown');
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel(0, -400);
+  const away = await position();
+  assert.equal(away.atEnd, false, 'the wheel scrolled up');
+  await print(20, 'second-done');
+  assert.deepEqual(await position(), away, 'new lines leave the person where they scrolled to');
+
+  await page.mouse.wheel(0, 100_000);
+  assert.equal((await position()).atEnd, true);
+  await print(20, 'third-done');
+  assert.equal((await position()).atEnd, true, 'back at the end, the terminal follows again');
+});
