@@ -45,6 +45,9 @@ export function runnerCloud() {
   const seen = new Map<string, number>();
   /** Decides for each record of an upload on its way whether the connection drops before it goes on, or after. */
   let dropUpload: (record: UploadRecord) => 'before' | 'after' | undefined = () => undefined;
+  /** The uploads on their way; while `uploadHeld`, the relay reads nothing more of them, as a cloud that does not keep up. */
+  const uploads = new Set<IncomingMessage>();
+  let uploadHeld = false;
 
   /** Passes an upload's bytes on record by record, noting the output lines the first time each record passes. */
   function uploadTap(req: IncomingMessage, res: ServerResponse, upstream: ClientRequest) {
@@ -87,6 +90,11 @@ export function runnerCloud() {
       // A runner that goes away takes its call to the cloud with it, as without the relay.
       res.on('close', () => upstream.destroy());
       const tap = req.url?.startsWith('/runner/upload') ? uploadTap(req, res, upstream) : undefined;
+      if (tap) {
+        uploads.add(req);
+        req.on('close', () => uploads.delete(req));
+        if (uploadHeld) req.pause();
+      }
       req.on('data', (chunk: Buffer) => (tap ? tap(chunk) : upstream.write(chunk)));
       req.on('end', () => upstream.end());
     });
@@ -192,5 +200,9 @@ export function runnerCloud() {
     live: () => live,
     sentOf: (jobId: string) => sent.get(jobId) ?? [],
     dropUploadWhen: (decide: typeof dropUpload) => (dropUpload = decide),
+    holdUpload: (held: boolean) => {
+      uploadHeld = held;
+      for (const req of uploads) held ? req.pause() : req.resume();
+    },
   };
 }

@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
 import { runnerCloud } from './runner-harness.ts';
 
-const { startRunner, startCommand, ended, live, sentOf, dropUploadWhen } = runnerCloud();
+const { startRunner, startCommand, ended, live, sentOf, dropUploadWhen, holdUpload } = runnerCloud();
 
 test('a dropped upload goes on without losing or doubling a line, and the job ends after its last line', async () => {
   const runner = await startRunner(['Nova'], { args: ['--browser=none'] });
@@ -35,4 +36,31 @@ test('a dropped upload goes on without losing or doubling a line, and the job en
     sentOf(jobId).map(({ data }) => data),
     expected,
   );
+});
+
+test('a command that prints faster than the cloud takes its output waits for it, and every line arrives', async () => {
+  await startRunner(['Nova'], { args: ['--browser=none'] });
+  const lines = 5000;
+  const printing = `awk 'BEGIN { for (i = 1; i <= ${lines}; i++) printf "%d %s\\n", i, "${'x'.repeat(1000)}" }'`;
+  // Without waiting, the command would have ended long before the cloud takes its output again.
+  const alone = performance.now();
+  assert.equal(spawnSync('sh', ['-c', `${printing} >/dev/null`]).status, 0);
+  const holdMs = Math.max(1000, 5 * (performance.now() - alone));
+
+  holdUpload(true);
+  const from = live().events.length;
+  const jobId = await startCommand('Nova', `${printing}; date +%s%3N`);
+  await new Promise((resolve) => setTimeout(resolve, holdMs));
+  const released = Date.now();
+  holdUpload(false);
+  await ended('Nova', from);
+  const shown = live()
+    .events.filter((e) => e.type === 'computer.output' && e.jobId === jobId && e.stream === 'out')
+    .map((e) => e.data as string);
+  assert.equal(shown.length, lines + 1);
+  assert.ok(
+    shown.slice(0, lines).every((data, i) => data.startsWith(`${i + 1} `)),
+    'every line, in order',
+  );
+  assert.ok(Number(shown.at(-1)) >= released, 'the command ended only once the cloud took its output again');
 });

@@ -59,6 +59,12 @@ const LINE_MAX = 4000;
 const RECORD_LINES = 2000;
 /** A record as JSON stays well under the cloud's limit for one (1 MiB). */
 const RECORD_BYTES = 512 * 1024;
+/**
+ * Above this much output the cloud has not taken yet, the commands' output waits in their pipes,
+ * as a program printing to a slow terminal waits: the runner holds no more than this, and what
+ * a person sees lags the command by no more than this.
+ */
+const WAITING_MAX_BYTES = 256 * 1024;
 const BACKOFF_MAX_MS = 30_000;
 const PAGE = { width: 1280, height: 800 };
 const BROWSER_CALL_MS = 15_000;
@@ -315,6 +321,9 @@ class Upload {
     this.acked = 0;
     /** @type {UploadRecord[]} Records sent or to send that the cloud has not taken yet, in order. */
     this.unacked = [];
+    this.unackedBytes = 0;
+    /** @type {Set<() => void>} Called once the cloud took enough that more output may come. */
+    this.roomWaiters = new Set();
     /** @type {Map<string, OutputLine[]>} Lines not yet in a record, by job. */
     this.pending = new Map();
     this.flushing = false;
@@ -364,8 +373,19 @@ class Upload {
     this.seq += 1;
     const record = { seq: this.seq, bytes };
     this.unacked.push(record);
+    this.unackedBytes += bytes.length;
     this.lastOf.set(jobId, this.seq);
     this.body?.enqueue(record.bytes);
+  }
+
+  /**
+   * Whether more output should wait; `resume` is then called once the cloud took half of what waits.
+   * @param {() => void} resume
+   */
+  full(resume) {
+    if (this.unackedBytes <= WAITING_MAX_BYTES) return false;
+    this.roomWaiters.add(resume);
+    return true;
   }
 
   /**
@@ -386,7 +406,11 @@ class Upload {
     if (seq <= this.acked) return;
     this.acked = seq;
     const taken = this.unacked.findIndex((record) => record.seq > seq);
-    this.unacked.splice(0, taken < 0 ? this.unacked.length : taken);
+    for (const record of this.unacked.splice(0, taken < 0 ? this.unacked.length : taken)) this.unackedBytes -= record.bytes.length;
+    if (this.unackedBytes <= WAITING_MAX_BYTES / 2) {
+      for (const resume of this.roomWaiters) resume();
+      this.roomWaiters.clear();
+    }
     for (const waiter of this.waiters) {
       if (waiter.seq > seq) continue;
       this.waiters.delete(waiter);
@@ -763,8 +787,22 @@ async function runAs(job, user) {
   children.add(child);
   const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((line) => upload.add(job.id, stream, line))]));
   const redactor = new Redactor((stream, bytes) => lines[stream].write(bytes));
-  child.stdout.on('data', (chunk) => redactor.write('out', chunk));
-  child.stderr.on('data', (chunk) => redactor.write('err', chunk));
+  const resume = () => {
+    child.stdout.resume();
+    child.stderr.resume();
+  };
+  /**
+   * @param {string} stream
+   * @param {Buffer} chunk
+   */
+  const take = (stream, chunk) => {
+    redactor.write(stream, chunk);
+    if (child.stdout.isPaused() || !upload.full(resume)) return;
+    child.stdout.pause();
+    child.stderr.pause();
+  };
+  child.stdout.on('data', (chunk) => take('out', chunk));
+  child.stderr.on('data', (chunk) => take('err', chunk));
   let timedOut = false;
   const timer = setTimeout(() => {
     timedOut = true;
