@@ -45,6 +45,24 @@ describe('block parser', () => {
     expect([rest, getState().me, told]).toEqual(['event: ma', 'ab', 1]);
   });
 
+  it('does not hand over the output lines of a read that as many later lines of the same computer push out of its terminal', () => {
+    const output = (computerId: string, data: string) => ({ type: 'computer.output', computerId, jobId: 'j', stream: 'out', data });
+    const block = (event: object) => `event: marn\ndata: ${JSON.stringify(event)}\n\n`;
+    const sent: object[] = [
+      // Written in another order than the cloud writes it: parsed as any other event.
+      { data: 'other order', stream: 'out', jobId: 'j', computerId: 'pc1', type: 'computer.output' },
+      ...Array.from({ length: 10 }, (_, i) => output('pc2', `pc2 ${i}`)),
+      ...Array.from({ length: 1000 }, (_, i) =>
+        i % 100 === 50 ? [{ type: 'bot.status', botId: `b${i}`, status: 'working' }, output('pc1', `pc1 ${i}`)] : [output('pc1', `pc1 ${i}`)],
+      ).flat(),
+    ];
+    const got: LiveEvent[] = [];
+    takeEvents(sent.map(block).join(''), (e) => got.push(e));
+    const kept = sent.filter((e) => !('data' in e) || e.data === 'other order' || String(e.data).startsWith('pc2') || Number(String(e.data).slice(4)) >= 600);
+    expect(got).toEqual(kept);
+    expect(got.filter((e) => e.type === 'computer.output' && e.computerId === 'pc1')).toHaveLength(401);
+  });
+
   it('waits 1, 2, 4, 8 s and then 15 s', () => {
     expect([1, 2, 3, 4, 5, 6, 20].map(retryDelay)).toEqual([1000, 2000, 4000, 8000, 15000, 15000, 15000]);
   });

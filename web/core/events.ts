@@ -3,6 +3,7 @@
 import type { LiveEvent } from '@marn/contract';
 import { expireSession, identityHeaders, readIdentity } from './api';
 import { cloudUrl } from './config';
+import { TERMINAL_LINES } from './live';
 import { batch } from './store';
 
 export interface StreamCallbacks {
@@ -48,21 +49,52 @@ export function eventOf(block: string): LiveEvent | null {
   return isLiveEvent(event) ? event : null;
 }
 
+/** How the cloud writes an output event: its computer comes right after its type, so it is read without parsing the event. */
+const OUTPUT_BLOCK = 'event: marn\ndata: {"type":"computer.output","computerId":"';
+
+/** The computer of an output event written as the cloud writes it, else undefined. */
+function outputComputer(block: string): string | undefined {
+  if (!block.startsWith(OUTPUT_BLOCK)) return undefined;
+  const end = block.indexOf('"', OUTPUT_BLOCK.length);
+  const id = end < 0 ? '' : block.slice(OUTPUT_BLOCK.length, end);
+  return id && !id.includes('\\') ? id : undefined;
+}
+
+/**
+ * Which blocks are output lines that a terminal drops as soon as it gets them, because as many
+ * lines as it keeps of the same computer follow in the same read. A busy command brings thousands
+ * of lines a read, and these are not even parsed.
+ */
+export function droppedOutput(blocks: string[]): boolean[] {
+  const dropped = new Array<boolean>(blocks.length).fill(false);
+  const later = new Map<string, number>();
+  for (let i = blocks.length - 1; i >= 0; i--) {
+    const computer = outputComputer(blocks[i]);
+    if (computer === undefined) continue;
+    const seen = later.get(computer) ?? 0;
+    dropped[i] = seen >= TERMINAL_LINES;
+    later.set(computer, seen + 1);
+  }
+  return dropped;
+}
+
 /**
  * Hands over the events of the complete blocks in `text`, all of one network read
  * as one change of the store; answers the unfinished rest.
  */
 export function takeEvents(text: string, onEvent: (event: LiveEvent) => void): string {
   const { blocks, rest } = takeBlocks(text);
+  const dropped = droppedOutput(blocks);
   batch(() => {
-    for (const block of blocks) {
+    blocks.forEach((block, i) => {
+      if (dropped[i]) return;
       try {
         const event = eventOf(block);
         if (event) onEvent(event);
       } catch {
         // A malformed event is dropped; the stream goes on.
       }
-    }
+    });
   });
   return rest;
 }

@@ -7,7 +7,8 @@ import { patchBot, patchMessage, removeBot, removeChat, upsertBot, upsertCall, u
 import { getState, update } from './store';
 import type { BrowserState, TerminalLine } from './types';
 
-const TERMINAL_LINES = 400;
+/** The lines a computer's terminal keeps. */
+export const TERMINAL_LINES = 400;
 
 const coalescing = new Map<string, ReturnType<typeof setTimeout>>();
 
