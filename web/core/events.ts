@@ -65,7 +65,7 @@ function outputComputer(block: string): string | undefined {
  * lines as it keeps of the same computer follow in the same read. A busy command brings thousands
  * of lines a read, and these are not even parsed.
  */
-export function droppedOutput(blocks: string[]): boolean[] {
+function droppedOutput(blocks: string[]): boolean[] {
   const dropped = new Array<boolean>(blocks.length).fill(false);
   const later = new Map<string, number>();
   for (let i = blocks.length - 1; i >= 0; i--) {
