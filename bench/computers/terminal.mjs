@@ -2,7 +2,7 @@
 // The live terminal: a bot has the computer's real runner run a command that prints 10,000 and
 // then 100,000 lines, while the live view is open in Chromium. Prints the lines per second that
 // reach the page's terminal (from the command's line showing there to its last output line
-// showing there), beside `cat` taking the same command's lines to /dev/null, how long after the
+// showing there), beside `cat` taking the same command's lines to /dev/null (the best of three), how long after the
 // command ended its last line showed, and the page's JavaScript heap after a garbage collection
 // once each command is shown: the view keeps the last 400 lines, so the heap stays flat. A second
 // command of 100,000 lines tells what a further command adds from what the first one warmed up.
@@ -30,14 +30,19 @@ const printing = (lines, tag) =>
 const withEnd = (command, tag) => `${command}; echo "${tag} ended at $(date +%s%3N)"`;
 
 /**
+ * The best of three runs, as one run of a few milliseconds varies much on a shared machine.
  * @param {string} command
  * @param {number} lines
  */
 function catRate(command, lines) {
-  const start = performance.now();
-  const { status } = spawnSync('sh', ['-c', `${command} | cat >/dev/null`]);
-  if (status !== 0) throw new Error(`the command failed under cat: ${command}`);
-  return lines / ((performance.now() - start) / 1000);
+  let fastest = Number.POSITIVE_INFINITY;
+  for (let run = 0; run < 3; run++) {
+    const start = performance.now();
+    const { status } = spawnSync('sh', ['-c', `${command} | cat >/dev/null`]);
+    if (status !== 0) throw new Error(`the command failed under cat: ${command}`);
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return lines / (fastest / 1000);
 }
 
 /**
