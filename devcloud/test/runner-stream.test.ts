@@ -90,6 +90,14 @@ describe('the stream of the browser', () => {
   const browserCall = (what: string, body?: unknown) => as(ada)(what === '' ? 'GET' : 'POST', `/api/computers/${computerId}/browser${what}`, body);
   const frames = (from: number) => live.events.slice(from).filter((e) => e.type === 'browser.frame' && e.computerId === computerId);
 
+  /** Takes the browser over and opens the test page, with `query`, in it. */
+  async function steerTestPage(query = '') {
+    await browserCall('/control', { take: true });
+    const from = live.events.length;
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test${query}` });
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+  }
+
   /** Reads every announced picture, as the live view does, until stopped; answers the stop. */
   function watchLikeThePage() {
     let seen = live.events.length;
@@ -126,10 +134,7 @@ describe('the stream of the browser', () => {
   }
 
   test('a moving page streams while it is watched, stops a few seconds after the last read, and sends nothing while nobody watches', async () => {
-    await browserCall('/control', { take: true });
-    const from = live.events.length;
-    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test?moving` });
-    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    await steerTestPage('?moving');
     await browserCall('/control', { take: false });
 
     // The rate depends on the machine's load; the benchmark measures it.
@@ -162,7 +167,7 @@ describe('the stream of the browser', () => {
     let begun = 0;
     let floor = 0;
     let reading = 0;
-    const view = { shown: Buffer.alloc(0), reading: () => reading > 0, follow };
+    const view = { shown: Buffer.alloc(0), pictures: [] as Buffer[], reading: () => reading > 0, follow };
     function follow(frame: { at: string } | null | undefined) {
       if (!frame || frame.at === at) return;
       at = frame.at;
@@ -173,6 +178,7 @@ describe('the stream of the browser', () => {
         if (status !== 200 || read < floor) return;
         floor = read + 1;
         view.shown = bytes;
+        view.pictures.push(bytes);
       });
     }
     let seen = live.events.length;
@@ -184,10 +190,7 @@ describe('the stream of the browser', () => {
   }
 
   test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
-    await browserCall('/control', { take: true });
-    const from = live.events.length;
-    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
-    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    await steerTestPage();
     const { view, stop } = viewLikeThePage();
     try {
       for (let n = 0; n < 20; n++) {
@@ -206,6 +209,38 @@ describe('the stream of the browser', () => {
         assert.ok(!latest.bytes.equals(before), `scroll ${n} changed the picture`);
         assert.ok(view.shown.equals(latest.bytes), `scroll ${n}: the page shows the latest picture`);
       }
+    } finally {
+      stop();
+      await browserCall('/control', { take: false });
+    }
+  });
+
+  test('a scroll glides: the reader is shown several pictures of the way, the last one the place scrolled to', async () => {
+    await steerTestPage();
+    const { view, stop } = viewLikeThePage();
+    /** Waits until the page is still and every announced picture was read; answers the latest. */
+    const settled = async () => {
+      await quiet(400);
+      await until(() => !view.reading(), 5000, 'the reads are answered');
+      return (await readFrame(cloud.url, ada, computerId)).bytes;
+    };
+    try {
+      const top = await settled();
+      const ends: Buffer[] = [];
+      for (const dy of [600, -600, 600]) {
+        const shownFrom = view.pictures.length;
+        const answer = await browserCall('/act', { action: 'scroll', dy });
+        assert.equal(answer.status, 200);
+        view.follow(answer.body.frame);
+        const end = await settled();
+        const shown = view.pictures.slice(shownFrom).filter((bytes, n, all) => n === 0 || !bytes.equals(all[n - 1]));
+        assert.ok(shown.length >= 3, `scroll by ${dy}: ${shown.length} pictures shown`);
+        assert.ok(view.shown.equals(end), `scroll by ${dy}: the last picture is shown`);
+        ends.push(end);
+      }
+      assert.ok(!ends[0].equals(top), 'the page moved down');
+      assert.ok(ends[1].equals(top), 'scrolled back up, the page shows its top again');
+      assert.ok(ends[2].equals(ends[0]), 'scrolled down again, the page shows the same place');
     } finally {
       stop();
       await browserCall('/control', { take: false });
