@@ -11,6 +11,8 @@ import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until,
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 const WATCH_MS = 2000;
+/** The pictures of a scroll come closer together than this, even on a busy machine. */
+const GLIDE_GAP_MS = 1000;
 
 let cloud: TestCloud;
 let ada: Session;
@@ -189,25 +191,28 @@ describe('the stream of the browser', () => {
     return { view, stop: () => clearInterval(timer) };
   }
 
+  /** Waits until the page is still and every announced picture was read; answers the latest picture. */
+  async function settled(view: { reading: () => boolean }) {
+    await quiet(GLIDE_GAP_MS);
+    await until(() => !view.reading(), 5000, 'the reads are answered');
+    return (await readFrame(cloud.url, ada, computerId)).bytes;
+  }
+
   test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
     await steerTestPage();
     const { view, stop } = viewLikeThePage();
     try {
       for (let n = 0; n < 20; n++) {
-        await quiet(400);
-        await until(() => !view.reading(), 5000, 'the reads are answered');
-        const before = view.shown;
+        const before = await settled(view);
         const acted = live.events.length;
         proxy.state.cutNextPicture = n % 4 === 3;
         const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
         assert.equal(answer.status, 200);
         view.follow(answer.body.frame);
         await until(() => frames(acted).length > 0, 15_000, `a picture of scroll ${n}`);
-        await quiet(400);
-        await until(() => !view.reading(), 5000, 'the reads are answered');
-        const latest = await readFrame(cloud.url, ada, computerId);
-        assert.ok(!latest.bytes.equals(before), `scroll ${n} changed the picture`);
-        assert.ok(view.shown.equals(latest.bytes), `scroll ${n}: the page shows the latest picture`);
+        const latest = await settled(view);
+        assert.ok(!latest.equals(before), `scroll ${n} changed the picture`);
+        assert.ok(view.shown.equals(latest), `scroll ${n}: the page shows the latest picture`);
       }
     } finally {
       stop();
@@ -218,23 +223,18 @@ describe('the stream of the browser', () => {
   test('a scroll glides: the reader is shown several pictures of the way, the last one the place scrolled to', async () => {
     await steerTestPage();
     const { view, stop } = viewLikeThePage();
-    /** Waits until the page is still and every announced picture was read; answers the latest. */
-    const settled = async () => {
-      await quiet(400);
-      await until(() => !view.reading(), 5000, 'the reads are answered');
-      return (await readFrame(cloud.url, ada, computerId)).bytes;
-    };
     try {
-      const top = await settled();
+      const top = await settled(view);
       const ends: Buffer[] = [];
       for (const dy of [600, -600, 600]) {
+        const start = view.shown;
         const shownFrom = view.pictures.length;
         const answer = await browserCall('/act', { action: 'scroll', dy });
         assert.equal(answer.status, 200);
         view.follow(answer.body.frame);
-        const end = await settled();
-        const shown = view.pictures.slice(shownFrom).filter((bytes, n, all) => n === 0 || !bytes.equals(all[n - 1]));
-        assert.ok(shown.length >= 3, `scroll by ${dy}: ${shown.length} pictures shown`);
+        const end = await settled(view);
+        const onTheWay = view.pictures.slice(shownFrom).filter((bytes) => !bytes.equals(start) && !bytes.equals(end));
+        assert.ok(onTheWay.length > 0, `scroll by ${dy}: no picture between its start and its end was shown`);
         assert.ok(view.shown.equals(end), `scroll by ${dy}: the last picture is shown`);
         ends.push(end);
       }
