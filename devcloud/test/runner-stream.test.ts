@@ -241,6 +241,16 @@ describe('the stream of the browser', () => {
       assert.ok(!ends[0].equals(top), 'the page moved down');
       assert.ok(ends[1].equals(top), 'scrolled back up, the page shows its top again');
       assert.ok(ends[2].equals(ends[0]), 'scrolled down again, the page shows the same place');
+
+      // Scrolls pressed as fast as they are taken join the glide under way, whenever they come;
+      // one the cloud turns away while its queue is full is pressed again.
+      for (let n = 0; n < 8; n++) {
+        for (let status = 0; status !== 200; await sleep(20)) {
+          status = (await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? -600 : 600 })).status;
+          assert.ok([200, 429].includes(status), `answered ${status}`);
+        }
+      }
+      assert.ok((await settled(view)).equals(ends[0]), 'back and forth, the page ends where it started');
     } finally {
       stop();
       await browserCall('/control', { take: false });

@@ -1058,13 +1058,17 @@ class Browser {
         const step = Math.abs(left) <= GLIDE_LAST_PX ? left : Math.round(left * GLIDE_SHARE);
         this.glideLeft -= step;
         await this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: step });
-        if (this.glideLeft !== 0) await sleep(GLIDE_STEP_MS - (performance.now() - started));
+        if (this.glideLeft !== 0) {
+          await sleep(GLIDE_STEP_MS - (performance.now() - started));
+          continue;
+        }
+        // The wheel's answer comes before the page moved; the next action must find it at its place.
+        // A scroll that comes meanwhile carries the glide on.
+        await this.call('Runtime.evaluate', {
+          expression: 'new Promise((moved) => requestAnimationFrame(() => requestAnimationFrame(moved)))',
+          awaitPromise: true,
+        });
       }
-      // The wheel's answer comes before the page moved; the next action must find it at its place.
-      await this.call('Runtime.evaluate', {
-        expression: 'new Promise((moved) => requestAnimationFrame(() => requestAnimationFrame(moved)))',
-        awaitPromise: true,
-      });
     } catch (error) {
       console.error(`runner: browser scroll: ${error.message}`);
     } finally {
