@@ -831,6 +831,8 @@ const GLIDE_SHARE = 0.35;
 const GLIDE_LAST_PX = 12;
 /** The time from one step of a glide to the next. */
 const GLIDE_STEP_MS = 30;
+/** The longest a glide waits for the page to draw its end: a page that holds back its frames does not hold up the next action. */
+const GLIDE_DRAWN_MS = 500;
 
 /**
  * A headless Chromium driven over the DevTools protocol on its pipe: the
@@ -1051,23 +1053,32 @@ class Browser {
 
   /** Turns the wheel step by step until the page has scrolled the whole way, and it shows there. */
   async glide() {
+    // The browser answers a turn of the wheel only with its next picture; the next turn goes out
+    // before that answer, so that the browser never idles between two pictures.
+    let previous = Promise.resolve();
     try {
       while (this.glideLeft !== 0) {
         const started = performance.now();
         const left = this.glideLeft;
         const step = Math.abs(left) <= GLIDE_LAST_PX ? left : Math.round(left * GLIDE_SHARE);
         this.glideLeft -= step;
-        await this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: step });
+        const turned = this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: step });
+        // Awaited below, where a failure ends the glide.
+        turned.catch(() => {});
+        await previous;
+        previous = turned;
         if (this.glideLeft !== 0) {
           await sleep(GLIDE_STEP_MS - (performance.now() - started));
           continue;
         }
-        // The wheel's answer comes before the page moved; the next action must find it at its place.
-        // A scroll that comes meanwhile carries the glide on.
-        await this.call('Runtime.evaluate', {
+        await previous;
+        // The page itself sees its new place a frame or two after the wheel's answer, and the next
+        // action must find it there. A scroll that comes meanwhile carries the glide on.
+        const drawn = this.call('Runtime.evaluate', {
           expression: 'new Promise((moved) => requestAnimationFrame(() => requestAnimationFrame(moved)))',
           awaitPromise: true,
         });
+        await Promise.race([drawn, sleep(GLIDE_DRAWN_MS)]);
       }
     } catch (error) {
       console.error(`runner: browser scroll: ${error.message}`);
