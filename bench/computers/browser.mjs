@@ -141,6 +141,10 @@ async function announcements(live) {
     }
   })().catch(() => {});
   return {
+    /** The pictures announced so far. */
+    get count() {
+      return state.count;
+    },
     /** Pictures per second the runner sends during `WINDOW_MS`, with `watchers` readers besides the page. */
     async rate(watchers = 0) {
       state.watchers = watchers;
@@ -175,6 +179,8 @@ async function streamFigures(live, testPage) {
   try {
     // The person presses as fast as the controls take it: three times down, three times up.
     let n = 0;
+    const announcedBefore = sent.count;
+    const scrollStart = performance.now();
     figures.scrolling = await shownRate(live, async () => {
       const end = performance.now() + WINDOW_MS;
       while (performance.now() < end) {
@@ -186,6 +192,7 @@ async function streamFigures(live, testPage) {
       }
     });
     figures.presses = n / (WINDOW_MS / 1000);
+    figures.announcedScrolling = (sent.count - announcedBefore) / ((performance.now() - scrollStart) / 1000);
     await sent.settle();
     figures.still = await sent.rate();
 
@@ -274,7 +281,9 @@ console.log(
 /** @param {number} value */
 const perSecond = (value) => `${value.toFixed(1).padStart(5)}/s`;
 console.log(`stream, over ${WINDOW_MS / 1000} s each (bare screenshots back to back: ${perSecond(1000 / median(bare))})`);
-console.log(`pictures shown while the person scrolls   ${perSecond(stream.scrolling)} (goal: at least 10/s), pressing ${perSecond(stream.presses)}`);
+console.log(
+  `pictures shown while the person scrolls   ${perSecond(stream.scrolling)} (goal: at least 10/s), announced ${perSecond(stream.announcedScrolling)}, pressing ${perSecond(stream.presses)}`,
+);
 console.log(`pictures shown while the page animates    ${perSecond(stream.animating)} (goal: at least 10/s)`);
 console.log(`pictures sent while the page is still     ${perSecond(stream.still)} (goal: none)`);
 console.log(

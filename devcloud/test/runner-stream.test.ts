@@ -11,6 +11,8 @@ import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until,
 
 const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
 const WATCH_MS = 2000;
+/** The pictures of a scroll come closer together than this, even on a busy machine. */
+const GLIDE_GAP_MS = 1000;
 
 let cloud: TestCloud;
 let ada: Session;
@@ -90,6 +92,14 @@ describe('the stream of the browser', () => {
   const browserCall = (what: string, body?: unknown) => as(ada)(what === '' ? 'GET' : 'POST', `/api/computers/${computerId}/browser${what}`, body);
   const frames = (from: number) => live.events.slice(from).filter((e) => e.type === 'browser.frame' && e.computerId === computerId);
 
+  /** Takes the browser over and opens the test page, with `query`, in it. */
+  async function steerTestPage(query = '') {
+    await browserCall('/control', { take: true });
+    const from = live.events.length;
+    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test${query}` });
+    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+  }
+
   /** Reads every announced picture, as the live view does, until stopped; answers the stop. */
   function watchLikeThePage() {
     let seen = live.events.length;
@@ -126,10 +136,7 @@ describe('the stream of the browser', () => {
   }
 
   test('a moving page streams while it is watched, stops a few seconds after the last read, and sends nothing while nobody watches', async () => {
-    await browserCall('/control', { take: true });
-    const from = live.events.length;
-    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test?moving` });
-    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    await steerTestPage('?moving');
     await browserCall('/control', { take: false });
 
     // The rate depends on the machine's load; the benchmark measures it.
@@ -162,7 +169,7 @@ describe('the stream of the browser', () => {
     let begun = 0;
     let floor = 0;
     let reading = 0;
-    const view = { shown: Buffer.alloc(0), reading: () => reading > 0, follow };
+    const view = { shown: Buffer.alloc(0), pictures: [] as Buffer[], reading: () => reading > 0, follow };
     function follow(frame: { at: string } | null | undefined) {
       if (!frame || frame.at === at) return;
       at = frame.at;
@@ -173,6 +180,7 @@ describe('the stream of the browser', () => {
         if (status !== 200 || read < floor) return;
         floor = read + 1;
         view.shown = bytes;
+        view.pictures.push(bytes);
       });
     }
     let seen = live.events.length;
@@ -183,29 +191,66 @@ describe('the stream of the browser', () => {
     return { view, stop: () => clearInterval(timer) };
   }
 
+  /** Waits until the page is still and every announced picture was read; answers the latest picture. */
+  async function settled(view: { reading: () => boolean }) {
+    await quiet(GLIDE_GAP_MS);
+    await until(() => !view.reading(), 5000, 'the reads are answered');
+    return (await readFrame(cloud.url, ada, computerId)).bytes;
+  }
+
   test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
-    await browserCall('/control', { take: true });
-    const from = live.events.length;
-    await browserCall('/act', { action: 'open', url: `${cloud.url}/demo/browser-test` });
-    await live.waitFor((e) => e.type === 'browser.frame' && e.computerId === computerId && e.frame?.title === 'Test page', from, 20_000);
+    await steerTestPage();
     const { view, stop } = viewLikeThePage();
     try {
       for (let n = 0; n < 20; n++) {
-        await quiet(400);
-        await until(() => !view.reading(), 5000, 'the reads are answered');
-        const before = view.shown;
+        const before = await settled(view);
         const acted = live.events.length;
         proxy.state.cutNextPicture = n % 4 === 3;
         const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
         assert.equal(answer.status, 200);
         view.follow(answer.body.frame);
         await until(() => frames(acted).length > 0, 15_000, `a picture of scroll ${n}`);
-        await quiet(400);
-        await until(() => !view.reading(), 5000, 'the reads are answered');
-        const latest = await readFrame(cloud.url, ada, computerId);
-        assert.ok(!latest.bytes.equals(before), `scroll ${n} changed the picture`);
-        assert.ok(view.shown.equals(latest.bytes), `scroll ${n}: the page shows the latest picture`);
+        const latest = await settled(view);
+        assert.ok(!latest.equals(before), `scroll ${n} changed the picture`);
+        assert.ok(view.shown.equals(latest), `scroll ${n}: the page shows the latest picture`);
       }
+    } finally {
+      stop();
+      await browserCall('/control', { take: false });
+    }
+  });
+
+  test('a scroll glides: the reader is shown several pictures of the way, the last one the place scrolled to', async () => {
+    await steerTestPage();
+    const { view, stop } = viewLikeThePage();
+    try {
+      const top = await settled(view);
+      const ends: Buffer[] = [];
+      for (const dy of [600, -600, 600]) {
+        const start = view.shown;
+        const shownFrom = view.pictures.length;
+        const answer = await browserCall('/act', { action: 'scroll', dy });
+        assert.equal(answer.status, 200);
+        view.follow(answer.body.frame);
+        const end = await settled(view);
+        const onTheWay = view.pictures.slice(shownFrom).filter((bytes) => !bytes.equals(start) && !bytes.equals(end));
+        assert.ok(onTheWay.length > 0, `scroll by ${dy}: no picture between its start and its end was shown`);
+        assert.ok(view.shown.equals(end), `scroll by ${dy}: the last picture is shown`);
+        ends.push(end);
+      }
+      assert.ok(!ends[0].equals(top), 'the page moved down');
+      assert.ok(ends[1].equals(top), 'scrolled back up, the page shows its top again');
+      assert.ok(ends[2].equals(ends[0]), 'scrolled down again, the page shows the same place');
+
+      // Scrolls pressed as fast as they are taken join the glide under way, whenever they come;
+      // one the cloud turns away while its queue is full is pressed again.
+      for (let n = 0; n < 8; n++) {
+        for (let status = 0; status !== 200; await sleep(20)) {
+          status = (await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? -600 : 600 })).status;
+          assert.ok([200, 429].includes(status), `answered ${status}`);
+        }
+      }
+      assert.ok((await settled(view)).equals(ends[0]), 'back and forth, the page ends where it started');
     } finally {
       stop();
       await browserCall('/control', { take: false });

@@ -861,6 +861,18 @@ function browserPath() {
 }
 
 /**
+ * A scroll glides as in a desktop browser: each step covers this share of the way still to
+ * go, so the page slows down as it arrives, and a watcher sees it move rather than jump.
+ */
+const GLIDE_SHARE = 0.35;
+/** The rest of a glide once it is this short, in pixels, goes in one last step. */
+const GLIDE_LAST_PX = 12;
+/** The time from one step of a glide to the next. */
+const GLIDE_STEP_MS = 30;
+/** The longest a glide waits for the page to draw its end: a page that holds back its frames does not hold up the next action. */
+const GLIDE_DRAWN_MS = 500;
+
+/**
  * A headless Chromium driven over the DevTools protocol on its pipe: the
  * browser reads NUL-terminated JSON messages on fd 3 and writes them on fd 4.
  */
@@ -928,6 +940,10 @@ class Browser {
     this.loading = false;
     /** @type {Set<() => void>} */
     this.loaded = new Set();
+    /** How far the page has still to scroll, and the glide doing it while it moves. */
+    this.glideLeft = 0;
+    /** @type {Promise<void> | null} */
+    this.gliding = null;
     this.closed = false;
     let buffer = '';
     const fromBrowser = /** @type {import('node:stream').Readable} */ (child.stdio[4]);
@@ -1032,8 +1048,13 @@ class Browser {
     );
   }
 
-  /** @param {BrowserAction} action */
+  /**
+   * Carries out an action. A scroll only starts a glide, or lengthens the one under way, as a
+   * further turn of the wheel does; every other action waits for the page to stop first.
+   * @param {BrowserAction} action
+   */
   async apply(action) {
+    if (action.action !== 'scroll') await this.gliding;
     switch (action.action) {
       case 'open':
         // Checked here again: whatever the cloud sends, the browser never opens a local file.
@@ -1050,7 +1071,9 @@ class Browser {
         return;
       }
       case 'scroll':
-        return this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: action.dy });
+        this.glideLeft += action.dy;
+        this.gliding ??= this.glide();
+        return;
       case 'key': {
         const key =
           action.key === 'Enter'
@@ -1063,6 +1086,43 @@ class Browser {
         return this.call('Input.insertText', { text: action.text });
       default:
         throw new Error(`unknown browser action ${/** @type {{ action: string }} */ (action).action}`);
+    }
+  }
+
+  /** Turns the wheel step by step until the page has scrolled the whole way, and it shows there. */
+  async glide() {
+    // The browser answers a turn of the wheel only with its next picture; the next turn goes out
+    // before that answer, so that the browser never idles between two pictures.
+    let previous = Promise.resolve();
+    try {
+      while (this.glideLeft !== 0) {
+        const started = performance.now();
+        const left = this.glideLeft;
+        const step = Math.abs(left) <= GLIDE_LAST_PX ? left : Math.round(left * GLIDE_SHARE);
+        this.glideLeft -= step;
+        const turned = this.call('Input.dispatchMouseEvent', { type: 'mouseWheel', x: PAGE.width / 2, y: PAGE.height / 2, deltaX: 0, deltaY: step });
+        // Awaited below, where a failure ends the glide.
+        turned.catch(() => {});
+        await previous;
+        previous = turned;
+        if (this.glideLeft !== 0) {
+          await sleep(GLIDE_STEP_MS - (performance.now() - started));
+          continue;
+        }
+        await previous;
+        // The page itself sees its new place a frame or two after the wheel's answer, and the next
+        // action must find it there. A scroll that comes meanwhile carries the glide on.
+        const drawn = this.call('Runtime.evaluate', {
+          expression: 'new Promise((moved) => requestAnimationFrame(() => requestAnimationFrame(moved)))',
+          awaitPromise: true,
+        });
+        await Promise.race([drawn, sleep(GLIDE_DRAWN_MS)]);
+      }
+    } catch (error) {
+      console.error(`runner: browser scroll: ${error.message}`);
+    } finally {
+      this.glideLeft = 0;
+      this.gliding = null;
     }
   }
 

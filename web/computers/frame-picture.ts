@@ -2,6 +2,8 @@
 // frame's `at` changes. The cloud answers every read with its latest picture, so a read begun
 // later never shows an older page: a read's picture is shown unless a later read's was shown
 // before it, which keeps each picture that arrives while the next is already announced.
+// A picture is decoded before it is shown: an image whose address changes again while it still
+// decodes never draws, so a stream faster than the decoding would show nothing at all.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { getBrowserFrame } from '../core/endpoints';
 
@@ -11,6 +13,16 @@ interface Reads {
   floor: number;
   computerId: string;
   shown: string | null;
+}
+
+/** Decodes the picture at `url`; answers whether it is an image at all. */
+function decoded(url: string): Promise<boolean> {
+  const image = new Image();
+  image.src = url;
+  return image.decode().then(
+    () => true,
+    () => false,
+  );
 }
 
 export function useFramePicture(computerId: string, at: string | number | undefined): string | null {
@@ -36,9 +48,10 @@ export function useFramePicture(computerId: string, at: string | number | undefi
       show(read, null);
       return;
     }
-    void getBrowserFrame(computerId).then((url) => {
+    void getBrowserFrame(computerId).then(async (url) => {
       if (!url) return;
-      if (read >= state.floor) show(read, url);
+      const readable = await decoded(url);
+      if (readable && read >= state.floor) show(read, url);
       else URL.revokeObjectURL(url);
     });
   }, [computerId, at]);

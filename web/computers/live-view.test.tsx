@@ -95,6 +95,7 @@ afterEach(() => {
   cleanup();
   hideToast();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('the terminal', () => {
@@ -213,6 +214,24 @@ describe('the browser', () => {
     expect(shownPicture()).toBe('blob:picture-1');
     cleanup();
     expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
+  });
+
+  it('shows a picture once it is decoded, and one that cannot be decoded not at all', async () => {
+    const decodes: { src: string; settle: (ok: boolean) => void }[] = [];
+    vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(function (this: HTMLImageElement) {
+      return new Promise<void>((resolve, reject) => decodes.push({ src: this.src, settle: (ok) => (ok ? resolve() : reject(new Error('broken'))) }));
+    });
+    const arrivals = await readsOfTwoFrames();
+    arrivals[0](new Response(new Blob(['1'])));
+    await vi.waitFor(() => expect(decodes.map((d) => d.src)).toEqual(['blob:picture-1']));
+    expect(screen.queryByRole('img')).toBeNull();
+    await act(() => decodes[0].settle(true));
+    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-1'));
+    arrivals[1](new Response(new Blob(['not a picture'])));
+    await vi.waitFor(() => expect(decodes).toHaveLength(2));
+    await act(() => decodes[1].settle(false));
+    await vi.waitFor(() => expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-2'));
+    expect(shownPicture()).toBe('blob:picture-1');
   });
 
   it('shows a picture that arrives while a newer frame is announced, then the newer one', async () => {
