@@ -63,7 +63,8 @@ export const UPLOAD_RECORD_LINES = 2000;
 /**
  * The upload: the body is newline-delimited JSON records numbered from 1 on, each with
  * its `kind`; a runner sends them again after a dropped connection until the cloud
- * acknowledges them.
+ * acknowledges them. Blank lines carry nothing: a runner opens its upload with one, so the
+ * call reaches the cloud before there is any output.
  */
 export const RunnerUpload = {
   query: Type.Object({ upload: Type.String({ pattern: UPLOAD_ID_PATTERN }) }, closed),

@@ -57,6 +57,10 @@ export function runnerCloud() {
       const texts = (rest + chunk.toString('latin1')).split('\n');
       rest = texts.pop()!;
       for (const text of texts) {
+        if (text === '') {
+          upstream.write('\n');
+          continue;
+        }
         const record = JSON.parse(Buffer.from(text, 'latin1').toString()) as UploadRecord;
         const drop = dropUpload(record);
         if (drop === 'before') return dropBoth(res, upstream);
@@ -200,6 +204,7 @@ export function runnerCloud() {
     live: () => live,
     sentOf: (jobId: string) => sent.get(jobId) ?? [],
     dropUploadWhen: (decide: typeof dropUpload) => (dropUpload = decide),
+    uploadsOpen: () => uploads.size,
     holdUpload: (held: boolean) => {
       uploadHeld = held;
       for (const req of uploads) held ? req.pause() : req.resume();

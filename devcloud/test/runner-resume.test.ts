@@ -1,9 +1,16 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
+import { until } from './helpers.ts';
 import { runnerCloud } from './runner-harness.ts';
 
-const { startRunner, startCommand, ended, live, sentOf, dropUploadWhen, holdUpload } = runnerCloud();
+const { startRunner, startCommand, ended, live, sentOf, dropUploadWhen, holdUpload, uploadsOpen } = runnerCloud();
+
+test('the upload reaches the cloud before there is any output', async () => {
+  await startRunner(['Nova'], { args: ['--browser=none'] });
+  // Unsent, it would wait for the first output, and a server that waits long for a call's head ends it.
+  await until(() => uploadsOpen() > 0, 10_000, 'the upload is open');
+});
 
 test('a dropped upload goes on without losing or doubling a line, and the job ends after its last line', async () => {
   const runner = await startRunner(['Nova'], { args: ['--browser=none'] });

@@ -153,6 +153,14 @@ describe("the runner's upload", () => {
     assert.deepEqual(shown(jobId), ['own']);
   });
 
+  test('blank lines carry nothing, before the first record and between records', async () => {
+    const jobId = await runningJob();
+    const { answers } = await upload(token, newUpload(), `\n${output(1, jobId, ['one'])}\n\n${output(2, jobId, ['two'])}`);
+    assert.deepEqual(answers.at(-1), { ack: 2 });
+    await waitShown(jobId, 'two');
+    assert.deepEqual(shown(jobId), ['one', 'two']);
+  });
+
   test('a bad record is refused with its reason, and the records before it go out', async () => {
     // What follows the first record; whatever comes after a bad one is dropped.
     const cases: [string, (jobId: string) => string, RegExp][] = [

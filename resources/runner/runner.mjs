@@ -303,6 +303,9 @@ function machineReport() {
  */
 const backoff = (failures) => Math.min(BACKOFF_MAX_MS, 1000 * 2 ** (failures - 1));
 
+/** The blank line each upload opens with. */
+const OPENING = new Uint8Array([10]);
+
 /**
  * The one long-lived connection that carries the jobs' output up to the cloud: a
  * streaming POST of numbered, newline-delimited JSON records, while the cloud answers
@@ -446,6 +449,9 @@ class Upload {
     const ended = new AbortController();
     const body = new ReadableStream({
       start: (controller) => {
+        // fetch sends the call only with the body's first bytes: without them, an upload
+        // opened while nothing runs waits unsent until the cloud's server gives up on it.
+        controller.enqueue(OPENING);
         for (const record of this.unacked) controller.enqueue(record.bytes);
         this.body = controller;
       },

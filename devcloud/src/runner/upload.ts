@@ -98,6 +98,7 @@ export class Uploads {
     let running: Map<string, Job> | undefined;
     let refused: string | undefined;
     for (const text of records) {
+      if (text === '') continue;
       const next = at.taken + 1;
       const record = parsed(text);
       if (record === undefined) {
