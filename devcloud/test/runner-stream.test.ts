@@ -202,8 +202,8 @@ describe('the stream of the browser', () => {
     await steerTestPage();
     const { view, stop } = viewLikeThePage();
     try {
+      let before = await settled(view);
       for (let n = 0; n < 20; n++) {
-        const before = await settled(view);
         const acted = live.events.length;
         proxy.state.cutNextPicture = n % 4 === 3;
         const answer = await browserCall('/act', { action: 'scroll', dy: n % 2 === 0 ? 600 : -600 });
@@ -213,6 +213,7 @@ describe('the stream of the browser', () => {
         const latest = await settled(view);
         assert.ok(!latest.equals(before), `scroll ${n} changed the picture`);
         assert.ok(view.shown.equals(latest), `scroll ${n}: the page shows the latest picture`);
+        before = latest;
       }
     } finally {
       stop();
