@@ -126,20 +126,27 @@ const atEnd = (box: HTMLElement) => box.scrollTop + box.clientHeight >= box.scro
 function TerminalLines({ lines, box }: { lines: TerminalLine[]; box: RefObject<HTMLElement> }) {
   const list = useRef<HTMLElement>(null);
   const drawn = useRef<DrawnLine[]>([]);
-  const following = useRef(true);
   useLayoutEffect(() => {
     if (list.current) drawn.current = drawLines(list.current, drawn.current, lines);
   }, [lines]);
   useEffect(() => {
     const scroller = box.current;
     if (!scroller || !list.current) return;
+    let following = true;
+    // Where the box last put itself to show the end: the scroll that move causes may be heard
+    // only after more lines came, and then it is no sign of the person scrolling away.
+    let placed = -1;
     const onScroll = () => {
-      following.current = atEnd(scroller);
+      if (scroller.scrollTop === placed) return;
+      placed = -1;
+      following = atEnd(scroller);
     };
     // Told after the layout of each draw that moved the end, and again when lines out of view,
     // which count as one line high until then, came into view with their real height.
     const resized = new ResizeObserver(() => {
-      if (following.current) scroller.scrollTop = scroller.scrollHeight;
+      if (!following) return;
+      scroller.scrollTop = scroller.scrollHeight;
+      placed = scroller.scrollTop;
     });
     resized.observe(list.current);
     scroller.addEventListener('scroll', onScroll);
