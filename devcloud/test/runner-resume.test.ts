@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './helpers.ts';
 import { runnerCloud } from './runner-harness.ts';
 
@@ -57,7 +58,7 @@ test('a command that prints faster than the cloud takes its output waits for it,
   holdUpload(true);
   const from = live().events.length;
   const jobId = await startCommand('Nova', `${printing}; date +%s%3N`);
-  await new Promise((resolve) => setTimeout(resolve, holdMs));
+  await sleep(holdMs);
   const released = Date.now();
   holdUpload(false);
   await ended('Nova', from);

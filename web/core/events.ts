@@ -50,7 +50,7 @@ export function eventOf(block: string): LiveEvent | null {
 }
 
 /** How the cloud writes an output event: its computer comes right after its type, so it is read without parsing the event. */
-const OUTPUT_BLOCK = 'event: marn\ndata: {"type":"computer.output","computerId":"';
+const OUTPUT_BLOCK = `${MARN_BLOCK}{"type":"computer.output","computerId":"`;
 
 /** The computer of an output event written as the cloud writes it, else undefined. */
 function outputComputer(block: string): string | undefined {
