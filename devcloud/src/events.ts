@@ -22,6 +22,33 @@ const BEHIND_BYTES = 256 * 1024;
 /** A page behind for this long is dropped, so it does not hold back its workspace's senders. */
 const CATCH_UP_MS = 10_000;
 
+const block = (event: LiveEvent) => `event: marn\ndata: ${JSON.stringify(event)}\n\n`;
+/** How the block of an output event with empty data ends; its data goes before it. */
+const EMPTY_DATA_END = '""}\n\n';
+
+/**
+ * The stream's blocks of the events, in order. A command's output comes by the hundred
+ * thousand lines, so what the lines of one job and stream share is written once for them.
+ */
+function blocks(events: LiveEvent[]): string {
+  let text = '';
+  let lineStart = '';
+  let startOf: LiveEvent | undefined;
+  for (const event of events) {
+    if (event.type !== 'computer.output') {
+      text += block(event);
+      continue;
+    }
+    if (startOf?.type !== 'computer.output' || startOf.jobId !== event.jobId || startOf.stream !== event.stream || startOf.computerId !== event.computerId) {
+      const { type, computerId, jobId, stream } = event;
+      lineStart = block({ type, computerId, jobId, stream, data: '' }).slice(0, -EMPTY_DATA_END.length);
+      startOf = event;
+    }
+    text += `${lineStart}${JSON.stringify(event.data)}}\n\n`;
+  }
+  return text;
+}
+
 /** Fans live events out to every connected page of a workspace. */
 export class EventHub {
   private clients = new Set<Client>();
@@ -56,7 +83,7 @@ export class EventHub {
     for (const client of this.clients) {
       if (client.workspaceId !== workspaceId) continue;
       if (personId !== undefined && client.personId !== personId) continue;
-      text ??= events.map((event) => `event: marn\ndata: ${JSON.stringify(event)}\n\n`).join('');
+      text ??= blocks(events);
       this.write(client, text);
     }
   }

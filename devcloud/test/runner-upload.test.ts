@@ -96,13 +96,16 @@ describe("the runner's upload", () => {
     const page = await openPage();
     page.setEncoding('utf8');
     page.on('data', (chunk: string) => reads.push(chunk));
-    const lines = Array.from({ length: 300 }, (_, i) => `burst line ${i + 1}`);
+    // Some lines with what JSON must escape, to see each arrive as it was.
+    const lines = Array.from({ length: 300 }, (_, i) => (i % 50 === 7 ? `"quoted" back\\slash\ttab \u0007 ü ${i + 1}` : `burst line ${i + 1}`));
     const { answers } = await upload(token, newUpload(), output(1, jobId, lines));
     assert.deepEqual(answers.at(-1), { ack: 1 });
     await until(() => reads.join('').includes('"burst line 300"'), 5000, 'the last line reaches the page');
     const carrying = reads.filter((read) => read.includes('computer.output'));
     assert.ok(carrying.length <= 2, `${carrying.length} reads for one burst`);
     assert.equal(carrying.join('').split('"type":"computer.output"').length - 1, 300);
+    await waitShown(jobId, 'burst line 300');
+    assert.deepEqual(shown(jobId), lines);
     page.destroy();
   });
 
