@@ -75,8 +75,8 @@ describe('stream loop', () => {
   const links: boolean[] = [];
   const reconnected = vi.fn();
 
-  function open() {
-    stop = openEventStream({ onEvent: (e) => events.push(e), onReconnected: reconnected, onConnection: (up) => links.push(up) });
+  function open(onEvent: (e: LiveEvent) => void = (e) => events.push(e)) {
+    stop = openEventStream({ onEvent, onReconnected: reconnected, onConnection: (up) => links.push(up) });
   }
 
   beforeEach(() => {
@@ -108,9 +108,29 @@ describe('stream loop', () => {
     cloud.push('event: marn\ndata: {"type":"a"}\n\nevent: marn\nda');
     cloud.push('ta: {"type":"b"}\n\nevent: marn\ndata: {broken\n\n: keep-alive\n\n');
     cloud.push('event: marn\ndata: {"type":"c","t":"ü"}\n\n');
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(20);
     expect(events).toEqual([{ type: 'a' }, { type: 'b' }, { type: 'c', t: 'ü' }]);
     expect(links).toEqual([true]);
+  });
+
+  it('hands over a read after a quiet spell at once, reads close behind it together, and what it gathered when the stream ends', async () => {
+    const start = Date.now();
+    const when: Record<string, number> = {};
+    open((e) => (when[e.type] = Date.now() - start));
+    await vi.advanceTimersByTimeAsync(0);
+    const block = (type: string) => `event: marn\ndata: {"type":"${type}"}\n\n`;
+    cloud.push(block('a'));
+    await vi.advanceTimersByTimeAsync(5);
+    cloud.push(block('b'));
+    await vi.advanceTimersByTimeAsync(5);
+    cloud.push(block('c'));
+    await vi.advanceTimersByTimeAsync(100);
+    cloud.push(block('d'));
+    await vi.advanceTimersByTimeAsync(1);
+    cloud.push(block('e'));
+    cloud.close();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(when).toEqual({ a: 0, b: 16, c: 16, d: 110, e: 111 });
   });
 
   it('backs off 1, 2, 4, 8, 15, 15 s, and a success resets it with one reconnection', async () => {

@@ -116,14 +116,43 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
   });
 }
 
+/** While reads follow each other closely, what they bring is handed over at most this often. */
+const GATHER_MS = 16;
+
+/**
+ * Reads the stream until it ends. A read that comes after a quiet spell is handed over at once;
+ * reads that follow within `GATHER_MS` are gathered and handed over together, so a busy stream
+ * (a command printing thousands of lines a second comes in reads of a few dozen lines) is parsed
+ * and drawn in a few large steps, and a terminal skips what it would drop at once.
+ */
 async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
   const reader = body.getReader();
   const decoder = new TextDecoder();
   let buffer = '';
-  for (;;) {
-    const { value, done } = await reader.read();
-    if (done) return;
-    buffer = takeEvents(buffer + decoder.decode(value, { stream: true }), onEvent);
+  let gathering: ReturnType<typeof setTimeout> | undefined;
+  let gathered = false;
+  const handOver = () => {
+    buffer = takeEvents(buffer, onEvent);
+    gathered = false;
+    gathering = setTimeout(() => {
+      gathering = undefined;
+      if (gathered) handOver();
+    }, GATHER_MS);
+  };
+  try {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) {
+        if (gathered) takeEvents(buffer, onEvent);
+        return;
+      }
+      buffer += decoder.decode(value, { stream: true });
+      if (gathering === undefined) handOver();
+      else gathered = true;
+    }
+  } finally {
+    // A stream stopped on purpose hands over nothing more.
+    clearTimeout(gathering);
   }
 }
 
