@@ -65,6 +65,11 @@ const RECORD_BYTES = 512 * 1024;
  * a person sees lags the command by no more than this.
  */
 const WAITING_MAX_BYTES = 256 * 1024;
+/**
+ * Output that comes soon after the last lines went up waits this long to go with what follows:
+ * a busy command then goes up in a few large records rather than one per read of its pipe.
+ */
+const GATHER_MS = 10;
 const BACKOFF_MAX_MS = 30_000;
 const PAGE = { width: 1280, height: 800 };
 const BROWSER_CALL_MS = 15_000;
@@ -311,7 +316,8 @@ const OPENING = new Uint8Array([10]);
  * streaming POST of numbered, newline-delimited JSON records, while the cloud answers
  * on the same call which records it took. A record stays here until then, and each new
  * connection starts with those not taken yet; the cloud knows a record it took before
- * by its number. Lines that arrive in one turn of the event loop go up together.
+ * by its number. Lines that arrive in one turn of the event loop go up together, and
+ * so do those that arrive within `GATHER_MS` after lines went up.
  */
 /** @typedef {{ stream: string, data: string }} OutputLine */
 /** @typedef {{ seq: number, bytes: Buffer }} UploadRecord */
@@ -330,6 +336,8 @@ class Upload {
     /** @type {Map<string, OutputLine[]>} Lines not yet in a record, by job. */
     this.pending = new Map();
     this.flushing = false;
+    /** When lines last went into records. */
+    this.flushed = Number.NEGATIVE_INFINITY;
     /** @type {Map<string, number>} Each job's last record, until its end waits for it. */
     this.lastOf = new Map();
     /** @type {Set<{ seq: number, resolve: () => void }>} */
@@ -350,11 +358,14 @@ class Upload {
     this.pending.set(jobId, lines);
     if (this.flushing) return;
     this.flushing = true;
-    setImmediate(() => this.flush());
+    const wait = this.flushed + GATHER_MS - performance.now();
+    if (wait > 0) setTimeout(() => this.flush(), wait);
+    else setImmediate(() => this.flush());
   }
 
   flush() {
     this.flushing = false;
+    this.flushed = performance.now();
     for (const [jobId, lines] of this.pending) {
       for (let from = 0; from < lines.length; from += RECORD_LINES) this.send(jobId, lines.slice(from, from + RECORD_LINES));
     }
