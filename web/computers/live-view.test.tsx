@@ -139,7 +139,7 @@ describe('the terminal', () => {
     };
     try {
       // Three network reads, each its own task, before the next frame.
-      for (const from of [0, 5000, 10000]) act(() => void takeEvents(read(from), (e) => applyEvent(e, () => {})));
+      for (const from of [0, 5000, 10000]) act(() => void takeEvents(new TextEncoder().encode(read(from)), (e) => applyEvent(e, () => {})));
       expect([changes.mock.calls.length, draws]).toEqual([3, 1]);
       expect(box.textContent?.endsWith('line 4999\n')).toBe(true);
       await act(() => new Promise<void>((frame) => requestAnimationFrame(() => frame())));
@@ -162,7 +162,9 @@ describe('the terminal', () => {
     act(
       () =>
         void takeEvents(
-          `event: marn\ndata: ${JSON.stringify({ type: 'computer.output', computerId: 'pc1', jobId: 'j', stream: 'out', data: 'line 398' })}\n\n`,
+          new TextEncoder().encode(
+            `event: marn\ndata: ${JSON.stringify({ type: 'computer.output', computerId: 'pc1', jobId: 'j', stream: 'out', data: 'line 398' })}\n\n`,
+          ),
           (e) => applyEvent(e, () => {}),
         ),
     );

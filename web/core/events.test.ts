@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LiveEvent } from '@marn/contract';
 import { onSessionExpired } from './api';
-import { eventOf, openEventStream, parseBlock, retryDelay, takeBlocks, takeEvents } from './events';
+import { blockEnds, eventOf, openEventStream, parseBlock, retryDelay, takeEvents } from './events';
 import { getState, resetState, subscribe, update } from './store';
 import { fakeCloud, json, type FakeCloud } from './test-cloud';
+
+const bytes = (text: string) => new TextEncoder().encode(text);
 
 describe('block parser', () => {
   it.each([
@@ -30,19 +32,24 @@ describe('block parser', () => {
     expect(eventOf(block)).toEqual(expected);
   });
 
-  it('keeps an unfinished block for the next piece of text', () => {
-    expect(takeBlocks('event: marn\ndata: 1\n\nevent: ma')).toEqual({ blocks: ['event: marn\ndata: 1'], rest: 'event: ma' });
-    expect(takeBlocks('')).toEqual({ blocks: [], rest: '' });
+  it.each([
+    ['one block and an unfinished one', 'a\n\nb', [1]],
+    ['blank lines in a row: an empty block between', 'a\n\n\n\nb\n\n', [1, 3, 6]],
+    ['a line feed at the very end, which may start a blank line', 'a\n\nb\n', [1]],
+    ['nothing', '', []],
+  ])('finds where blocks end: %s', (_name, text, expected) => {
+    expect(blockEnds(bytes(text))).toEqual(expected);
   });
 
-  it('applies the events of one piece of text as one change of the store, past a malformed one', () => {
+  it('applies the events of one piece of text as one change of the store, past a malformed one, and keeps the unfinished rest', () => {
     resetState();
     let told = 0;
     subscribe(() => told++);
-    const rest = takeEvents('event: marn\ndata: {"type":"a"}\n\nevent: marn\ndata: {broken\n\nevent: marn\ndata: {"type":"b"}\n\nevent: ma', (e) =>
-      update((s) => ({ me: s.me + e.type })),
+    const rest = takeEvents(
+      bytes('event: marn\ndata: {"type":"a"}\n\nevent: marn\ndata: {broken\n\nevent: marn\ndata: {"type":"b","t":"ü"}\n\nevent: ma'),
+      (e) => update((s) => ({ me: s.me + e.type })),
     );
-    expect([rest, getState().me, told]).toEqual(['event: ma', 'ab', 1]);
+    expect([new TextDecoder().decode(rest), getState().me, told]).toEqual(['event: ma', 'ab', 1]);
   });
 
   it('does not hand over the output lines of a read that as many later lines of the same computer push out of its terminal', () => {
@@ -57,7 +64,7 @@ describe('block parser', () => {
       ).flat(),
     ];
     const got: LiveEvent[] = [];
-    takeEvents(sent.map(block).join(''), (e) => got.push(e));
+    takeEvents(bytes(sent.map(block).join('')), (e) => got.push(e));
     const kept = sent.filter((e) => !('data' in e) || e.data === 'other order' || String(e.data).startsWith('pc2') || Number(String(e.data).slice(4)) >= 600);
     expect(got).toEqual(kept);
     expect(got.filter((e) => e.type === 'computer.output' && e.computerId === 'pc1')).toHaveLength(401);

@@ -29,11 +29,22 @@ export function parseBlock(block: string): { name: string; data: string } {
   return { name, data: data.join('\n') };
 }
 
-/** Cuts complete blocks off the buffer; answers them and the unfinished rest. */
-export function takeBlocks(buffer: string): { blocks: string[]; rest: string } {
-  const blocks = buffer.split('\n\n');
-  const rest = blocks.pop() ?? '';
-  return { blocks, rest };
+const LINE_FEED = 10;
+const QUOTE = 34;
+const BACKSLASH = 92;
+
+/**
+ * Where each complete block of `bytes` ends: at the blank line after it. The next block starts
+ * after that blank line, and what follows the last is unfinished.
+ */
+export function blockEnds(bytes: Uint8Array): number[] {
+  const ends: number[] = [];
+  for (let at = bytes.indexOf(LINE_FEED); at >= 0 && at + 1 < bytes.length; at = bytes.indexOf(LINE_FEED, at + 1)) {
+    if (bytes[at + 1] !== LINE_FEED) continue;
+    ends.push(at);
+    at += 1;
+  }
+  return ends;
 }
 
 /** The cloud sends its events as the contract gives them; only the tag is checked here. */
@@ -50,53 +61,66 @@ export function eventOf(block: string): LiveEvent | null {
 }
 
 /** How the cloud writes an output event: its computer comes right after its type, so it is read without parsing the event. */
-const OUTPUT_BLOCK = `${MARN_BLOCK}{"type":"computer.output","computerId":"`;
+const OUTPUT_BLOCK = new TextEncoder().encode(`${MARN_BLOCK}{"type":"computer.output","computerId":"`);
 
-/** The computer of an output event written as the cloud writes it, else undefined. */
-function outputComputer(block: string): string | undefined {
-  if (!block.startsWith(OUTPUT_BLOCK)) return undefined;
-  const end = block.indexOf('"', OUTPUT_BLOCK.length);
-  const id = end < 0 ? '' : block.slice(OUTPUT_BLOCK.length, end);
-  return id && !id.includes('\\') ? id : undefined;
+const decoder = new TextDecoder();
+
+/** Whether `bytes` hold `part` at `at`. */
+function holds(bytes: Uint8Array, at: number, part: Uint8Array): boolean {
+  if (at + part.length > bytes.length) return false;
+  for (let i = 0; i < part.length; i++) if (bytes[at + i] !== part[i]) return false;
+  return true;
 }
 
 /**
  * Which blocks are output lines that a terminal drops as soon as it gets them, because as many
  * lines as it keeps of the same computer follow in the same read. A busy command brings thousands
- * of lines a read, and these are not even parsed.
+ * of lines a read, and these are not even decoded. The computer of an output block is read from
+ * its start when the cloud wrote it in its usual field order, else the block counts as any other.
  */
-function droppedOutput(blocks: string[]): boolean[] {
-  const dropped = new Array<boolean>(blocks.length).fill(false);
+function droppedOutput(bytes: Uint8Array, starts: number[], ends: number[]): boolean[] {
+  const dropped = new Array<boolean>(ends.length).fill(false);
   const later = new Map<string, number>();
-  for (let i = blocks.length - 1; i >= 0; i--) {
-    const computer = outputComputer(blocks[i]);
-    if (computer === undefined) continue;
-    const seen = later.get(computer) ?? 0;
+  // Lines in a row mostly come from one computer: its id is decoded once for them.
+  let id = '';
+  let idBytes = new Uint8Array(0);
+  for (let i = ends.length - 1; i >= 0; i--) {
+    if (!holds(bytes, starts[i], OUTPUT_BLOCK)) continue;
+    const from = starts[i] + OUTPUT_BLOCK.length;
+    let to = from;
+    while (to < ends[i] && bytes[to] !== QUOTE && bytes[to] !== BACKSLASH) to++;
+    if (to === from || bytes[to] !== QUOTE) continue;
+    if (to - from !== idBytes.length || !holds(bytes, from, idBytes)) {
+      idBytes = bytes.slice(from, to);
+      id = decoder.decode(idBytes);
+    }
+    const seen = later.get(id) ?? 0;
     dropped[i] = seen >= TERMINAL_LINES;
-    later.set(computer, seen + 1);
+    later.set(id, seen + 1);
   }
   return dropped;
 }
 
 /**
- * Hands over the events of the complete blocks in `text`, all of one network read
- * as one change of the store; answers the unfinished rest.
+ * Hands over the events of the complete blocks in `bytes`, all of them as one change of the
+ * store; answers the unfinished rest.
  */
-export function takeEvents(text: string, onEvent: (event: LiveEvent) => void): string {
-  const { blocks, rest } = takeBlocks(text);
-  const dropped = droppedOutput(blocks);
+export function takeEvents(bytes: Uint8Array, onEvent: (event: LiveEvent) => void): Uint8Array {
+  const ends = blockEnds(bytes);
+  const starts = ends.map((_, i) => (i === 0 ? 0 : ends[i - 1] + 2));
+  const dropped = droppedOutput(bytes, starts, ends);
   batch(() => {
-    blocks.forEach((block, i) => {
+    ends.forEach((end, i) => {
       if (dropped[i]) return;
       try {
-        const event = eventOf(block);
+        const event = eventOf(decoder.decode(bytes.subarray(starts[i], end)));
         if (event) onEvent(event);
       } catch {
         // A malformed event is dropped; the stream goes on.
       }
     });
   });
-  return rest;
+  return bytes.subarray(ends.length === 0 ? 0 : ends[ends.length - 1] + 2);
 }
 
 /** 1, 2, 4, 8 s, then 15 s for every further attempt. */
@@ -119,20 +143,32 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
 /** While reads follow each other closely, what they bring is handed over at most this often. */
 const GATHER_MS = 16;
 
+/** `chunks` as one array of bytes. */
+function joined(chunks: Uint8Array[]): Uint8Array {
+  if (chunks.length === 1) return chunks[0];
+  const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
+}
+
 /**
  * Reads the stream until it ends. A read that comes after a quiet spell is handed over at once;
  * reads that follow within `GATHER_MS` are gathered and handed over together, so a busy stream
- * (a command printing thousands of lines a second comes in reads of a few dozen lines) is parsed
- * and drawn in a few large steps, and a terminal skips what it would drop at once.
+ * (a command printing thousands of lines a second comes in reads of a few dozen lines) is cut,
+ * decoded and drawn in a few large steps, and a terminal skips what it would drop at once.
  */
 async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
   const reader = body.getReader();
-  const decoder = new TextDecoder();
-  let buffer = '';
+  // The unfinished rest of the last hand-over, then what came since.
+  let chunks: Uint8Array[] = [];
   let gathering: ReturnType<typeof setTimeout> | undefined;
   let gathered = false;
   const handOver = () => {
-    buffer = takeEvents(buffer, onEvent);
+    chunks = [takeEvents(joined(chunks), onEvent)];
     gathered = false;
     gathering = setTimeout(() => {
       gathering = undefined;
@@ -143,10 +179,10 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
     for (;;) {
       const { value, done } = await reader.read();
       if (done) {
-        if (gathered) takeEvents(buffer, onEvent);
+        if (gathered) takeEvents(joined(chunks), onEvent);
         return;
       }
-      buffer += decoder.decode(value, { stream: true });
+      chunks.push(value);
       if (gathering === undefined) handOver();
       else gathered = true;
     }
