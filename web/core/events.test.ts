@@ -115,8 +115,12 @@ describe('stream loop', () => {
     cloud.push('event: marn\ndata: {"type":"a"}\n\nevent: marn\nda');
     cloud.push('ta: {"type":"b"}\n\nevent: marn\ndata: {broken\n\n: keep-alive\n\n');
     cloud.push('event: marn\ndata: {"type":"c","t":"ü"}\n\n');
+    // Larger than what the reader holds at first, and in two pieces.
+    const long = 'x'.repeat(150_000);
+    cloud.push(`event: marn\ndata: {"type":"d","t":"${long.slice(0, 100_000)}`);
+    cloud.push(`${long.slice(100_000)}"}\n\n`);
     await vi.advanceTimersByTimeAsync(20);
-    expect(events).toEqual([{ type: 'a' }, { type: 'b' }, { type: 'c', t: 'ü' }]);
+    expect(events).toEqual([{ type: 'a' }, { type: 'b' }, { type: 'c', t: 'ü' }, { type: 'd', t: long }]);
     expect(links).toEqual([true]);
   });
 

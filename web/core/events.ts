@@ -143,16 +143,33 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
 /** While reads follow each other closely, what they bring is handed over at most this often. */
 const GATHER_MS = 16;
 
-/** `chunks` as one array of bytes. */
-function joined(chunks: Uint8Array[]): Uint8Array {
-  if (chunks.length === 1) return chunks[0];
-  const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
+/**
+ * The bytes read and not handed over yet. The buffer is kept from one hand-over to the next:
+ * fresh memory for each one cost more than all the rest of cutting a busy stream.
+ */
+class Unread {
+  private buffer = new Uint8Array(64 * 1024);
+  private length = 0;
+
+  add(chunk: Uint8Array): void {
+    if (this.length + chunk.length > this.buffer.length) {
+      const larger = new Uint8Array(Math.max(2 * this.buffer.length, this.length + chunk.length));
+      larger.set(this.bytes());
+      this.buffer = larger;
+    }
+    this.buffer.set(chunk, this.length);
+    this.length += chunk.length;
   }
-  return bytes;
+
+  bytes(): Uint8Array {
+    return this.buffer.subarray(0, this.length);
+  }
+
+  /** Keeps only the last `count` bytes. */
+  keepLast(count: number): void {
+    this.buffer.copyWithin(0, this.length - count, this.length);
+    this.length = count;
+  }
 }
 
 /**
@@ -163,12 +180,11 @@ function joined(chunks: Uint8Array[]): Uint8Array {
  */
 async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
   const reader = body.getReader();
-  // The unfinished rest of the last hand-over, then what came since.
-  let chunks: Uint8Array[] = [];
+  const unread = new Unread();
   let gathering: ReturnType<typeof setTimeout> | undefined;
   let gathered = false;
   const handOver = () => {
-    chunks = [takeEvents(joined(chunks), onEvent)];
+    unread.keepLast(takeEvents(unread.bytes(), onEvent).length);
     gathered = false;
     gathering = setTimeout(() => {
       gathering = undefined;
@@ -179,10 +195,10 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
     for (;;) {
       const { value, done } = await reader.read();
       if (done) {
-        if (gathered) takeEvents(joined(chunks), onEvent);
+        if (gathered) takeEvents(unread.bytes(), onEvent);
         return;
       }
-      chunks.push(value);
+      unread.add(value);
       if (gathering === undefined) handOver();
       else gathered = true;
     }
