@@ -22,111 +22,60 @@ export function redactionPieces(data: string): { text: string; marker: boolean }
   return pieces;
 }
 
-/** Lines are drawn in groups of this many: a busy stream makes a few elements a draw, not one a line. */
-const GROUP_LINES = 32;
-
-/**
- * Appends one line of the terminal to `to`, ended by its line break; a command after earlier
- * output gets an empty line before it. A plain output line is one text node.
- */
-function appendLine(to: Node, line: TerminalLine, first: boolean): void {
+/** A node for one line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
+function lineNode(line: TerminalLine, first: boolean): HTMLElement {
+  const node = document.createElement('span');
   if (line.stream === 'cmd') {
-    const node = document.createElement('span');
-    node.className = 'term-cmd';
+    node.className = 'term-line term-cmd';
     node.textContent = `${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`;
-    to.appendChild(node);
-    return;
+    return node;
   }
-  let into = to;
-  if (line.stream === 'err') {
-    const node = document.createElement('span');
-    node.className = 'term-err';
-    into = to.appendChild(node);
-  }
-  // The line break joins the line's last piece of text.
+  node.className = line.stream === 'err' ? 'term-line term-err' : 'term-line';
+  // The line break joins the line's last piece of text: a line without markers is one text node.
   for (const piece of redactionPieces(`${line.data}\n`)) {
     if (!piece.marker) {
-      into.appendChild(document.createTextNode(piece.text));
+      node.append(piece.text);
       continue;
     }
     const chip = document.createElement('span');
     chip.className = 'marker-chip';
     chip.textContent = piece.text;
-    into.appendChild(chip);
+    node.append(chip);
   }
-}
-
-interface DrawnGroup {
-  lines: TerminalLine[];
-  node: HTMLElement;
-}
-
-/** A group's node with `lines`; `first` when they start the terminal. */
-function groupNode(lines: TerminalLine[], first: boolean): HTMLElement {
-  const node = document.createElement('span');
-  node.className = 'term-group';
-  lines.forEach((line, i) => {
-    appendLine(node, line, first && i === 0);
-  });
   return node;
 }
 
-/** Adds `added` after the drawn `groups`: the last group fills up, then new groups follow. */
-function appendGroups(list: HTMLElement, groups: DrawnGroup[], added: TerminalLine[]): DrawnGroup[] {
-  let from = 0;
-  const last = groups.at(-1);
-  if (last && last.lines.length < GROUP_LINES) {
-    const room = added.slice(0, GROUP_LINES - last.lines.length);
-    const nodes = document.createDocumentFragment();
-    for (const line of room) appendLine(nodes, line, false);
-    last.node.append(nodes);
-    last.lines.push(...room);
-    from = room.length;
-  }
-  const fresh = document.createDocumentFragment();
-  for (; from < added.length; from += GROUP_LINES) {
-    const lines = added.slice(from, from + GROUP_LINES);
-    const node = groupNode(lines, groups.length === 0);
-    fresh.append(node);
-    groups.push({ lines, node });
-  }
-  list.append(fresh);
-  return groups;
+interface DrawnLine {
+  line: TerminalLine;
+  node: HTMLElement;
+  first: boolean;
 }
 
 /**
  * Draws `lines` into `list`. The lines only grow at the end and go at the start, so a draw
- * removes the groups whose lines all went, draws the first group that stays anew when lines
- * went before it, and adds the lines that came; the other groups keep their nodes, and a busy
- * stream lays out only the groups in view.
+ * removes the nodes of the lines that went and adds those of the lines that came; the lines
+ * that stay keep their nodes, and a busy stream lays out only its new lines.
  */
-function drawLines(list: HTMLElement, drawn: DrawnGroup[], lines: TerminalLine[]): DrawnGroup[] {
-  const old = drawn.flatMap((group) => group.lines);
-  const from = old.indexOf(lines[0]);
-  const stays = from >= 0 && old.length - from <= lines.length && old.every((line, i) => i < from || line === lines[i - from]);
-  if (!stays) {
-    for (const group of drawn) group.node.remove();
-    return appendGroups(list, [], lines);
+function drawLines(list: HTMLElement, drawn: DrawnLine[], lines: TerminalLine[]): DrawnLine[] {
+  const from = drawn.findIndex((d) => d.line === lines[0]);
+  const kept = from < 0 ? [] : drawn.slice(from, from + lines.length);
+  const stays = kept.length > 0 && from + kept.length === drawn.length && kept.every((d, i) => d.line === lines[i]);
+  for (const d of stays ? drawn.slice(0, from) : drawn) d.node.remove();
+  const next = stays ? kept : [];
+  // A command that became the first line loses the empty line before it.
+  if (next[0]?.line.stream === 'cmd' && !next[0].first) {
+    const node = lineNode(next[0].line, true);
+    next[0].node.replaceWith(node);
+    next[0] = { line: next[0].line, node, first: true };
   }
-  let gone = from;
-  const next: DrawnGroup[] = [];
-  for (const group of drawn) {
-    if (gone >= group.lines.length) {
-      gone -= group.lines.length;
-      group.node.remove();
-      continue;
-    }
-    // The new first group: it lost lines, or its first line now starts the terminal.
-    if (next.length === 0 && from > 0) {
-      const rest = group.lines.slice(gone);
-      const node = groupNode(rest, true);
-      group.node.replaceWith(node);
-      next.push({ lines: rest, node });
-    } else {
-      next.push(group);
-    }
+  const added = document.createDocumentFragment();
+  for (let i = next.length; i < lines.length; i++) {
+    const node = lineNode(lines[i], i === 0);
+    added.append(node);
+    next.push({ line: lines[i], node, first: i === 0 });
   }
-  return appendGroups(list, next, lines.slice(old.length - from));
+  list.append(added);
+  return next;
 }
 
 export const clearTerminal = (computerId: string) => update((s) => ({ terminal: { ...s.terminal, [computerId]: [] } }));
@@ -176,7 +125,7 @@ const atEnd = (box: HTMLElement) => box.scrollTop + box.clientHeight >= box.scro
 /** The lines in the scrolling `box`, which keeps showing the newest while the person has not scrolled away from them. */
 function TerminalLines({ lines, box }: { lines: TerminalLine[]; box: RefObject<HTMLElement> }) {
   const list = useRef<HTMLElement>(null);
-  const drawn = useRef<DrawnGroup[]>([]);
+  const drawn = useRef<DrawnLine[]>([]);
   useLayoutEffect(() => {
     if (list.current) drawn.current = drawLines(list.current, drawn.current, lines);
   }, [lines]);
