@@ -64,7 +64,10 @@ export const UPLOAD_RECORD_LINES = 2000;
  * The upload: the body is newline-delimited JSON records numbered from 1 on, each with
  * its `kind`; a runner sends them again after a dropped connection until the cloud
  * acknowledges them. Blank lines carry nothing: a runner opens its upload with one, so the
- * call reaches the cloud before there is any output.
+ * call reaches the cloud before there is any output. An output record carries lines of one
+ * job and one stream in a row, as one `text` with a line break between two lines: a busy
+ * command sends hundreds of thousands of lines, and one string for all costly less than an
+ * object for each, to write and to read.
  */
 export const RunnerUpload = {
   query: Type.Object({ upload: Type.String({ pattern: UPLOAD_ID_PATTERN }) }, closed),
@@ -73,10 +76,9 @@ export const RunnerUpload = {
       seq: Type.Integer({ minimum: 1 }),
       kind: Type.Literal('output'),
       jobId: Type.String({ maxLength: 64 }),
-      lines: Type.Array(Type.Object({ stream: Type.Enum(['out', 'err']), data: Type.String({ maxLength: OUTPUT_LINE_MAX }) }, closed), {
-        minItems: 1,
-        maxItems: UPLOAD_RECORD_LINES,
-      }),
+      stream: Type.Enum(['out', 'err']),
+      /** At most `UPLOAD_RECORD_LINES` lines of at most `OUTPUT_LINE_MAX` characters each. */
+      text: Type.String(),
     },
     closed,
   ),

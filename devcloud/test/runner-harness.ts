@@ -17,7 +17,10 @@ const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import
 export const NOBODY = 65534;
 
 export type SentLine = { stream: string; data: string };
-export type UploadRecord = { seq: number; jobId: string; lines: SentLine[] };
+export type UploadRecord = { seq: number; jobId: string; stream: string; text: string };
+
+/** The lines an upload record carries. */
+export const linesOf = ({ stream, text }: UploadRecord): SentLine[] => text.split('\n').map((data) => ({ stream, data }));
 
 /** Cuts both ends of a relayed call at once, as a network that fails. */
 function dropBoth(res: ServerResponse, upstream: ClientRequest) {
@@ -67,7 +70,7 @@ export function runnerCloud() {
         upstream.write(`${text}\n`, 'latin1');
         if (record.seq > (seen.get(upload) ?? 0)) {
           seen.set(upload, record.seq);
-          sent.set(record.jobId, [...(sent.get(record.jobId) ?? []), ...record.lines]);
+          sent.set(record.jobId, [...(sent.get(record.jobId) ?? []), ...linesOf(record)]);
         }
         if (drop === 'after') return dropBoth(res, upstream);
       }

@@ -3,7 +3,7 @@ import { spawnSync } from 'node:child_process';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { until } from './helpers.ts';
-import { runnerCloud } from './runner-harness.ts';
+import { linesOf, runnerCloud } from './runner-harness.ts';
 
 const { startRunner, startCommand, ended, live, sentOf, dropUploadWhen, holdUpload, uploadsOpen } = runnerCloud();
 
@@ -22,7 +22,7 @@ test('a dropped upload goes on without losing or doubling a line, and the job en
     ['3000', 'before'],
   ]);
   dropUploadWhen((record) => {
-    const line = record.lines.find(({ data }) => drops.has(data));
+    const line = linesOf(record).find(({ data }) => drops.has(data));
     const drop = line && drops.get(line.data);
     if (line) drops.delete(line.data);
     return drop;

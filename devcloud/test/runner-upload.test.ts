@@ -44,8 +44,7 @@ async function runningJob(): Promise<string> {
 let uploads = 0;
 const newUpload = () => `test-upload-${String(++uploads).padStart(6, '0')}`;
 
-const output = (seq: number, jobId: string, lines: string[]) =>
-  `${JSON.stringify({ seq, kind: 'output', jobId, lines: lines.map((data) => ({ stream: 'out', data })) })}\n`;
+const output = (seq: number, jobId: string, lines: string[]) => `${JSON.stringify({ seq, kind: 'output', jobId, stream: 'out', text: lines.join('\n') })}\n`;
 
 /** Sends `body` as one upload in one write and answers the cloud's answers once it ended. */
 function upload(key: string, id: string, body: string): Promise<{ status: number; answers: any[] }> {
@@ -170,10 +169,24 @@ describe("the runner's upload", () => {
       ['not JSON', (jobId) => `{"seq":2,\n${output(2, jobId, ['after'])}`, /^record 2 is not JSON$/],
       [
         'another kind',
-        (jobId) => `${JSON.stringify({ seq: 2, kind: 'video', jobId, lines: [] })}\n${output(3, jobId, ['after'])}`,
+        (jobId) => `${JSON.stringify({ seq: 2, kind: 'video', jobId, stream: 'out', text: '' })}\n${output(3, jobId, ['after'])}`,
         /^record 2 is not an output record: \/kind /,
       ],
-      ['a line too long', (jobId) => output(2, jobId, ['x'.repeat(4001)]), /^record 2 is not an output record: \/lines\/0\/data /],
+      [
+        'a line too long',
+        (jobId) => output(2, jobId, ['short', 'x'.repeat(4001)]),
+        /^record 2 is not an output record: \/text line 2 is longer than 4000 characters$/,
+      ],
+      [
+        'too many lines',
+        (jobId) =>
+          output(
+            2,
+            jobId,
+            Array.from({ length: 2001 }, (_, i) => `${i}`),
+          ),
+        /^record 2 is not an output record: \/text has more than 2000 lines$/,
+      ],
       ['a record left out', (jobId) => output(3, jobId, ['skipped ahead']), /^record 3 came before record 2$/],
       ['no line break at the end', (jobId) => `{"seq":2,"kind":"output","jobId":"${jobId}"`, /^record 2 ends without a line break$/],
       ['longer than a record may be', () => `{"seq":2,"x":"${'y'.repeat(1024 * 1024)}`, /^record 2 is longer than 1048576 bytes$/],

@@ -319,7 +319,7 @@ const OPENING = new Uint8Array([10]);
  * by its number. Lines that arrive in one turn of the event loop go up together, and
  * so do those that arrive within `GATHER_MS` after lines went up.
  */
-/** @typedef {{ stream: string, data: string }} OutputLine */
+/** @typedef {{ stream: string, lines: string[] }} OutputRun Lines of one stream in a row. */
 /** @typedef {{ seq: number, bytes: Buffer }} UploadRecord */
 
 class Upload {
@@ -333,7 +333,7 @@ class Upload {
     this.unackedBytes = 0;
     /** @type {Set<() => void>} Called once the cloud took enough that more output may come. */
     this.roomWaiters = new Set();
-    /** @type {Map<string, OutputLine[]>} Lines not yet in a record, by job. */
+    /** @type {Map<string, OutputRun[]>} Lines not yet in a record, by job. */
     this.pending = new Map();
     this.flushing = false;
     /** When lines last went into records. */
@@ -353,9 +353,11 @@ class Upload {
    * @param {string} data
    */
   add(jobId, stream, data) {
-    const lines = this.pending.get(jobId) ?? [];
-    lines.push({ stream, data: data.slice(0, LINE_MAX) });
-    this.pending.set(jobId, lines);
+    const runs = this.pending.get(jobId) ?? [];
+    const last = runs.at(-1);
+    if (last?.stream === stream) last.lines.push(data.slice(0, LINE_MAX));
+    else runs.push({ stream, lines: [data.slice(0, LINE_MAX)] });
+    this.pending.set(jobId, runs);
     if (this.flushing) return;
     this.flushing = true;
     const wait = this.flushed + GATHER_MS - performance.now();
@@ -366,22 +368,25 @@ class Upload {
   flush() {
     this.flushing = false;
     this.flushed = performance.now();
-    for (const [jobId, lines] of this.pending) {
-      for (let from = 0; from < lines.length; from += RECORD_LINES) this.send(jobId, lines.slice(from, from + RECORD_LINES));
+    for (const [jobId, runs] of this.pending) {
+      for (const { stream, lines } of runs) {
+        for (let from = 0; from < lines.length; from += RECORD_LINES) this.send(jobId, stream, lines.slice(from, from + RECORD_LINES));
+      }
     }
     this.pending.clear();
   }
 
   /**
    * @param {string} jobId
-   * @param {OutputLine[]} lines
+   * @param {string} stream
+   * @param {string[]} lines
    */
-  send(jobId, lines) {
-    const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, lines })}\n`);
+  send(jobId, stream, lines) {
+    const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, stream, text: lines.join('\n') })}\n`);
     if (lines.length > 1 && bytes.length > RECORD_BYTES) {
       const half = lines.length >> 1;
-      this.send(jobId, lines.slice(0, half));
-      this.send(jobId, lines.slice(half));
+      this.send(jobId, stream, lines.slice(0, half));
+      this.send(jobId, stream, lines.slice(half));
       return;
     }
     this.seq += 1;

@@ -3,7 +3,7 @@ import type { Readable } from 'node:stream';
 import { StringDecoder } from 'node:string_decoder';
 import type { Static } from 'typebox';
 import { Compile } from 'typebox/compile';
-import { RunnerUpload } from '../../../contract/index.ts';
+import { OUTPUT_LINE_MAX, RunnerUpload, UPLOAD_RECORD_LINES } from '../../../contract/index.ts';
 import type { Db } from '../db.ts';
 import type { EventHub } from '../events.ts';
 import type { Computer } from '../data/computers.ts';
@@ -118,15 +118,28 @@ export class Uploads {
         refused = `record ${record.seq} came before record ${at.taken + 1}`;
         break;
       }
+      const texts = record.text.split('\n');
+      const wrong = linesWrong(texts);
+      if (wrong) {
+        refused = `record ${next} is not an output record: /text ${wrong}`;
+        break;
+      }
       at.taken = record.seq;
       running ??= new Map(jobsOf(this.db, computer.id, 'running').map((job) => [job.id, job]));
       const job = running.get(record.jobId);
-      if (job) burst.push({ job, lines: record.lines });
+      if (job) burst.push({ job, lines: texts.map((data) => ({ stream: record.stream, data })) });
       else skipped.push(`record ${record.seq}: no job ${record.jobId} runs on this computer`);
     }
     if (burst.length > 0) this.hub.output(computer, burst);
     return { refused, skipped };
   }
+}
+
+/** What is wrong with the lines of a record, or undefined when nothing is. */
+function linesWrong(lines: string[]): string | undefined {
+  if (lines.length > UPLOAD_RECORD_LINES) return `has more than ${UPLOAD_RECORD_LINES} lines`;
+  const long = lines.findIndex((line) => line.length > OUTPUT_LINE_MAX);
+  return long < 0 ? undefined : `line ${long + 1} is longer than ${OUTPUT_LINE_MAX} characters`;
 }
 
 function parsed(text: string): unknown {
