@@ -66,7 +66,7 @@ export const UPLOAD_RECORD_LINES = 2000;
  * acknowledges them. Blank lines carry nothing: a runner opens its upload with one, so the
  * call reaches the cloud before there is any output. An output record carries lines of one
  * job and one stream in a row, as one `text` with a line break between two lines: a busy
- * command sends hundreds of thousands of lines, and one string for all costly less than an
+ * command sends hundreds of thousands of lines, and one string for all costs less than an
  * object for each, to write and to read.
  */
 export const RunnerUpload = {
