@@ -120,7 +120,8 @@ test('narrower: the header opens the same pane in a side sheet, which closes on 
       await page.getByRole('button', { name: open }).click();
       const sheet = page.getByRole('dialog', { name: title });
       await sheet.waitFor();
-      assert.equal(await sheet.getByRole('radiogroup', { name: 'Details' }).count(), 1);
+      // Strict: waiting fails if the sheet held more than one choice.
+      await sheet.getByRole('radiogroup', { name: 'Details' }).waitFor();
       assert.deepEqual(await axeFindings(page, SERIOUS), [], `sheet, ${name}, ${theme}`);
       await shot(`details-sheet-${name}-${theme}-${lang}`);
       // The group dialog opens over the sheet; Escape closes only the one on top.
