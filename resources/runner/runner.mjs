@@ -983,7 +983,12 @@ class Browser {
     this.exited = new Promise((resolve) => child.once('exit', resolve));
     child.on('exit', () => {
       this.closed = true;
-      rmSync(this.profile, { recursive: true, force: true, maxRetries: 3 });
+      // The browser's helper processes may still write there for a moment; the runner goes on either way.
+      try {
+        rmSync(this.profile, { recursive: true, force: true, maxRetries: 3 });
+      } catch (error) {
+        console.error(`runner: browser profile not removed: ${error.message}`);
+      }
       for (const { reject } of this.calls.values()) reject(new Error('the browser ended'));
       this.calls.clear();
       this.onExit?.();
