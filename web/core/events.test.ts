@@ -97,6 +97,7 @@ describe('stream loop', () => {
   });
   afterEach(() => {
     stop();
+    Reflect.deleteProperty(document, 'visibilityState');
     onSessionExpired(() => {});
     vi.useRealTimers();
     vi.unstubAllGlobals();
@@ -142,6 +143,17 @@ describe('stream loop', () => {
     cloud.close();
     await vi.advanceTimersByTimeAsync(0);
     expect(when).toEqual({ a: 0, b: 16, c: 16, d: 110, e: 111 });
+  });
+
+  it('hands over every read at once while the page is hidden, where timers may wait for minutes', async () => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    open();
+    await vi.advanceTimersByTimeAsync(0);
+    cloud.push('event: marn\ndata: {"type":"a"}\n\n');
+    await vi.advanceTimersByTimeAsync(0);
+    cloud.push('event: marn\ndata: {"type":"b"}\n\n');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(events).toEqual([{ type: 'a' }, { type: 'b' }]);
   });
 
   it('backs off 1, 2, 4, 8, 15, 15 s, and a success resets it with one reconnection', async () => {

@@ -143,6 +143,9 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
 /** While reads follow each other closely, what they bring is handed over at most this often. */
 const GATHER_MS = 16;
 
+/** A hidden page's timers may be held back for seconds or minutes: it hands over every read at once. */
+const hidden = () => document.visibilityState === 'hidden';
+
 /**
  * The bytes read and not handed over yet. The buffer is kept from one hand-over to the next:
  * fresh memory for each one cost more than all the rest of cutting a busy stream.
@@ -186,6 +189,7 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
   const handOver = () => {
     unread.keepLast(takeEvents(unread.bytes(), onEvent).length);
     gathered = false;
+    if (hidden()) return;
     gathering = setTimeout(() => {
       gathering = undefined;
       if (gathered) handOver();
@@ -199,7 +203,7 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
         return;
       }
       unread.add(value);
-      if (gathering === undefined) handOver();
+      if (gathering === undefined || hidden()) handOver();
       else gathered = true;
     }
   } finally {
