@@ -2,10 +2,11 @@
 // The live terminal: a bot has the computer's real runner run a command that prints 10,000 and
 // then 100,000 lines, while the live view is open in Chromium. Prints the lines per second that
 // reach the page's terminal (from the command's line showing there to its last output line
-// showing there), beside `cat` taking the same command's lines to /dev/null (the best of three), how long after the
-// command ended its last line showed, and the page's JavaScript heap after a garbage collection
-// once each command is shown: the view keeps the last 400 lines, so the heap stays flat. A second
-// command of 100,000 lines tells what a further command adds from what the first one warmed up.
+// showing there), beside `cat` taking the same command's lines to /dev/null (the best of three),
+// how long after the command ended its last line showed, and the page's JavaScript heap after a
+// garbage collection once each command is shown: the view keeps the last 400 lines, so the heap
+// stays flat. A second command of 100,000 lines tells what a further command adds from what the
+// first one warmed up.
 // The machine may be shared: the ratio to `cat` within one run says more than the rates.
 import { spawnSync } from 'node:child_process';
 import { openLiveView } from './setup.mjs';

@@ -75,8 +75,9 @@ function holds(bytes: Uint8Array, at: number, part: Uint8Array): boolean {
 /**
  * Which blocks are output lines that a terminal drops as soon as it gets them, because as many
  * lines as it keeps of the same computer follow among the blocks handed over with them. A busy
- * command brings thousands of lines a hand-over, and these are not even decoded. The computer of an output block is read from
- * its start when the cloud wrote it in its usual field order, else the block counts as any other.
+ * command brings thousands of lines a hand-over, and these are not even decoded. The computer
+ * of an output block is read from its start when the cloud wrote it in its usual field order,
+ * else the block counts as any other.
  */
 function droppedOutput(bytes: Uint8Array, starts: number[], ends: number[]): boolean[] {
   const dropped = new Array<boolean>(ends.length).fill(false);

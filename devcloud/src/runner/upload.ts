@@ -118,8 +118,8 @@ export class Uploads {
         refused = `record ${record.seq} came before record ${at.taken + 1}`;
         break;
       }
-      const texts = record.text.split('\n');
-      const wrong = linesWrong(texts);
+      const lines = record.text.split('\n');
+      const wrong = linesWrong(lines);
       if (wrong) {
         refused = `record ${next} is not an output record: /text ${wrong}`;
         break;
@@ -127,7 +127,7 @@ export class Uploads {
       at.taken = record.seq;
       running ??= new Map(jobsOf(this.db, computer.id, 'running').map((job) => [job.id, job]));
       const job = running.get(record.jobId);
-      if (job) burst.push({ job, lines: texts.map((data) => ({ stream: record.stream, data })) });
+      if (job) burst.push({ job, lines: lines.map((data) => ({ stream: record.stream, data })) });
       else skipped.push(`record ${record.seq}: no job ${record.jobId} runs on this computer`);
     }
     if (burst.length > 0) this.hub.output(computer, burst);
