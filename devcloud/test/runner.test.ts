@@ -80,7 +80,7 @@ describe('computers and the runner', () => {
     assert.ok(!runner.log().includes(token), 'the key is never printed');
 
     const jobFrom = live.events.length;
-    const command = "echo hello; echo oops >&2; env | grep -c MARN_RUNNER_TOKEN; printf 'no newline'; exit 3";
+    const command = "echo hello; echo oops >&2; env | grep -c MARN_RUNNER_TOKEN; printf 'ends in CR LF\\r\\n'; printf 'no newline'; exit 3";
     await api('POST', `/api/chats/${chatId}/messages`, { text: `Bitte:\n$ ${command}` });
     const steps = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'steps' && e.message.chatId === chatId, jobFrom);
     const finished = await live.waitFor((e) => e.type === 'message.updated' && e.message.id === steps.message.id, jobFrom);
@@ -89,14 +89,15 @@ describe('computers and the runner', () => {
     const lines = (stream: string) => output.filter((e) => e.stream === stream).map((e) => e.data);
     assert.deepEqual([output[0].stream, output[0].data], ['cmd', command]);
     // "0": the command's environment holds no runner key.
-    assert.deepEqual(lines('out'), ['hello', '0', 'no newline']);
+    assert.deepEqual(lines('out'), ['hello', '0', 'ends in CR LF', 'no newline']);
     assert.deepEqual(lines('err'), ['oops']);
     const note = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'note' && e.message.chatId === chatId, jobFrom);
     assert.match(note.message.detail, /hello/);
 
-    // Lines of the longest length kept reach the pages whole and in order, none lost to a call the cloud refuses.
+    // Lines of the longest length kept reach the pages whole and in order, none lost to a call the
+    // cloud refuses; every tenth line is longer and is cut to that length.
     const longFrom = live.events.length;
-    const long = `awk 'BEGIN { s = sprintf("%3997s", ""); gsub(/ /, "x", s); for (i = 1; i <= 300; i++) printf "%03d%s\\n", i, s }'`;
+    const long = `awk 'BEGIN { s = sprintf("%4097s", ""); gsub(/ /, "x", s); for (i = 1; i <= 300; i++) printf "%03d%s\\n", i, i % 10 ? substr(s, 1, 3997) : s }'`;
     await api('POST', `/api/chats/${chatId}/messages`, { text: `$ ${long}` });
     const longSteps = await live.waitFor((e) => e.type === 'message.created' && e.message.kind === 'steps' && e.message.chatId === chatId, longFrom);
     const longDone = await live.waitFor((e) => e.type === 'message.updated' && e.message.id === longSteps.message.id, longFrom, 20_000);

@@ -319,7 +319,7 @@ const OPENING = new Uint8Array([10]);
  * by its number. Lines that arrive in one turn of the event loop go up together, and
  * so do those that arrive within `GATHER_MS` after lines went up.
  */
-/** @typedef {{ stream: string, lines: string[] }} OutputRun Lines of one stream in a row. */
+/** @typedef {{ stream: string, texts: string[] }} OutputRun Lines of one stream in a row, in pieces of whole lines. */
 /** @typedef {{ seq: number, bytes: Buffer }} UploadRecord */
 
 class Upload {
@@ -348,15 +348,16 @@ class Upload {
   }
 
   /**
+   * `text`: one or more lines of the stream, joined by their line breaks.
    * @param {string} jobId
    * @param {string} stream
-   * @param {string} data
+   * @param {string} text
    */
-  add(jobId, stream, data) {
+  add(jobId, stream, text) {
     const runs = this.pending.get(jobId) ?? [];
     const last = runs.at(-1);
-    if (last?.stream === stream) last.lines.push(data.slice(0, LINE_MAX));
-    else runs.push({ stream, lines: [data.slice(0, LINE_MAX)] });
+    if (last?.stream === stream) last.texts.push(shownLines(text));
+    else runs.push({ stream, texts: [shownLines(text)] });
     this.pending.set(jobId, runs);
     if (this.flushing) return;
     this.flushing = true;
@@ -369,8 +370,13 @@ class Upload {
     this.flushing = false;
     this.flushed = performance.now();
     for (const [jobId, runs] of this.pending) {
-      for (const { stream, lines } of runs) {
-        for (let from = 0; from < lines.length; from += RECORD_LINES) this.send(jobId, stream, lines.slice(from, from + RECORD_LINES));
+      for (const { stream, texts } of runs) {
+        let text = texts.join('\n');
+        for (let end = breakAfter(text, RECORD_LINES); end >= 0; end = breakAfter(text, RECORD_LINES)) {
+          this.send(jobId, stream, text.slice(0, end));
+          text = text.slice(end + 1);
+        }
+        this.send(jobId, stream, text);
       }
     }
     this.pending.clear();
@@ -379,14 +385,14 @@ class Upload {
   /**
    * @param {string} jobId
    * @param {string} stream
-   * @param {string[]} lines
+   * @param {string} text lines joined by line breaks
    */
-  send(jobId, stream, lines) {
-    const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, stream, text: lines.join('\n') })}\n`);
-    if (lines.length > 1 && bytes.length > RECORD_BYTES) {
-      const half = lines.length >> 1;
-      this.send(jobId, stream, lines.slice(0, half));
-      this.send(jobId, stream, lines.slice(half));
+  send(jobId, stream, text) {
+    const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, stream, text })}\n`);
+    const middle = bytes.length > RECORD_BYTES ? text.indexOf('\n', text.length >> 1) : -1;
+    if (middle >= 0) {
+      this.send(jobId, stream, text.slice(0, middle));
+      this.send(jobId, stream, text.slice(middle + 1));
       return;
     }
     this.seq += 1;
@@ -484,9 +490,9 @@ class Upload {
       const res = await fetch(`${baseUrl}/runner/upload?upload=${this.id}`, init);
       if (res.status === 401) throw new KeyRefused();
       if (!res.ok) throw new Error(`the upload answered ${res.status}`);
-      const answers = lineSplitter((answer) => {
+      const answers = lineSplitter((text) => {
         onOpen();
-        this.answer(JSON.parse(answer));
+        for (const answer of text.split('\n')) this.answer(JSON.parse(answer));
       });
       for await (const chunk of /** @type {ReadableStream<Uint8Array>} */ (res.body)) answers.write(chunk);
     } finally {
@@ -509,22 +515,62 @@ class Upload {
 const upload = new Upload();
 
 /**
- * Splits one stream's bytes into lines; the last unfinished line comes with the end.
- * @param {(line: string) => void} onLine
+ * Where the line break after the first `count` lines of `text` stands; -1 when it has no more lines.
+ * @param {string} text
+ * @param {number} count
  */
-function lineSplitter(onLine) {
+function breakAfter(text, count) {
+  let at = -1;
+  for (let n = 0; n < count; n++) {
+    at = text.indexOf('\n', at + 1);
+    if (at < 0) return -1;
+  }
+  return at;
+}
+
+/**
+ * The lines of `text` as the terminal shows them: without a `\r` before their line break, and cut
+ * to `LINE_MAX` characters. A busy command prints plain short lines, which stay in one string.
+ * @param {string} text
+ */
+function shownLines(text) {
+  let plain = !text.includes('\r');
+  for (let start = 0; plain; ) {
+    const at = text.indexOf('\n', start);
+    plain = (at < 0 ? text.length : at) - start <= LINE_MAX;
+    if (at < 0) break;
+    start = at + 1;
+  }
+  if (plain) return text;
+  return text
+    .split('\n')
+    .map((line) => line.replace(/\r$/, '').slice(0, LINE_MAX))
+    .join('\n');
+}
+
+/**
+ * Splits one stream's bytes at line breaks: `onLines` gets the whole lines of each read together,
+ * joined by their line breaks; the last unfinished line comes with the end.
+ * @param {(text: string) => void} onLines
+ */
+function lineSplitter(onLines) {
   const decoder = new StringDecoder('utf8');
   let rest = '';
   return {
     /** @param {Uint8Array} bytes */
     write(bytes) {
-      const lines = (rest + decoder.write(bytes)).split('\n');
-      rest = lines.pop() ?? '';
-      for (const line of lines) onLine(line.replace(/\r$/, ''));
+      const text = rest + decoder.write(bytes);
+      const end = text.lastIndexOf('\n');
+      if (end < 0) {
+        rest = text;
+        return;
+      }
+      rest = text.slice(end + 1);
+      onLines(text.slice(0, end));
     },
     end() {
       rest += decoder.end();
-      if (rest) onLine(rest.replace(/\r$/, ''));
+      if (rest) onLines(rest);
       rest = '';
     },
   };
@@ -807,7 +853,7 @@ async function runAs(job, user) {
   console.log(`runner: job ${job.id} started`);
   const child = startJob(job, user);
   children.add(child);
-  const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((line) => upload.add(job.id, stream, line))]));
+  const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((text) => upload.add(job.id, stream, text))]));
   const redactor = new Redactor((stream, bytes) => lines[stream].write(bytes));
   const resume = () => {
     child.stdout.resume();

@@ -22,15 +22,20 @@ export function redactionPieces(data: string): { text: string; marker: boolean }
   return pieces;
 }
 
-/** A node for one line of the terminal, ended by its line break; a command after earlier output gets an empty line before it. */
-function lineNode(line: TerminalLine, first: boolean): HTMLElement {
+/**
+ * A node for one line of the terminal, ended by its line break; a command after earlier output
+ * gets an empty line before it. A plain line of output is only text: a busy command's lines
+ * then need no style of their own, and the box lays them out as one running text.
+ */
+function lineNode(line: TerminalLine, first: boolean): ChildNode {
+  if (line.stream === 'out' && !line.data.includes('[TRESOR:')) return document.createTextNode(`${line.data}\n`);
   const node = document.createElement('span');
   if (line.stream === 'cmd') {
-    node.className = 'term-line term-cmd';
+    node.className = 'term-cmd';
     node.textContent = `${first ? '' : '\n'}$ ${line.data.trimEnd()}\n`;
     return node;
   }
-  node.className = line.stream === 'err' ? 'term-line term-err' : 'term-line';
+  if (line.stream === 'err') node.className = 'term-err';
   // The line break joins the line's last piece of text: a line without markers is one text node.
   for (const piece of redactionPieces(`${line.data}\n`)) {
     if (!piece.marker) {
@@ -47,21 +52,27 @@ function lineNode(line: TerminalLine, first: boolean): HTMLElement {
 
 interface DrawnLine {
   line: TerminalLine;
-  node: HTMLElement;
+  node: ChildNode;
   first: boolean;
 }
 
 /**
  * Draws `lines` into `list`. The lines only grow at the end and go at the start, so a draw
  * removes the nodes of the lines that went and adds those of the lines that came; the lines
- * that stay keep their nodes, and a busy stream lays out only its new lines.
+ * that stay keep their nodes.
  */
 function drawLines(list: HTMLElement, drawn: DrawnLine[], lines: TerminalLine[]): DrawnLine[] {
   const from = drawn.findIndex((d) => d.line === lines[0]);
   const kept = from < 0 ? [] : drawn.slice(from, from + lines.length);
   const stays = kept.length > 0 && from + kept.length === drawn.length && kept.every((d, i) => d.line === lines[i]);
-  for (const d of stays ? drawn.slice(0, from) : drawn) d.node.remove();
   const next = stays ? kept : [];
+  const gone = stays ? from : drawn.length;
+  if (gone > 0) {
+    const range = document.createRange();
+    range.setStartBefore(drawn[0].node);
+    range.setEndAfter(drawn[gone - 1].node);
+    range.deleteContents();
+  }
   // A command that became the first line loses the empty line before it.
   if (next[0]?.line.stream === 'cmd' && !next[0].first) {
     const node = lineNode(next[0].line, true);
@@ -141,8 +152,7 @@ function TerminalLines({ lines, box }: { lines: TerminalLine[]; box: RefObject<H
       placed = -1;
       following = atEnd(scroller);
     };
-    // Told after the layout of each draw that moved the end, and again when lines out of view,
-    // which count as one line high until then, came into view with their real height.
+    // Told after the layout of each draw that moved the end.
     const resized = new ResizeObserver(() => {
       if (!following) return;
       scroller.scrollTop = scroller.scrollHeight;

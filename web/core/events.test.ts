@@ -125,7 +125,7 @@ describe('stream loop', () => {
     expect(links).toEqual([true]);
   });
 
-  it('hands over a read after a quiet spell at once, reads close behind it together, and what it gathered when the stream ends', async () => {
+  it('hands over a read after a quiet spell at once, and what comes close behind it together, up to the end of the stream', async () => {
     const start = Date.now();
     const when: Record<string, number> = {};
     open((e) => (when[e.type] = Date.now() - start));
@@ -141,8 +141,8 @@ describe('stream loop', () => {
     await vi.advanceTimersByTimeAsync(1);
     cloud.push(block('e'));
     cloud.close();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(when).toEqual({ a: 0, b: 16, c: 16, d: 110, e: 111 });
+    await vi.advanceTimersByTimeAsync(20);
+    expect(when).toEqual({ a: 0, b: 16, c: 16, d: 110, e: 126 });
   });
 
   it('hands over every read at once while the page is hidden, where timers may wait for minutes', async () => {

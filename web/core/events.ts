@@ -141,7 +141,7 @@ function sleep(ms: number, signal: AbortSignal): Promise<void> {
   });
 }
 
-/** While reads follow each other closely, what they bring is handed over at most this often. */
+/** While the stream is busy, what it brings is read and handed over at most this often. */
 const GATHER_MS = 16;
 
 /** A hidden page's timers may be held back for seconds or minutes: it hands over every read at once. */
@@ -176,40 +176,38 @@ class Unread {
   }
 }
 
+/** Answers at once when a read is still to come, for telling apart what a stream holds already. */
+const NOT_YET = Promise.resolve(undefined);
+
 /**
- * Reads the stream until it ends. A read that comes after a quiet spell is handed over at once;
- * reads that follow within `GATHER_MS` are gathered and handed over together, so a busy stream
- * (a command printing thousands of lines a second comes in reads of a few dozen lines) is cut,
- * decoded and drawn in a few large steps, and a terminal skips what it would drop at once.
+ * Reads the stream until it ends. While the stream is busy, reads are at least `GATHER_MS`
+ * apart and the bytes wait in the browser meanwhile; each step takes the first read and every
+ * read the stream can answer at once, and hands them over together. A busy stream (a command
+ * printing thousands of lines a second) is then read, cut, decoded and drawn in a few large
+ * steps, and a terminal skips what it would drop at once. A read after a quiet spell is not
+ * held back.
  */
 async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
   const reader = body.getReader();
   const unread = new Unread();
-  let gathering: ReturnType<typeof setTimeout> | undefined;
-  let gathered = false;
-  const handOver = () => {
-    unread.keepLast(takeEvents(unread.bytes(), onEvent).length);
-    gathered = false;
-    if (hidden()) return;
-    gathering = setTimeout(() => {
-      gathering = undefined;
-      if (gathered) handOver();
-    }, GATHER_MS);
-  };
-  try {
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) {
-        if (gathered) takeEvents(unread.bytes(), onEvent);
-        return;
-      }
-      unread.add(value);
-      if (gathering === undefined || hidden()) handOver();
-      else gathered = true;
+  let handedOver = Number.NEGATIVE_INFINITY;
+  let reading: Promise<ReadableStreamReadResult<Uint8Array>> | undefined;
+  for (;;) {
+    const wait = handedOver + GATHER_MS - performance.now();
+    if (wait > 0 && !hidden()) await new Promise((resolve) => setTimeout(resolve, wait));
+    let read = await (reading ?? reader.read());
+    reading = undefined;
+    while (!read.done) {
+      unread.add(read.value);
+      reading = reader.read();
+      const ready = await Promise.race([reading, NOT_YET]);
+      if (!ready) break;
+      reading = undefined;
+      read = ready;
     }
-  } finally {
-    // A stream stopped on purpose hands over nothing more.
-    clearTimeout(gathering);
+    unread.keepLast(takeEvents(unread.bytes(), onEvent).length);
+    if (read.done) return;
+    handedOver = performance.now();
   }
 }
 
