@@ -147,13 +147,21 @@ function TerminalLines({ lines, box }: { lines: TerminalLine[]; box: RefObject<H
     // Where the box last put itself to show the end: the scroll that move causes may be heard
     // only after more lines came, and then it is no sign of the person scrolling away.
     let placed = -1;
+    // A box that got narrower or wider wraps its lines anew, and the browser moves the text to
+    // keep the same line in view: that scroll is no sign of the person either.
+    let width = scroller.clientWidth;
     const onScroll = () => {
       if (scroller.scrollTop === placed) return;
+      if (scroller.clientWidth !== width) {
+        width = scroller.clientWidth;
+        return;
+      }
       placed = -1;
       following = atEnd(scroller);
     };
-    // Told after the layout of each draw that moved the end.
+    // Told after the layout of each draw that moved the end, and of a box of another width.
     const resized = new ResizeObserver(() => {
+      width = scroller.clientWidth;
       if (!following) return;
       scroller.scrollTop = scroller.scrollHeight;
       placed = scroller.scrollTop;

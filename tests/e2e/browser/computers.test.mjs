@@ -202,6 +202,13 @@ test('the live terminal keeps showing the newest lines, wrapped ones too, until 
   await sheet.getByRole('radio', { name: 'Terminal' }).click();
   await print(300, 'first-done');
   assert.equal((await position()).atEnd, true, 'the terminal shows its last line');
+  // A narrower window wraps more lines; the terminal still shows the end, and follows it.
+  const wide = page.viewportSize();
+  assert.ok(wide);
+  await page.setViewportSize({ width: 390, height: wide.height });
+  assert.equal((await position()).atEnd, true, 'narrower, the terminal still shows its last line');
+  await page.setViewportSize(wide);
+  assert.equal((await position()).atEnd, true, 'wide again, the terminal still shows its last line');
 
   const box = await sheet.getByRole('log').boundingBox();
   assert.ok(box, 'the terminal is shown');
