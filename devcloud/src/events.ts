@@ -27,26 +27,46 @@ const block = (event: LiveEvent) => `event: marn\ndata: ${JSON.stringify(event)}
 const EMPTY_DATA_END = '""}\n\n';
 
 /**
- * The stream's blocks of the events, in order. A command's output comes by the hundred
- * thousand lines, so what the lines of one job and stream share is written once for them.
+ * About the longest text the stream's blocks are written in. A longer string gets memory of its
+ * own, fresh from the system each time, and that cost more than building the text.
  */
-function blocks(events: LiveEvent[]): string {
-  let text = '';
+const TEXT_CHARS = 64 * 1024;
+
+/**
+ * The stream's blocks of the events, in order, in texts of about `TEXT_CHARS`. A command's
+ * output comes by the hundred thousand lines, so what the lines of one job and stream share
+ * is written once for them.
+ */
+function blocks(events: LiveEvent[]): string[] {
+  const texts: string[] = [];
+  let pieces: string[] = [];
+  let chars = 0;
+  const add = (piece: string) => {
+    pieces.push(piece);
+    chars += piece.length;
+  };
   let lineStart = '';
   let startOf: LiveEvent | undefined;
   for (const event of events) {
     if (event.type !== 'computer.output') {
-      text += block(event);
-      continue;
+      add(block(event));
+    } else {
+      if (startOf?.type !== 'computer.output' || startOf.jobId !== event.jobId || startOf.stream !== event.stream || startOf.computerId !== event.computerId) {
+        const { type, computerId, jobId, stream } = event;
+        lineStart = block({ type, computerId, jobId, stream, data: '' }).slice(0, -EMPTY_DATA_END.length);
+        startOf = event;
+      }
+      add(lineStart);
+      add(JSON.stringify(event.data));
+      add('}\n\n');
     }
-    if (startOf?.type !== 'computer.output' || startOf.jobId !== event.jobId || startOf.stream !== event.stream || startOf.computerId !== event.computerId) {
-      const { type, computerId, jobId, stream } = event;
-      lineStart = block({ type, computerId, jobId, stream, data: '' }).slice(0, -EMPTY_DATA_END.length);
-      startOf = event;
-    }
-    text += `${lineStart}${JSON.stringify(event.data)}}\n\n`;
+    if (chars < TEXT_CHARS) continue;
+    texts.push(pieces.join(''));
+    pieces = [];
+    chars = 0;
   }
-  return text;
+  if (pieces.length > 0) texts.push(pieces.join(''));
+  return texts;
 }
 
 /** Fans live events out to every connected page of a workspace. */
@@ -79,12 +99,12 @@ export class EventHub {
   /** Sends the events as `publish` does, in order, each page's in one network write. */
   publishAll(workspaceId: string, events: LiveEvent[], personId?: string): void {
     if (events.length === 0) return;
-    let text: string | undefined;
+    let texts: string[] | undefined;
     for (const client of this.clients) {
       if (client.workspaceId !== workspaceId) continue;
       if (personId !== undefined && client.personId !== personId) continue;
-      text ??= blocks(events);
-      this.write(client, text);
+      texts ??= blocks(events);
+      this.write(client, texts);
     }
   }
 
@@ -141,15 +161,18 @@ export class EventHub {
   }
 
   private writeAll(text: string): void {
-    for (const client of this.clients) this.write(client, text);
+    for (const client of this.clients) this.write(client, [text]);
   }
 
-  private write(client: Client, text: string): void {
+  /** Writes the texts in one network write. */
+  private write(client: Client, texts: string[]): void {
     if (client.res.writableLength > MAX_BUFFERED_BYTES) {
       this.clients.delete(client);
       client.res.destroy();
       return;
     }
-    client.res.write(text);
+    client.res.cork();
+    for (const text of texts) client.res.write(text);
+    client.res.uncork();
   }
 }

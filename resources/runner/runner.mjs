@@ -60,6 +60,12 @@ const RECORD_LINES = 2000;
 /** A record as JSON stays well under the cloud's limit for one (1 MiB). */
 const RECORD_BYTES = 512 * 1024;
 /**
+ * Lines of one stream in a row go up in records of about this many characters at most. Longer
+ * texts get memory of their own, here and in the cloud, fresh from the system each time, and
+ * that cost more than all the rest of sending them.
+ */
+const RECORD_CHARS = 60 * 1024;
+/**
  * Above this much output the cloud has not taken yet, the commands' output waits in their pipes,
  * as a program printing to a slow terminal waits: the runner holds no more than this, and what
  * a person sees lags the command by no more than this.
@@ -67,7 +73,7 @@ const RECORD_BYTES = 512 * 1024;
 const WAITING_MAX_BYTES = 256 * 1024;
 /**
  * Output that comes soon after the last lines went up waits this long to go with what follows:
- * a busy command then goes up in a few large records rather than one per read of its pipe.
+ * a busy command then goes up in a few large bursts rather than one per read of its pipe.
  */
 const GATHER_MS = 10;
 const BACKOFF_MAX_MS = 30_000;
@@ -319,7 +325,7 @@ const OPENING = new Uint8Array([10]);
  * by its number. Lines that arrive in one turn of the event loop go up together, and
  * so do those that arrive within `GATHER_MS` after lines went up.
  */
-/** @typedef {{ stream: string, texts: string[] }} OutputRun Lines of one stream in a row, in pieces of whole lines. */
+/** @typedef {{ stream: string, text: string }} OutputRun Lines of one stream in a row, joined by their line breaks. */
 /** @typedef {{ seq: number, bytes: Buffer }} UploadRecord */
 
 class Upload {
@@ -354,10 +360,11 @@ class Upload {
    * @param {string} text
    */
   add(jobId, stream, text) {
+    const shown = shownLines(text);
     const runs = this.pending.get(jobId) ?? [];
     const last = runs.at(-1);
-    if (last?.stream === stream) last.texts.push(shownLines(text));
-    else runs.push({ stream, texts: [shownLines(text)] });
+    if (last?.stream === stream && last.text.length + shown.length < RECORD_CHARS) last.text += `\n${shown}`;
+    else runs.push({ stream, text: shown });
     this.pending.set(jobId, runs);
     if (this.flushing) return;
     this.flushing = true;
@@ -370,8 +377,7 @@ class Upload {
     this.flushing = false;
     this.flushed = performance.now();
     for (const [jobId, runs] of this.pending) {
-      for (const { stream, texts } of runs) {
-        let text = texts.join('\n');
+      for (let { stream, text } of runs) {
         for (let end = breakAfter(text, RECORD_LINES); end >= 0; end = breakAfter(text, RECORD_LINES)) {
           this.send(jobId, stream, text.slice(0, end));
           text = text.slice(end + 1);
