@@ -116,11 +116,18 @@ describe('the browser stream', () => {
       ['first', 'third'],
     );
 
-    // Only the address is new: the picture stays; unread, the announcement comes after a while all the same.
+    // Only the address is new: the picture stays, under the same `at`, so no page reads it again,
+    // and the next picture is announced without waiting for such a read.
     assert.equal((await frame()).status, 204);
     await until(() => framesOf(id, from).length === 3, 5000, 'the new address is announced');
-    assert.equal(framesOf(id, from)[2].frame.title, 'Example');
-    assert.equal((await frameOf(ada, id)).bytes.toString(), 'third');
+    const [, third, addressOnly] = framesOf(id, from);
+    assert.deepEqual([addressOnly.frame.title, addressOnly.frame.at], ['Example', third.frame.at]);
+    const sent = Date.now();
+    assert.equal((await frame('fourth')).status, 204);
+    await until(() => framesOf(id, from).length === 4, 5000, 'the next picture is announced');
+    assert.ok(Date.now() - sent < 500, 'announced at once');
+    assert.notEqual(framesOf(id, from)[3].frame.at, third.frame.at);
+    assert.equal((await frameOf(ada, id)).bytes.toString(), 'fourth');
   });
 
   test("another workspace's member neither sees a picture nor starts the stream, with its own workspace or with the computer's", async () => {

@@ -177,16 +177,20 @@ export class BrowserHub {
    */
   saveFrame(computer: Computer, frame: Omit<BrowserFrame, 'at'>, jpeg: Buffer | null): void {
     const browser = this.of(computer);
-    browser.next = { ...frame, url: withoutCredentials(frame.url), at: this.cloud.stamp() };
+    // `at` names the picture: pages read the picture again whenever it changes.
+    const at = jpeg || !browser.jpeg ? this.cloud.stamp() : ((browser.next ?? browser.frame)?.at ?? this.cloud.stamp());
+    browser.next = { ...frame, url: withoutCredentials(frame.url), at };
     if (jpeg) browser.jpeg = jpeg;
     if (!browser.unread) this.announce(computer.id, browser);
   }
 
   private announce(computerId: string, browser: Browser): void {
     if (!browser.next) return;
+    const picture = browser.next.at !== browser.frame?.at;
     browser.frame = browser.next;
     browser.next = null;
-    browser.unread = setTimeout(() => this.wasRead(computerId, browser), UNREAD_MS);
+    // Pages read only a new picture: the next frame waits for that read, not for one that never comes.
+    if (picture) browser.unread = setTimeout(() => this.wasRead(computerId, browser), UNREAD_MS);
     this.cloud.publish(browser.workspaceId, { type: 'browser.frame', computerId, frame: browser.frame });
   }
 
