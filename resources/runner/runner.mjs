@@ -395,10 +395,10 @@ class Upload {
    */
   send(jobId, stream, text) {
     const bytes = Buffer.from(`${JSON.stringify({ seq: this.seq + 1, kind: 'output', jobId, stream, text })}\n`);
-    const middle = bytes.length > RECORD_BYTES ? text.indexOf('\n', text.length >> 1) : -1;
-    if (middle >= 0) {
-      this.send(jobId, stream, text.slice(0, middle));
-      this.send(jobId, stream, text.slice(middle + 1));
+    const cut = bytes.length > RECORD_BYTES ? lineBreakNear(text, text.length >> 1) : -1;
+    if (cut >= 0) {
+      this.send(jobId, stream, text.slice(0, cut));
+      this.send(jobId, stream, text.slice(cut + 1));
       return;
     }
     this.seq += 1;
@@ -532,6 +532,16 @@ function breakAfter(text, count) {
     if (at < 0) return -1;
   }
   return at;
+}
+
+/**
+ * The line break of `text` at or after `at`, else the last one before it; -1 when it has none.
+ * @param {string} text
+ * @param {number} at
+ */
+function lineBreakNear(text, at) {
+  const after = text.indexOf('\n', at);
+  return after >= 0 ? after : text.lastIndexOf('\n', at);
 }
 
 /**
