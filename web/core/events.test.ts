@@ -145,6 +145,21 @@ describe('stream loop', () => {
     expect(when).toEqual({ a: 0, b: 16, c: 16, d: 110, e: 126 });
   });
 
+  it('reads on at once after a step that found the stream backed up', async () => {
+    const start = Date.now();
+    const when: Record<string, number> = {};
+    open((e) => (when[e.type] = Date.now() - start));
+    await vi.advanceTimersByTimeAsync(0);
+    const block = (type: string, fill = '') => `event: marn\ndata: {"type":"${type}","fill":"${fill}"}\n\n`;
+    cloud.push(block('small'));
+    await vi.advanceTimersByTimeAsync(20);
+    cloud.push(block('large', 'x'.repeat(1024 * 1024)));
+    await vi.advanceTimersByTimeAsync(1);
+    cloud.push(block('next'));
+    await vi.advanceTimersByTimeAsync(20);
+    expect(when).toEqual({ small: 0, large: 20, next: 21 });
+  });
+
   it('hands over every read at once while the page is hidden, where timers may wait for minutes', async () => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     open();

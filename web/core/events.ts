@@ -176,6 +176,12 @@ class Unread {
   }
 }
 
+/**
+ * A step that took in this much found the browser's buffer full: more waits behind it, and the
+ * next read comes as soon as the page has had its turn, so that a backlog goes quickly.
+ */
+const BACKED_UP_BYTES = 1024 * 1024;
+
 /** Answers at once when a read is still to come, for telling apart what a stream holds already. */
 const NOT_YET = Promise.resolve(undefined);
 
@@ -191,10 +197,11 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
   const reader = body.getReader();
   const unread = new Unread();
   let handedOver = Number.NEGATIVE_INFINITY;
+  let backedUp = false;
   let reading: Promise<ReadableStreamReadResult<Uint8Array>> | undefined;
   for (;;) {
     const wait = handedOver + GATHER_MS - performance.now();
-    if (wait > 0 && !hidden()) await new Promise((resolve) => setTimeout(resolve, wait));
+    if (wait > 0 && !hidden()) await new Promise((resolve) => setTimeout(resolve, backedUp ? 0 : wait));
     let read = await (reading ?? reader.read());
     reading = undefined;
     while (!read.done) {
@@ -205,6 +212,7 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
       reading = undefined;
       read = ready;
     }
+    backedUp = unread.bytes().length >= BACKED_UP_BYTES;
     unread.keepLast(takeEvents(unread.bytes(), onEvent).length);
     if (read.done) return;
     handedOver = performance.now();
