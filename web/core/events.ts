@@ -193,7 +193,7 @@ const NOT_YET = Promise.resolve(undefined);
  * steps, and a terminal skips what it would drop at once. A read after a quiet spell is not
  * held back.
  */
-async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void): Promise<void> {
+async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: LiveEvent) => void, signal: AbortSignal): Promise<void> {
   const reader = body.getReader();
   const unread = new Unread();
   let handedOver = Number.NEGATIVE_INFINITY;
@@ -201,7 +201,7 @@ async function readEvents(body: ReadableStream<Uint8Array>, onEvent: (event: Liv
   let reading: Promise<ReadableStreamReadResult<Uint8Array>> | undefined;
   for (;;) {
     const wait = handedOver + GATHER_MS - performance.now();
-    if (wait > 0 && !hidden()) await new Promise((resolve) => setTimeout(resolve, backedUp ? 0 : wait));
+    if (wait > 0 && !hidden()) await sleep(backedUp ? 0 : wait, signal);
     let read = await (reading ?? reader.read());
     reading = undefined;
     while (!read.done) {
@@ -234,7 +234,7 @@ async function run(callbacks: StreamCallbacks, signal: AbortSignal): Promise<voi
         callbacks.onConnection(true);
         if (attempts > 0) callbacks.onReconnected();
         attempts = 0;
-        await readEvents(response.body, callbacks.onEvent);
+        await readEvents(response.body, callbacks.onEvent, signal);
       } else {
         void response.body?.cancel();
       }
