@@ -1,7 +1,7 @@
 // @ts-check
 // The remote browser: a person steering the computer's browser from the live view in Chromium,
 // the runner driving its own headless Chromium. For each of 50 actions (scrolling down and up
-// in turn), the time from the button press to the new frame decoded on the page; beside it, a
+// in turn), the time from the button press to the new frame decoded and drawn on the page; beside it, a
 // bare DevTools `Page.captureScreenshot` of the same page by the same Chromium executable, as
 // JPEG of the same quality. Prints median and p95 of both and their ratio.
 //
@@ -21,78 +21,48 @@ const WINDOW_MS = 5000;
 const WATCH_MS = 5000;
 
 /**
- * In the page: presses the button named `label` and answers the ms until the next frame is decoded and shown.
- * @param {string} label
+ * In the page: counts each new picture the browser view draws in `window.pictures`, the time
+ * of the last one, and tells whoever waits for the next.
  */
-async function actAndShow(label) {
-  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
-  /**
-   * The first picture shown with another address than `shown`.
-   * @param {string} shown
-   * @returns {Promise<HTMLImageElement>}
-   */
-  const shownAfter = (shown) =>
-    new Promise((resolve) => {
-      const check = () => {
-        const img = picture.querySelector('img');
-        if (!img || img.src === shown) return false;
-        observer.disconnect();
-        resolve(img);
-        return true;
-      };
-      const observer = new MutationObserver(check);
-      if (!check()) observer.observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
-    });
-  const start = performance.now();
-  const next = shownAfter(/** @type {HTMLImageElement} */ (picture.querySelector('img')).src);
-  /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
-  /** @type {HTMLImageElement} */
-  let img = await Promise.race([next, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
-  // A newer picture may replace this one while it decodes, its address released: then that one counts.
-  for (;;) {
-    const decoding = img.src;
-    try {
-      await img.decode();
-      return performance.now() - start;
-    } catch {
-      img = await shownAfter(decoding);
-    }
-  }
+function watchDrawing() {
+  const draw = CanvasRenderingContext2D.prototype.drawImage;
+  /** @type {unknown} */
+  let last = null;
+  window.pictures = { shown: 0, lastAt: 0, onNext: null };
+  /** @param {any[]} args */
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    draw.apply(this, /** @type {any} */ (args));
+    if (args[0] === last || !this.canvas.closest('.browser-picture')) return;
+    last = args[0];
+    const { pictures } = window;
+    pictures.shown += 1;
+    pictures.lastAt = performance.now();
+    pictures.onNext?.();
+    pictures.onNext = null;
+  };
 }
 
 /**
- * In the page: resolves once the browser view showed no new picture for `ms`.
- * @param {number} ms
+ * In the page: presses the button named `label` and answers the ms until the next picture is drawn.
+ * @param {string} label
  */
-function stillFor(ms) {
+async function actAndShow(label) {
+  const start = performance.now();
   /** @type {Promise<void>} */
-  const still = new Promise((resolve) => {
-    const done = () => {
-      observer.disconnect();
-      resolve();
-    };
-    let timer = setTimeout(done, ms);
-    const observer = new MutationObserver(() => {
-      clearTimeout(timer);
-      timer = setTimeout(done, ms);
-    });
-    observer.observe(/** @type {HTMLElement} */ (document.querySelector('.browser-picture')), { subtree: true, childList: true, attributes: true });
-  });
-  return still;
+  const drawn = new Promise((resolve) => (window.pictures.onNext = resolve));
+  /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
+  await Promise.race([drawn, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
+  return performance.now() - start;
 }
 
-/** In the page: counts in `window.shownPictures` every new picture the browser view shows. */
-function countShown() {
-  const picture = /** @type {HTMLElement} */ (document.querySelector('.browser-picture'));
-  let shown = picture.querySelector('img')?.src;
-  window.shownPictures = 0;
-  new MutationObserver(() => {
-    const src = picture.querySelector('img')?.src;
-    if (src && src !== shown) {
-      shown = src;
-      window.shownPictures += 1;
-    }
-  }).observe(picture, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+/**
+ * In the page: resolves once the browser view drew no new picture for `ms`.
+ * @param {number} ms
+ */
+async function stillFor(ms) {
+  for (let since = performance.now() - window.pictures.lastAt; since < ms; since = performance.now() - window.pictures.lastAt) {
+    await new Promise((resolve) => setTimeout(resolve, ms - since));
+  }
 }
 
 /** @typedef {Awaited<ReturnType<typeof openLiveView>>} LiveView */
@@ -102,11 +72,11 @@ function countShown() {
  * @param {LiveView} live
  */
 async function shownRate(live, work = () => sleep(WINDOW_MS)) {
-  await live.page.evaluate(() => (window.shownPictures = 0));
+  await live.page.evaluate(() => (window.pictures.shown = 0));
   const start = performance.now();
   await work();
   const seconds = (performance.now() - start) / 1000;
-  return (await live.page.evaluate(() => window.shownPictures)) / seconds;
+  return (await live.page.evaluate(() => window.pictures.shown)) / seconds;
 }
 
 /** @type {(ms: number) => Promise<void>} */
@@ -174,7 +144,6 @@ async function announcements(live) {
 async function streamFigures(live, testPage) {
   /** @type {Record<string, number>} */
   const figures = {};
-  await live.page.evaluate(countShown);
   const sent = await announcements(live);
   try {
     // The person presses as fast as the controls take it: three times down, three times up.
@@ -222,6 +191,7 @@ async function streamFigures(live, testPage) {
  * @param {string} testPage
  */
 async function stepsToFrames(live, testPage) {
+  await live.page.evaluate(watchDrawing);
   await live.view.getByRole('radio', { name: 'Browser' }).click();
   await live.view.getByRole('button', { name: 'Steuerung übernehmen' }).click();
   const address = live.view.getByRole('textbox', { name: 'Adresse' });

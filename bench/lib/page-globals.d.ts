@@ -6,6 +6,6 @@ interface Window {
     events(count: number, events: number): { perEventMs: number; perEventLaidOutMs: number; drawn: number; cardsChanged: number; rowsChanged: number };
     stream(deltas: number): number;
   };
-  /** The pictures the computer's browser view showed since the count started. */
-  shownPictures: number;
+  /** The pictures the computer's browser view drew since the count started, when it drew the last, who waits for the next. */
+  pictures: { shown: number; lastAt: number; onNext: (() => void) | null };
 }

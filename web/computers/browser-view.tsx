@@ -1,6 +1,7 @@
 // The browser a computer's runner drives for the bots: its current page as a picture, and for the
 // person holding it, the controls to click, scroll, type and open addresses.
 import { LoaderCircle } from 'lucide-preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import { displayAddress } from './address';
@@ -27,7 +28,7 @@ export function BrowserView({ computerId }: { computerId: string }) {
 
       <div class={inControl ? 'browser-picture steering' : 'browser-picture'} onClick={clickPicture}>
         {picture ? (
-          <img src={picture} alt={frame?.title || t({ de: 'Die Seite im Browser des Rechners', en: "The page in the computer's browser" })} />
+          <PagePicture picture={picture} label={frame?.title || t({ de: 'Die Seite im Browser des Rechners', en: "The page in the computer's browser" })} />
         ) : (
           <p class="browser-empty">
             {offline
@@ -60,4 +61,43 @@ export function BrowserView({ computerId }: { computerId: string }) {
       {inControl ? <SteeringControls computerId={computerId} steering={steering} /> : <SteeringOffer computerId={computerId} state={state} offline={offline} />}
     </div>
   );
+}
+
+/**
+ * The picture drawn at the size it is shown, in device pixels: scaled smoothly here, as an image
+ * would be, rather than by the compositor, whose plain scaling frays small text in a narrow view.
+ */
+function PagePicture({ picture, label }: { picture: ImageBitmap; label: string }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const shown = useRef(picture);
+  shown.current = picture;
+  useLayoutEffect(() => {
+    if (canvas.current) drawFitted(canvas.current, picture);
+  }, [picture]);
+  useLayoutEffect(() => {
+    const target = canvas.current;
+    if (!target) return;
+    let width = target.clientWidth;
+    const resized = new ResizeObserver(() => {
+      if (target.clientWidth === width) return;
+      width = target.clientWidth;
+      drawFitted(target, shown.current);
+    });
+    resized.observe(target);
+    return () => resized.disconnect();
+  }, []);
+  return <canvas ref={canvas} role="img" aria-label={label} />;
+}
+
+function drawFitted(canvas: HTMLCanvasElement, picture: ImageBitmap): void {
+  // Never larger than the picture itself; a canvas not laid out yet gets the picture's size.
+  const width = Math.min(picture.width, Math.round(canvas.clientWidth * devicePixelRatio)) || picture.width;
+  const height = Math.round((width * picture.height) / picture.width);
+  // Setting a canvas's size clears it, even to the same size.
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+  const context = canvas.getContext('2d');
+  if (!context) return;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(picture, 0, 0, width, height);
 }

@@ -1,9 +1,9 @@
-// The remote browser's current picture as a local address. A new picture is read whenever the
-// frame's `at` changes. The cloud answers every read with its latest picture, so a read begun
-// later never shows an older page: a read's picture is shown unless a later read's was shown
-// before it, which keeps each picture that arrives while the next is already announced.
-// A picture is decoded before it is shown: an image whose address changes again while it still
-// decodes never draws, so a stream faster than the decoding would show nothing at all.
+// The remote browser's current picture, decoded. A new picture is read whenever the frame's `at`
+// changes. The cloud answers every read with its latest picture, so a read begun later never
+// shows an older page: a read's picture is shown unless a later read's was shown before it,
+// which keeps each picture that arrives while the next is already announced.
+// A picture is decoded away from the page's main thread before it is shown, and then drawn as
+// it is: an image element would decode it once more, at the size it is drawn, before showing it.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { getBrowserFrame } from '../core/endpoints';
 
@@ -12,28 +12,17 @@ interface Reads {
   /** The first read whose picture may still be shown. */
   floor: number;
   computerId: string;
-  shown: string | null;
 }
 
-/** Decodes the picture at `url`; answers whether it is an image at all. */
-function decoded(url: string): Promise<boolean> {
-  const image = new Image();
-  image.src = url;
-  return image.decode().then(
-    () => true,
-    () => false,
-  );
-}
+/** Decodes a picture; null when it is none. */
+const decoded = (picture: Blob): Promise<ImageBitmap | null> => createImageBitmap(picture).catch(() => null);
 
-export function useFramePicture(computerId: string, at: string | number | undefined): string | null {
-  const [picture, setPicture] = useState<string | null>(null);
-  const reads = useRef<Reads>({ begun: 0, floor: 0, computerId, shown: null });
-  const show = (read: number, url: string | null) => {
-    const state = reads.current;
-    if (state.shown) URL.revokeObjectURL(state.shown);
-    state.shown = url;
-    state.floor = read + 1;
-    setPicture(url);
+export function useFramePicture(computerId: string, at: string | number | undefined): ImageBitmap | null {
+  const [picture, setPicture] = useState<ImageBitmap | null>(null);
+  const reads = useRef<Reads>({ begun: 0, floor: 0, computerId });
+  const show = (read: number, bitmap: ImageBitmap | null) => {
+    reads.current.floor = read + 1;
+    setPicture(bitmap);
   };
 
   // Read as soon as the frame is drawn, not after the next paint: the cloud announces the next
@@ -48,19 +37,19 @@ export function useFramePicture(computerId: string, at: string | number | undefi
       show(read, null);
       return;
     }
-    void getBrowserFrame(computerId).then(async (url) => {
-      if (!url) return;
-      const readable = await decoded(url);
-      if (readable && read >= state.floor) show(read, url);
-      else URL.revokeObjectURL(url);
+    void getBrowserFrame(computerId).then(async (blob) => {
+      const bitmap = blob && (await decoded(blob));
+      if (!bitmap) return;
+      if (read >= state.floor) show(read, bitmap);
+      else bitmap.close();
     });
   }, [computerId, at]);
 
+  // A picture's memory goes once a newer one is drawn in its place, or the view goes.
+  useEffect(() => () => picture?.close(), [picture]);
   useEffect(
     () => () => {
-      const state = reads.current;
-      state.floor = Number.POSITIVE_INFINITY;
-      if (state.shown) URL.revokeObjectURL(state.shown);
+      reads.current.floor = Number.POSITIVE_INFINITY;
     },
     [],
   );

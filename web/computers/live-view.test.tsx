@@ -73,6 +73,21 @@ describe('redaction markers', () => {
 });
 
 let cloud: FakeCloud;
+/** A decoded picture, named by the bytes it was decoded from. */
+interface TestBitmap {
+  name: string;
+  width: number;
+  height: number;
+  close: () => void;
+}
+/** Every picture decoded, by name, and the names of the pictures drawn, in order. */
+let bitmaps: Map<string, TestBitmap>;
+let drawn: string[];
+const decodedAs = (name: string): TestBitmap => {
+  const bitmap = { name, width: 1280, height: 800, close: vi.fn() };
+  bitmaps.set(name, bitmap);
+  return bitmap;
+};
 const toastText = () => (getState().toast?.text as { en: string } | undefined)?.en;
 const frame = (at: number, fields = {}) => ({ url: 'https://www.example.org/', title: '', at, by: { kind: 'bot' as const, id: 'b1' }, ...fields });
 const stateWith = (fields: Partial<BrowserState> = {}) => ({ frame: null, control: null, maySteer: true, available: true, ...fields });
@@ -80,8 +95,12 @@ const stateWith = (fields: Partial<BrowserState> = {}) => ({ frame: null, contro
 beforeEach(() => {
   cloud = fakeCloud();
   vi.stubGlobal('fetch', cloud.fetch);
-  let n = 0;
-  vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => `blob:picture-${++n}`, revokeObjectURL: vi.fn() }));
+  bitmaps = new Map();
+  drawn = [];
+  vi.stubGlobal('createImageBitmap', async (blob: Blob) => decodedAs(await blob.text()));
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
+    () => ({ drawImage: (bitmap: TestBitmap) => drawn.push(bitmap.name) }) as unknown as CanvasRenderingContext2D,
+  );
   cloud.on('GET', '/api/computers/pc1/browser/frame', () => new Response(new Blob(['jpeg']), { headers: { 'content-type': 'image/jpeg' } }));
   resetState({
     lang: 'en',
@@ -204,45 +223,52 @@ describe('the browser', () => {
     await vi.waitFor(() => expect(arrivals).toHaveLength(2));
     return arrivals;
   }
-  const shownPicture = () => (screen.getByRole('img') as HTMLImageElement).src;
+  const shownPicture = () => {
+    screen.getByRole('img');
+    return drawn.at(-1);
+  };
 
   it('releases a picture that arrives after a later read was shown, and the shown one when the view goes', async () => {
     const arrivals = await readsOfTwoFrames();
     arrivals[1](new Response(new Blob(['2'])));
-    const img = (await screen.findByRole('img')) as HTMLImageElement;
-    expect(img.src).toBe('blob:picture-1');
+    await vi.waitFor(() => expect(shownPicture()).toBe('2'));
     arrivals[0](new Response(new Blob(['1'])));
-    await vi.waitFor(() => expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-2'));
-    expect(shownPicture()).toBe('blob:picture-1');
+    await vi.waitFor(() => expect(bitmaps.get('1')?.close).toHaveBeenCalled());
+    expect(drawn).toEqual(['2']);
+    expect(bitmaps.get('2')?.close).not.toHaveBeenCalled();
     cleanup();
-    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
+    expect(bitmaps.get('2')?.close).toHaveBeenCalled();
   });
 
   it('shows a picture once it is decoded, and one that cannot be decoded not at all', async () => {
-    const decodes: { src: string; settle: (ok: boolean) => void }[] = [];
-    vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(function (this: HTMLImageElement) {
-      return new Promise<void>((resolve, reject) => decodes.push({ src: this.src, settle: (ok) => (ok ? resolve() : reject(new Error('broken'))) }));
-    });
+    const decodes: { name: string; settle: (ok: boolean) => void }[] = [];
+    vi.stubGlobal(
+      'createImageBitmap',
+      async (blob: Blob) =>
+        new Promise((resolve, reject) => {
+          void blob.text().then((name) => decodes.push({ name, settle: (ok) => (ok ? resolve(decodedAs(name)) : reject(new Error('broken'))) }));
+        }),
+    );
     const arrivals = await readsOfTwoFrames();
     arrivals[0](new Response(new Blob(['1'])));
-    await vi.waitFor(() => expect(decodes.map((d) => d.src)).toEqual(['blob:picture-1']));
+    await vi.waitFor(() => expect(decodes.map((d) => d.name)).toEqual(['1']));
     expect(screen.queryByRole('img')).toBeNull();
     await act(() => decodes[0].settle(true));
-    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-1'));
+    await vi.waitFor(() => expect(shownPicture()).toBe('1'));
     arrivals[1](new Response(new Blob(['not a picture'])));
     await vi.waitFor(() => expect(decodes).toHaveLength(2));
     await act(() => decodes[1].settle(false));
-    await vi.waitFor(() => expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-2'));
-    expect(shownPicture()).toBe('blob:picture-1');
+    expect(drawn).toEqual(['1']);
+    expect(bitmaps.get('1')?.close).not.toHaveBeenCalled();
   });
 
   it('shows a picture that arrives while a newer frame is announced, then the newer one', async () => {
     const arrivals = await readsOfTwoFrames();
     arrivals[0](new Response(new Blob(['1'])));
-    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-1'));
+    await vi.waitFor(() => expect(shownPicture()).toBe('1'));
     arrivals[1](new Response(new Blob(['2'])));
-    await vi.waitFor(() => expect(shownPicture()).toBe('blob:picture-2'));
-    expect(URL.revokeObjectURL).toHaveBeenCalledWith('blob:picture-1');
+    await vi.waitFor(() => expect(shownPicture()).toBe('2'));
+    await vi.waitFor(() => expect(bitmaps.get('1')?.close).toHaveBeenCalled());
   });
 
   it('take control while someone else holds it: the toast, then who is steering', async () => {

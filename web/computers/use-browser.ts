@@ -19,8 +19,8 @@ export interface ClickMark {
 export interface BrowserSteering {
   state: BrowserState | undefined;
   frame: BrowserState['frame'];
-  /** The frame as a picture, once it is loaded. */
-  picture: string | null;
+  /** The frame's picture, once it is decoded. */
+  picture: ImageBitmap | null;
   /** Whether the person looking holds the browser. */
   inControl: boolean;
   busy: boolean;

@@ -141,11 +141,11 @@ export const postComputerToken = (computerId: string) => send<Answer<typeof Rene
 export const patchComputer = (computerId: string, name: string) =>
   send<Answer<typeof RenameComputer>>('PATCH', `/api/computers/${seg(computerId)}`, { name } satisfies Body<typeof RenameComputer>);
 export const deleteComputer = (computerId: string) => send('DELETE', `/api/computers/${seg(computerId)}`);
-/** The remote browser's picture as a local object address, or null on any failure. */
-export async function getBrowserFrame(computerId: string): Promise<string | null> {
+/** The remote browser's picture, or null on any failure. */
+export async function getBrowserFrame(computerId: string): Promise<Blob | null> {
   try {
     const response = await fetch(`${cloudUrl}/api/computers/${seg(computerId)}/browser/frame`, { headers: identityHeaders() });
-    return response.ok ? URL.createObjectURL(await response.blob()) : null;
+    return response.ok ? await response.blob() : null;
   } catch {
     return null;
   }
