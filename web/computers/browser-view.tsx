@@ -1,12 +1,14 @@
 // The browser a computer's runner drives for the bots: its current page as a picture, and for the
 // person holding it, the controls to click, scroll, type and open addresses.
 import { LoaderCircle } from 'lucide-preact';
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import type { RefObject } from 'preact';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useTranslate } from '../core/i18n';
 import { useStore } from '../core/store';
 import { displayAddress } from './address';
 import { BrowserAddress } from './browser-address';
 import { SteeringControls, SteeringOffer } from './browser-controls';
+import { useFramePicture } from './frame-picture';
 import { useBrowser } from './use-browser';
 
 export function BrowserView({ computerId }: { computerId: string }) {
@@ -14,7 +16,10 @@ export function BrowserView({ computerId }: { computerId: string }) {
   const computer = useStore((s) => s.computers.find((c) => c.id === computerId));
   const bots = useStore((s) => s.bots);
   const steering = useBrowser(computerId);
-  const { state, frame, picture, inControl, busy, mark, clickPicture } = steering;
+  const { state, frame, inControl, busy, mark, clickPicture } = steering;
+  const box = useRef<HTMLDivElement>(null);
+  const shownWidth = useShownWidth(box);
+  const picture = useFramePicture(computerId, frame?.at, shownWidth);
 
   if (!computer) return null;
   const offline = computer.status !== 'online';
@@ -26,9 +31,13 @@ export function BrowserView({ computerId }: { computerId: string }) {
     <div class="browser-view">
       <BrowserAddress computerId={computerId} steering={steering} offline={offline} />
 
-      <div class={inControl ? 'browser-picture steering' : 'browser-picture'} onClick={clickPicture}>
+      <div ref={box} class={inControl ? 'browser-picture steering' : 'browser-picture'} onClick={clickPicture}>
         {picture ? (
-          <PagePicture picture={picture} label={frame?.title || t({ de: 'Die Seite im Browser des Rechners', en: "The page in the computer's browser" })} />
+          <PagePicture
+            picture={picture}
+            shownWidth={shownWidth}
+            label={frame?.title || t({ de: 'Die Seite im Browser des Rechners', en: "The page in the computer's browser" })}
+          />
         ) : (
           <p class="browser-empty">
             {offline
@@ -63,41 +72,40 @@ export function BrowserView({ computerId }: { computerId: string }) {
   );
 }
 
+/** The width `box` is shown at, in device pixels; 0 until it is laid out. */
+function useShownWidth(box: RefObject<HTMLElement>): number {
+  const [width, setWidth] = useState(0);
+  useLayoutEffect(() => {
+    const target = box.current;
+    if (!target) return;
+    const measure = () => setWidth(Math.round(target.clientWidth * devicePixelRatio));
+    measure();
+    const resized = new ResizeObserver(measure);
+    resized.observe(target);
+    return () => resized.disconnect();
+  }, []);
+  return width;
+}
+
 /**
  * The picture drawn at the size it is shown, in device pixels: scaled smoothly here, as an image
  * would be, rather than by the compositor, whose plain scaling frays small text in a narrow view.
  */
-function PagePicture({ picture, label }: { picture: ImageBitmap; label: string }) {
+function PagePicture({ picture, shownWidth, label }: { picture: ImageBitmap; shownWidth: number; label: string }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const shown = useRef(picture);
-  shown.current = picture;
-  useLayoutEffect(() => {
-    if (canvas.current) drawFitted(canvas.current, picture);
-  }, [picture]);
   useLayoutEffect(() => {
     const target = canvas.current;
     if (!target) return;
-    let width = target.clientWidth;
-    const resized = new ResizeObserver(() => {
-      if (target.clientWidth === width) return;
-      width = target.clientWidth;
-      drawFitted(target, shown.current);
-    });
-    resized.observe(target);
-    return () => resized.disconnect();
-  }, []);
+    // Never larger than the picture itself.
+    const width = Math.min(picture.width, shownWidth || picture.width);
+    const height = Math.round((width * picture.height) / picture.width);
+    // Setting a canvas's size clears it, even to the same size.
+    if (target.width !== width) target.width = width;
+    if (target.height !== height) target.height = height;
+    const context = target.getContext('2d');
+    if (!context) return;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(picture, 0, 0, width, height);
+  }, [picture, shownWidth]);
   return <canvas ref={canvas} role="img" aria-label={label} />;
-}
-
-function drawFitted(canvas: HTMLCanvasElement, picture: ImageBitmap): void {
-  // Never larger than the picture itself; a canvas not laid out yet gets the picture's size.
-  const width = Math.min(picture.width, Math.round(canvas.clientWidth * devicePixelRatio)) || picture.width;
-  const height = Math.round((width * picture.height) / picture.width);
-  // Setting a canvas's size clears it, even to the same size.
-  if (canvas.width !== width) canvas.width = width;
-  if (canvas.height !== height) canvas.height = height;
-  const context = canvas.getContext('2d');
-  if (!context) return;
-  context.imageSmoothingQuality = 'high';
-  context.drawImage(picture, 0, 0, width, height);
 }

@@ -7,7 +7,6 @@ import { useStore } from '../core/store';
 import type { BrowserState } from '../core/types';
 import { openingAddress, pagePoint } from './address';
 import { actInBrowser } from './browser-actions';
-import { useFramePicture } from './frame-picture';
 
 /** Where the last click landed, as fractions of the picture; `n` restarts its mark. */
 export interface ClickMark {
@@ -19,8 +18,6 @@ export interface ClickMark {
 export interface BrowserSteering {
   state: BrowserState | undefined;
   frame: BrowserState['frame'];
-  /** The frame's picture, once it is decoded. */
-  picture: ImageBitmap | null;
   /** Whether the person looking holds the browser. */
   inControl: boolean;
   busy: boolean;
@@ -48,7 +45,6 @@ export function useBrowser(computerId: string): BrowserSteering {
   const [textShown, setTextShown] = useState(false);
   const [mark, setMark] = useState<ClickMark | null>(null);
   const frame = state?.frame ?? null;
-  const picture = useFramePicture(computerId, frame?.at);
   const inControl = !!state?.control && state.control.accountId === me;
 
   useEffect(() => {
@@ -86,7 +82,6 @@ export function useBrowser(computerId: string): BrowserSteering {
   return {
     state,
     frame,
-    picture,
     inControl,
     busy,
     address,
