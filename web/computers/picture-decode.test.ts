@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { decodePicture, jpegSize } from './picture-decode';
 
 /** A JPEG's start: the start marker, `segments` as they are, then a frame header with `marker`. */
-function jpegStart(marker: number, width: number, height: number, segments: number[][] = []): Uint8Array {
+function jpegStart(marker: number, width: number, height: number, segments: number[][] = []): Uint8Array<ArrayBuffer> {
   const frame = [0xff, marker, 0x00, 0x11, 0x08, height >> 8, height & 0xff, width >> 8, width & 0xff, 0x03, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1];
   return new Uint8Array([0xff, 0xd8, ...segments.flat(), ...frame]);
 }
