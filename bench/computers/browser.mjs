@@ -1,14 +1,15 @@
 // @ts-check
 // The remote browser: a person steering the computer's browser from the live view in Chromium,
 // the runner driving its own headless Chromium. For each of 50 actions (scrolling down and up
-// in turn), the time from the button press to the new frame decoded and drawn on the page; beside it, a
-// bare DevTools `Page.captureScreenshot` of the same page by the same Chromium executable, as
-// JPEG of the same quality. Prints median and p95 of both and their ratio.
+// in turn), the time from the button press to the new frame decoded and drawn on the page;
+// beside it, a bare DevTools `Page.captureScreenshot` of the same page by the same Chromium
+// executable, as JPEG of the same quality. Prints median and p95 of both and their ratio.
 //
-// Then the stream: the pictures per second the view shows while the person scrolls and while
-// the page animates; the pictures the runner sends (each one the cloud announces) while the
-// page is still, and with 0, 1 and 3 watchers of the moving page: none while nobody watches,
-// and as many for 3 as for 1, since the runner streams once for all of them.
+// Then the stream: the pictures per second the view shows while the person scrolls (pressing
+// from within the page, about 15 times a second) and while the page animates; the pictures the
+// runner sends (each one the cloud announces) while the page is still, and with 0, 1 and 3
+// watchers of the moving page: none while nobody watches, and as many for 3 as for 1, since
+// the runner streams once for all of them.
 import { launchChromium, median, percentile } from '../lib/bench-page.mjs';
 import { openLiveView } from './setup.mjs';
 
@@ -17,6 +18,11 @@ const ACTIONS = 50;
 const JPEG_QUALITY = 70;
 /** How long each stream figure is counted. */
 const WINDOW_MS = 5000;
+/**
+ * How often the person presses while scrolling: about 15 times a second, faster than anyone
+ * presses a button, and as fast as the controls took it when the bench pressed from outside the page.
+ */
+const PRESS_EVERY_MS = 66;
 /** The cloud's default: a browser counts as watched this long after its last read. */
 const WATCH_MS = 5000;
 
@@ -53,6 +59,26 @@ async function actAndShow(label) {
   /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
   await Promise.race([drawn, new Promise((_, reject) => setTimeout(() => reject(new Error(`no new picture after "${label}"`)), 30_000))]);
   return performance.now() - start;
+}
+
+/**
+ * In the page: the person presses the scroll buttons, three times down, three times up, one press
+ * every `everyMs` for `ms`; answers the presses. A press while the controls are busy with the last
+ * one would do nothing, so none is made then. Pressed from within the page, so that driving it
+ * takes none of the cores the figure is about.
+ * @param {[number, number]} timing `[ms, everyMs]`
+ */
+async function pressScrolling([ms, everyMs]) {
+  let presses = 0;
+  for (const end = performance.now() + ms; performance.now() < end; ) {
+    const next = performance.now() + everyMs;
+    if (!document.querySelector('.browser-busy')) {
+      const label = presses++ % 6 < 3 ? 'Nach unten scrollen' : 'Nach oben scrollen';
+      /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click();
+    }
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+  }
+  return presses;
 }
 
 /**
@@ -146,21 +172,13 @@ async function streamFigures(live, testPage) {
   const figures = {};
   const sent = await announcements(live);
   try {
-    // The person presses as fast as the controls take it: three times down, three times up.
-    let n = 0;
+    let presses = 0;
     const announcedBefore = sent.count;
     const scrollStart = performance.now();
     figures.scrolling = await shownRate(live, async () => {
-      const end = performance.now() + WINDOW_MS;
-      while (performance.now() < end) {
-        await live.view.locator('.browser-busy').waitFor({ state: 'detached' });
-        await live.page.evaluate(
-          (label) => /** @type {HTMLElement} */ (document.querySelector(`.browser-view button[aria-label="${label}"]`)).click(),
-          n++ % 6 < 3 ? 'Nach unten scrollen' : 'Nach oben scrollen',
-        );
-      }
+      presses = await live.page.evaluate(pressScrolling, /** @type {[number, number]} */ ([WINDOW_MS, PRESS_EVERY_MS]));
     });
-    figures.presses = n / (WINDOW_MS / 1000);
+    figures.presses = presses / (WINDOW_MS / 1000);
     figures.announcedScrolling = (sent.count - announcedBefore) / ((performance.now() - scrollStart) / 1000);
     await sent.settle();
     figures.still = await sent.rate();
