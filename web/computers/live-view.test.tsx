@@ -271,6 +271,42 @@ describe('the browser', () => {
     await vi.waitFor(() => expect(bitmaps.get('1')?.close).toHaveBeenCalled());
   });
 
+  it('decodes the shown picture again, without reading it again, once the view grows wider than it', async () => {
+    const resized: (() => void)[] = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          resized.push(callback);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const decodes: TestBitmap[] = [];
+    vi.stubGlobal('createImageBitmap', async (blob: Blob) => {
+      const bitmap = { ...decodedAs(await blob.text()), width: decodes.length === 0 ? 320 : 640 };
+      decodes.push(bitmap);
+      return bitmap;
+    });
+    let reads = 0;
+    cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ frame: frame(1) })));
+    cloud.on('GET', '/api/computers/pc1/browser/frame', () => {
+      reads += 1;
+      return new Response(new Blob(['page']));
+    });
+    render(<LiveComputerView computerId="pc1" />);
+    await vi.waitFor(() => expect(drawn).toEqual(['page']));
+    Object.defineProperty(document.querySelector('.browser-picture'), 'clientWidth', { value: 640 });
+    act(() => {
+      for (const callback of resized) callback();
+    });
+    await vi.waitFor(() => expect(drawn).toEqual(['page', 'page']));
+    expect(decodes.map((bitmap) => bitmap.width)).toEqual([320, 640]);
+    expect(reads).toBe(1);
+    await vi.waitFor(() => expect(decodes[0].close).toHaveBeenCalled());
+  });
+
   it('take control while someone else holds it: the toast, then who is steering', async () => {
     let held = false;
     cloud.on('GET', '/api/computers/pc1/browser', () => json(stateWith({ frame: frame(1), control: held ? { accountId: 'p2', name: 'Grace Hopper' } : null })));
