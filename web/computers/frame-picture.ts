@@ -3,8 +3,8 @@
 // so a read begun later never shows an older page: a read's picture is shown unless a later
 // read's was shown before it, which keeps each picture that arrives while the next is already
 // announced. A view grown wider than the shown picture decodes it again for its new width.
-// A picture is decoded away from the page's main thread before it is shown, and then drawn as
-// it is: an image element would decode it once more, at the size it is drawn, before showing it.
+// A picture is decoded away from the page's main thread before it is shown, and the decoded
+// picture is drawn: an image element would decode it once more, at the size it is drawn.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { getBrowserFrame } from '../core/endpoints';
 import { decodePicture } from './picture-decode';
