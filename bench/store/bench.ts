@@ -38,27 +38,32 @@ function workspace(): Bootstrap {
   return bootstrapRecord({ role: 'member', bots, chats, messages });
 }
 
-/** The stream's text in pieces as the network hands them over: each bot writes its newest message. */
-function streamPieces(): string[] {
+/** The stream's bytes in pieces as the network hands them over: each bot writes its newest message. */
+function streamPieces(): Uint8Array[] {
   let text = '';
   for (let i = 0; i < EVENTS; i++) {
     const c = i % CHATS;
     text += `event: marn\ndata: ${JSON.stringify({ type: 'message.delta', id: `m${c}-${PER_CHAT - 2}`, text: ` Wort${i}` })}\n\n`;
   }
-  const pieces: string[] = [];
-  for (let at = 0; at < text.length; at += CHUNK) pieces.push(text.slice(at, at + CHUNK));
+  const bytes = new TextEncoder().encode(text);
+  const pieces: Uint8Array[] = [];
+  for (let at = 0; at < bytes.length; at += CHUNK) pieces.push(bytes.subarray(at, at + CHUNK));
   return pieces;
 }
 
-/** Reads the pieces as the app's stream reader does; answers the number of events. */
-function read(pieces: string[], handle: (event: LiveEvent) => void): number {
-  let buffer = '';
+/** Reads the pieces as the app's stream reader does, the bytes of a cut event kept for the next; answers the number of events. */
+function read(pieces: Uint8Array[], handle: (event: LiveEvent) => void): number {
+  let rest = new Uint8Array(0);
   let count = 0;
-  for (const piece of pieces)
-    buffer = takeEvents(buffer + piece, (event) => {
+  for (const piece of pieces) {
+    const bytes = new Uint8Array(rest.length + piece.length);
+    bytes.set(rest);
+    bytes.set(piece, rest.length);
+    rest = takeEvents(bytes, (event) => {
       handle(event);
       count++;
     });
+  }
   return count;
 }
 
