@@ -13,7 +13,7 @@ import type { Bootstrap, LiveEvent } from '@marn/contract';
 import { findMessages, indexMessages, MESSAGE_LIMIT } from '../../web/core/search';
 import { resetStore, bootstrap } from '../../web/core/session';
 import { applyEvent } from '../../web/core/live';
-import { takeEvents } from '../../web/core/events';
+import { takeEvents, Unread } from '../../web/core/events';
 import { getState, resetState, subscribe } from '../../web/core/store';
 import { bootstrapRecord, bot, chat, text } from '../../web/core/test-fixtures';
 import type { Message } from '../../web/core/types';
@@ -53,16 +53,15 @@ function streamPieces(): Uint8Array[] {
 
 /** Reads the pieces as the app's stream reader does, the bytes of a cut event kept for the next; answers the number of events. */
 function read(pieces: Uint8Array[], handle: (event: LiveEvent) => void): number {
-  let rest = new Uint8Array(0);
+  const unread = new Unread();
   let count = 0;
   for (const piece of pieces) {
-    const bytes = new Uint8Array(rest.length + piece.length);
-    bytes.set(rest);
-    bytes.set(piece, rest.length);
-    rest = takeEvents(bytes, (event) => {
+    unread.add(piece);
+    const rest = takeEvents(unread.bytes(), (event) => {
       handle(event);
       count++;
     });
+    unread.keepLast(rest.length);
   }
   return count;
 }

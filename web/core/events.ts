@@ -151,7 +151,7 @@ const hidden = () => document.visibilityState === 'hidden';
  * The bytes read and not handed over yet. The buffer is kept from one hand-over to the next:
  * fresh memory for each one cost more than all the rest of cutting a busy stream.
  */
-class Unread {
+export class Unread {
   private buffer = new Uint8Array(64 * 1024);
   private length = 0;
 
