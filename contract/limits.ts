@@ -30,6 +30,19 @@ export const PAGE_HEIGHT = 800;
 export const TYPE_TEXT_MAX = 1000;
 export const ADDRESS_MAX = 2000;
 
+// The runner's protocol
+
+/** Longest output line; the runner cuts its lines to this. */
+export const OUTPUT_LINE_MAX = 4000;
+/** Most lines in one record of the upload. */
+export const UPLOAD_RECORD_LINES = 2000;
+/** The longest record of the upload the cloud takes, as JSON; a runner keeps its records well below it. */
+export const UPLOAD_RECORD_BYTES = 1024 * 1024;
+/** An upload's id: the runner names it once for its whole run, so the cloud knows a resent record. */
+export const UPLOAD_ID_PATTERN = '^[A-Za-z0-9_-]{16,64}$';
+/** What stands in a command's output where a vault value was. */
+export const vaultMarker = (name: string) => `[TRESOR:${name}]`;
+
 // Workspace
 
 export const WORKSPACE_NAME_MAX = 60;

@@ -2,6 +2,7 @@
 // machine, polls for jobs and sends their output back on one long-lived upload.
 import Type from 'typebox';
 import { RunnerBrowserAction } from './computers.js';
+import { OUTPUT_LINE_MAX, UPLOAD_ID_PATTERN } from './limits.js';
 import { closed } from './schema.js';
 
 export const RunnerHello = {
@@ -43,9 +44,6 @@ export const RunnerJobs = {
   }),
 };
 
-/** Longest output line; the runner cuts its lines to this. */
-export const OUTPUT_LINE_MAX = 4000;
-
 export const RunnerOutput = {
   body: Type.Object(
     {
@@ -54,11 +52,6 @@ export const RunnerOutput = {
     closed,
   ),
 };
-
-/** An upload's id: the runner names it once for its whole run, so the cloud knows a resent record. */
-export const UPLOAD_ID_PATTERN = '^[A-Za-z0-9_-]{16,64}$';
-/** Most lines in one record of the upload. */
-export const UPLOAD_RECORD_LINES = 2000;
 
 /**
  * The upload: the body is newline-delimited JSON records numbered from 1 on, each with

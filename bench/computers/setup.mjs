@@ -3,10 +3,8 @@
 // on its own dev cloud in Debian's Chromium, a signed-in person, a computer with a real runner on
 // this machine, a demo bot that runs commands on it without asking, and the live view open.
 import { spawn } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import { removeDir, runnerDataDir, signInInPage, startBrowserVersion } from '../../tests/e2e/browser/harness.mjs';
-
-const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+import { runnerScript } from '../../tests/e2e/lib/desktop.mjs';
 
 /**
  * `browser` is the runner's: a Chromium path, or 'none'.
@@ -53,7 +51,7 @@ export async function openLiveView({ browser }) {
       );
 
     const { computer, token } = await call('POST', '/api/computers', { name: 'Bench-PC' });
-    runner = spawn(process.execPath, [RUNNER, `--browser=${browser}`], {
+    runner = spawn(process.execPath, [runnerScript, `--browser=${browser}`], {
       env: { PATH: process.env.PATH, XDG_DATA_HOME: dataHome, MARN_URL: app.cloudUrl, MARN_RUNNER_TOKEN: token },
       stdio: ['ignore', 'ignore', 'inherit'],
     });

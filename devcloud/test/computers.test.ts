@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, runnerDataHome, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
+import { runnerScript } from './runner-script.ts';
 
-const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+const RUNNER = await runnerScript();
 
 let cloud: TestCloud;
 let ada: Session;

@@ -5,15 +5,15 @@ import { createServer, request, type ClientRequest, type IncomingMessage, type S
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+import { runnerScript } from './runner-script.ts';
 
 // The runner as a real child process against the real dev cloud, seen through a
 // small relay that keeps every output line exactly as the runner sent it, before
 // the cloud blacks anything out again.
 
-const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+const RUNNER = await runnerScript();
 export const NOBODY = 65534;
 
 export type SentLine = { stream: string; data: string };

@@ -2,14 +2,14 @@ import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import net from 'node:net';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
+import { runnerScript } from './runner-script.ts';
 
 // A real runner streaming its headless Chromium to the real cloud, seen from the event stream:
 // every picture the runner sends is announced there.
 
-const RUNNER = fileURLToPath(new URL('../../resources/runner/runner.mjs', import.meta.url));
+const RUNNER = await runnerScript();
 const WATCH_MS = 2000;
 /** The pictures of a scroll come closer together than this, even on a busy machine. */
 const GLIDE_GAP_MS = 1000;

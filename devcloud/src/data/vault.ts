@@ -1,6 +1,7 @@
 import { createCipheriv, createDecipheriv, randomBytes } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { vaultMarker } from '../../../contract/index.ts';
 import type { Db } from '../db.ts';
 import type { Job } from './jobs.ts';
 
@@ -206,5 +207,5 @@ export function secretsForJob(db: Db, job: Pick<Job, 'command' | 'messageId' | '
 
 /** Output with every value a command was given replaced by its redaction marker, longest first. */
 export function redact(text: string, secrets: Secret[]): string {
-  return [...secrets].sort((a, b) => b.value.length - a.value.length).reduce((out, { name, value }) => out.replaceAll(value, `[TRESOR:${name}]`), text);
+  return [...secrets].sort((a, b) => b.value.length - a.value.length).reduce((out, { name, value }) => out.replaceAll(value, vaultMarker(name)), text);
 }

@@ -1,3 +1,4 @@
+import { vaultMarker } from '../../../contract/index.ts';
 import type { Secret } from '../data/vault.ts';
 
 export interface OutputLine {
@@ -12,8 +13,6 @@ export interface OutputLine {
 export const FRAGMENT_MIN = 6;
 /** Lines held back while they might still end in a value, before they go out as they are. */
 const HELD_LINES_MAX = 1000;
-
-const marker = (name: string) => `[TRESOR:${name}]`;
 
 /** For each position of `text`, the length of the longest start of `pattern` ending there (KMP). */
 function matchLengths(text: string, pattern: string): Int32Array {
@@ -150,7 +149,7 @@ function blackOut(lines: OutputLine[], cuts: Cut[], at: Places): OutputLine[] {
       const data = out[index].data;
       const from = index === firstLine ? firstCol : 0;
       const to = index === lastLine ? lastCol + 1 : data.length;
-      out[index].data = data.slice(0, from) + (index === firstLine ? marker(cut.name) : '') + data.slice(to);
+      out[index].data = data.slice(0, from) + (index === firstLine ? vaultMarker(cut.name) : '') + data.slice(to);
     }
   }
   return out;

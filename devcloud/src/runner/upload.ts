@@ -3,15 +3,13 @@ import type { Readable } from 'node:stream';
 import { StringDecoder } from 'node:string_decoder';
 import type { Static } from 'typebox';
 import { Compile } from 'typebox/compile';
-import { OUTPUT_LINE_MAX, RunnerUpload, UPLOAD_RECORD_LINES } from '../../../contract/index.ts';
+import { OUTPUT_LINE_MAX, RunnerUpload, UPLOAD_RECORD_BYTES, UPLOAD_RECORD_LINES } from '../../../contract/index.ts';
 import type { Db } from '../db.ts';
 import type { EventHub } from '../events.ts';
 import type { Computer } from '../data/computers.ts';
 import { jobsOf, type Job } from '../data/jobs.ts';
 import type { OutputBurst, RunnerHub } from './hub.ts';
 
-/** The longest record taken: the runner's records stay well below it. */
-export const UPLOAD_RECORD_BYTES = 1024 * 1024;
 /** An idle upload hears from the cloud this often, so neither end takes it for dead. */
 const UPLOAD_PING_MS = 15_000;
 

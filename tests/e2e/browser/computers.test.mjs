@@ -4,13 +4,11 @@
 // Chromium from the live view while a second person watches, and accessibility.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { axeFindings } from '../lib/axe.mjs';
 import { settled } from '../lib/settled.mjs';
+import { runnerScript } from '../lib/desktop.mjs';
 import { openBrowser, removeDir, runnerDataDir, signedInBrowserVersion, signInInPage } from './harness.mjs';
-
-const RUNNER = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 
 /** @type {import('./harness.mjs').BrowserVersion} */
 let app;
@@ -66,7 +64,7 @@ test('the connect sheet in a browser: by hand with Docker, then with Node.js; a 
 
   // The command as a person would run it in a terminal on this machine.
   const env = Object.fromEntries([...node.matchAll(/(MARN_[A-Z_]+)=(\S+)/g)].map((m) => [m[1], m[2]]));
-  runner = spawn(process.execPath, [RUNNER], { env: { PATH: process.env.PATH, XDG_DATA_HOME: dataHome, ...env }, stdio: 'ignore' });
+  runner = spawn(process.execPath, [runnerScript], { env: { PATH: process.env.PATH, XDG_DATA_HOME: dataHome, ...env }, stdio: 'ignore' });
   await sheet.getByText('Verbunden', { exact: true }).waitFor();
   await sheet.getByRole('button', { name: 'Fertig' }).click();
   const card = page.locator('.computer-card', { hasText: 'Büro-PC' });

@@ -8,13 +8,12 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { runnerDataDir, startCloud } from '../browser/harness.mjs';
-import { startDesktop } from '../lib/desktop.mjs';
+import { runnerScript, startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
 
 const follow = fileURLToPath(new URL('./follow-signin.mjs', import.meta.url));
 const fakeEngine = fileURLToPath(new URL('./fake-engine', import.meta.url));
-const runner = fileURLToPath(new URL('../../../resources/runner/runner.mjs', import.meta.url));
 /** @type {() => Promise<void>} */
 let stopCloud;
 /** @type {import('../lib/desktop.mjs').Desktop} */
@@ -53,7 +52,7 @@ test('This PC: build progress, started, connected, and a bot command in the live
       MARN_TEST_DECISION: 'allow',
       PATH: `${fakeEngine}:${process.env.PATH}`,
       FAKE_ENGINE_STATE: engineState,
-      FAKE_ENGINE_RUNNER: runner,
+      FAKE_ENGINE_RUNNER: runnerScript,
     },
   });
   await desktop.run('localStorage.clear(); location.reload()');

@@ -6,7 +6,10 @@ import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freePort, waitFor } from './net.mjs';
 
-export const programPath = resolve(process.env.MARN_BUILD_DIR ?? new URL('../../../build', import.meta.url).pathname, 'ulvarion-marn');
+const buildDir = process.env.MARN_BUILD_DIR ?? new URL('../../../build', import.meta.url).pathname;
+export const programPath = resolve(buildDir, 'ulvarion-marn');
+/** The runner as the build stages it beside the program. */
+export const runnerScript = resolve(buildDir, 'resources/runner/runner.mjs');
 // GTK reads settings.ini from each of these folders: ours turns the desktop's animations off.
 const desktopSettings = fileURLToPath(new URL('./desktop-settings', import.meta.url));
 
