@@ -8,10 +8,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CLOUD_PORT := $(lastword $(subst :, ,$(MARN_CLOUD_URL)))
 
-npm_packages := . contract web devcloud tests/e2e
+npm_packages := . contract web devcloud resources/runner/test tests/e2e
 npm_stamps := $(foreach p,$(npm_packages),$(p)/node_modules/.package-lock.json)
 
-.PHONY: setup deps web build update-release release package test-package dev cloud run test lint format lint-native format-native test-native test-web test-cloud test-e2e bench clean
+.PHONY: setup deps web build update-release release package test-package dev cloud run test lint format lint-native format-native test-native test-web test-runner test-cloud test-e2e bench clean
 
 setup: deps $(npm_stamps)
 
@@ -109,7 +109,7 @@ run: build
 # their time waiting on the window and the browser: clang-tidy runs beside them on the cores they
 # leave. Its findings do not depend on its pace; tests with time limits (the dev cloud's) run alone.
 test:
-	@bash scripts/stages.sh build lint test-native test-web test-cloud test-e2e+lint-native test-package
+	@bash scripts/stages.sh build lint test-native test-web test-runner test-cloud test-e2e+lint-native test-package
 
 # Every script, style sheet and JSON file through one linter and formatter.
 lint: setup
@@ -138,11 +138,18 @@ test-web:
 	npm --prefix web run deps
 	npm --prefix web test
 
+# The runner's units run under the machine's Node.js and under Node.js 22, which its image runs and
+# the connect sheet asks for; the dev cloud's tests run their runners under Node.js 22.
+RUNNER_NODE22 := $(abspath resources/runner/test/node_modules/.bin/node)
+test-runner: resources/runner/test/node_modules/.package-lock.json
+	cd resources/runner/test && node --import tsx --test *.test.mjs
+	cd resources/runner/test && $(RUNNER_NODE22) --import tsx --test *.test.mjs
+
 # The test layers install their packages again when a lock file changed.
-test-cloud: contract/node_modules/.package-lock.json devcloud/node_modules/.package-lock.json
+test-cloud: contract/node_modules/.package-lock.json devcloud/node_modules/.package-lock.json resources/runner/test/node_modules/.package-lock.json
 	npm --prefix devcloud run typecheck
 	npm --prefix devcloud run deps
-	npm --prefix devcloud test
+	MARN_RUNNER_NODE=$(RUNNER_NODE22) npm --prefix devcloud test
 
 # Desktop tests need a display: each run gets its own Xvfb.
 test-e2e: $(npm_stamps)

@@ -3,7 +3,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, runnerDataHome, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
-import { runnerScript } from './runner-script.ts';
+import { runnerNode, runnerScript } from './runner-script.ts';
 
 const RUNNER = await runnerScript();
 
@@ -106,7 +106,7 @@ describe('the remote browser', () => {
   before(async () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Mit Browser' })).body;
     computerId = created.computer.id;
-    runner = spawn(process.execPath, [RUNNER], {
+    runner = spawn(runnerNode, [RUNNER], {
       env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: created.token },
       stdio: 'ignore',
     });

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
-import { runnerScript } from './runner-script.ts';
+import { runnerNode, runnerScript } from './runner-script.ts';
 
 // The runner as a real child process against the real dev cloud, seen through a
 // small relay that keeps every output line exactly as the runner sent it, before
@@ -128,7 +128,7 @@ export function runnerCloud() {
   /** Starts a runner process and collects what it prints. */
   function spawnRunner(env: Record<string, string>, options: { asNobody?: boolean; args?: string[] } = {}) {
     const data = options.asNobody ? nobodyData : rootData;
-    const child = spawn(process.execPath, [RUNNER, ...(options.args ?? [])], {
+    const child = spawn(runnerNode, [RUNNER, ...(options.args ?? [])], {
       env: { PATH: process.env.PATH!, HOME: data, XDG_DATA_HOME: data, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
       ...(options.asNobody ? { uid: NOBODY, gid: NOBODY } : {}),

@@ -4,6 +4,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildRunner } from '../../resources/runner/build.mjs';
 
+/** The Node.js the runner runs under: the one `MARN_RUNNER_NODE` names, else this one. */
+export const runnerNode = process.env.MARN_RUNNER_NODE || process.execPath;
+
 let built: Promise<string> | undefined;
 
 /** The built runner's path; its folder is open to the other users the tests run runners as. */

@@ -4,7 +4,7 @@ import { rmSync } from 'node:fs';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, readFrame, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
-import { runnerScript } from './runner-script.ts';
+import { runnerNode, runnerScript } from './runner-script.ts';
 
 // A real runner streaming its headless Chromium to the real cloud, seen from the event stream:
 // every picture the runner sends is announced there.
@@ -71,7 +71,7 @@ describe('the stream of the browser', () => {
     const created = (await as(ada)('POST', '/api/computers', { name: 'Stream-PC' })).body;
     computerId = created.computer.id;
     proxy = await cuttingProxy(cloud.url);
-    runner = spawn(process.execPath, [RUNNER], {
+    runner = spawn(runnerNode, [RUNNER], {
       env: { PATH: process.env.PATH!, HOME: dataHome, XDG_DATA_HOME: dataHome, MARN_URL: proxy.url, MARN_RUNNER_TOKEN: created.token },
       stdio: ['ignore', 'pipe', 'pipe'],
     });

@@ -3,7 +3,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { call, openEvents, runnerDataHome, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
-import { runnerScript } from './runner-script.ts';
+import { runnerNode, runnerScript } from './runner-script.ts';
 
 const RUNNER = await runnerScript();
 const dataHome = runnerDataHome('runner');
@@ -27,7 +27,7 @@ after(async () => {
 const api = (method: string, path: string, body?: unknown) => call(cloud.url, method, path, { token: session.token, workspace: session.workspace, body });
 
 function startRunner(env: Record<string, string>) {
-  const child = spawn(process.execPath, [RUNNER], {
+  const child = spawn(runnerNode, [RUNNER], {
     env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });

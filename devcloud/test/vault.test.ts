@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import { vaultNameProblem as nameProblem } from '../../contract/index.ts';
 import { APPROVAL_TTL_MS } from '../src/demo/bots.ts';
 import { caller, joinAsMember, openEvents, runnerDataHome, shiftingClock, signIn, startCloud, type Session, type TestCloud } from './helpers.ts';
-import { runnerScript } from './runner-script.ts';
+import { runnerNode, runnerScript } from './runner-script.ts';
 
 describe('vault names', () => {
   const cases: [string, string | undefined][] = [
@@ -133,7 +133,7 @@ describe('vault values in commands', () => {
 
     dataHome = runnerDataHome('vault-runner');
     const from = live.events.length;
-    runner = spawn(process.execPath, [await runnerScript()], {
+    runner = spawn(runnerNode, [await runnerScript()], {
       env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url, MARN_RUNNER_TOKEN: token },
       stdio: 'ignore',
     });
