@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { call, caller, dumpTables, openEvents, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
+import { call, caller, dumpTables, openEvents, RUNNER_HELLO, signIn, startCloud, type Reply, type Session, type TestCloud } from './helpers.ts';
 
 // Rules the page shows, held by the server: each is tried through the API with the page
 // bypassed, by every role, and a refused call must leave the database as it was.
@@ -81,6 +81,101 @@ describe('asking before commands and writes', () => {
     const demoted = await joined('dora@example.org', 'admin');
     assert.equal((await as(owner)('PATCH', `/api/members/${demoted.me}`, { role: 'member' })).status, 204);
     assert.deepEqual(await tried(['bots'], () => as(demoted)('PATCH', `/api/bots/${botId}`, { askCommands: false })), [403, 'forbidden']);
+  });
+});
+
+describe('a computer given to a bot comes with both ask switches on', () => {
+  /** The computer Ned connected, and one connected by each person of the table. */
+  let nedsPc: string;
+  const ownPc = new Map<string, string>();
+  let bots = 0;
+  before(async () => {
+    for (const person of [owner, admin, mia, ned, pia]) {
+      ownPc.set(person.me, (await as(person)('POST', '/api/computers', { name: 'Eigener Rechner' })).body.computer.id);
+    }
+    nedsPc = ownPc.get(ned.me)!;
+  });
+
+  const patch = async (who: Session, botId: string, body: Record<string, unknown>) => {
+    const answer = await as(who)('PATCH', `/api/bots/${botId}`, body);
+    assert.equal(answer.status, 200, JSON.stringify(answer.body));
+  };
+  const off = { askCommands: false, askWrites: false };
+  /** Mia's new bot, brought to the case's starting point by the people who may. */
+  const starts = {
+    bare: async (_botId: string) => {},
+    bareOff: (botId: string) => patch(mia, botId, off),
+    onNeds: (botId: string) => patch(admin, botId, { computerId: nedsPc }),
+    onNedsOff: async (botId: string) => {
+      await patch(admin, botId, { computerId: nedsPc });
+      await patch(ned, botId, off);
+    },
+  };
+  const roles: [string, () => Session][] = [
+    ['the owner', () => owner],
+    ['an admin', () => admin],
+    ["the bot's creator", () => mia],
+    ['another member', () => pia],
+    ["the computer's connector", () => ned],
+  ];
+  // The bot after the request, as "computer commands writes", or the refusal's status.
+  type Outcome = string | number;
+  const cases: [string, keyof typeof starts, (own: string) => Record<string, unknown>, Outcome[]][] = [
+    ['both off, on the computer', 'onNeds', () => off, ['neds off off', 'neds off off', 403, 403, 'neds off off']],
+    ['both off, without a computer', 'bare', () => off, ['none off off', 'none off off', 'none off off', 403, 403]],
+    ['commands off, computer taken away', 'onNeds', () => ({ askCommands: false, computerId: '' }), ['none off on', 'none off on', 'none off on', 403, 403]],
+    ['the computer given after the switches went off', 'bareOff', () => ({ computerId: nedsPc }), ['neds on on', 'neds on on', 403, 403, 403]],
+    ['the computer given with both off', 'bare', () => ({ ...off, computerId: nedsPc }), ['neds off off', 'neds off off', 403, 403, 403]],
+    ['the computer given with commands off', 'bareOff', () => ({ computerId: nedsPc, askCommands: false }), ['neds off on', 'neds off on', 403, 403, 403]],
+    ['their own computer given after the switches went off', 'bareOff', (own) => ({ computerId: own }), ['own on on', 'own on on', 'own on on', 403, 403]],
+    ['their own computer given with both off', 'bare', (own) => ({ computerId: own, ...off }), ['own off off', 'own off off', 'own off off', 403, 403]],
+    ['moved to their own computer from where asking was off', 'onNedsOff', (own) => ({ computerId: own }), ['own on on', 'own on on', 'own on on', 403, 403]],
+  ];
+  for (const [what, start, body, expected] of cases) {
+    test(what, async () => {
+      const outcomes: Outcome[] = [];
+      for (const [, who] of roles) {
+        const botId = (await as(mia)('POST', '/api/bots', newBot(`Giftbot${++bots}`))).body.bot.id;
+        await starts[start](botId);
+        const own = ownPc.get(who().me)!;
+        const [status] = await tried(['bots'], () => as(who())('PATCH', `/api/bots/${botId}`, body(own)));
+        if (status !== 200) {
+          outcomes.push(status);
+          continue;
+        }
+        const bot = (await as(owner)('GET', '/api/bootstrap')).body.bots.find((b: { id: string }) => b.id === botId);
+        const where = bot.computerId === '' ? 'none' : bot.computerId === nedsPc ? 'neds' : bot.computerId === own ? 'own' : bot.computerId;
+        outcomes.push(`${where} ${bot.askCommands ? 'on' : 'off'} ${bot.askWrites ? 'on' : 'off'}`);
+      }
+      assert.deepEqual(outcomes, expected, roles.map(([role]) => role).join(', '));
+    });
+  }
+
+  test('a new bot comes without a computer: naming one, or the switches, in its creation is refused', async () => {
+    for (const extra of [{ computerId: nedsPc }, { computerId: ownPc.get(owner.me), ...off }]) {
+      const [status, error] = await tried(['bots', 'chats'], () => as(owner)('POST', '/api/bots', { ...newBot('Newbot'), ...extra }));
+      assert.deepEqual([status, error], [400, 'invalid_input'], JSON.stringify(extra));
+    }
+  });
+
+  test("a member's switch-off with the computer taken away does not survive the computer coming back: the bot asks again", async () => {
+    const { computer, token } = (await as(ned)('POST', '/api/computers', { name: 'Back-PC' })).body;
+    assert.equal((await call(cloud.url, 'POST', '/runner/hello', { token, body: RUNNER_HELLO })).status, 200);
+    const botId = (await as(mia)('POST', '/api/bots', newBot('Backbot'))).body.bot.id;
+    await patch(owner, botId, { computerId: computer.id });
+    await patch(mia, botId, { askCommands: false, computerId: '' });
+    await patch(owner, botId, { computerId: computer.id });
+
+    const live = await openEvents(cloud.url, mia);
+    try {
+      const chat = (await as(mia)('POST', '/api/chats', { title: 'Zurück', bots: [botId] })).body.chat;
+      await as(mia)('POST', `/api/chats/${chat.id}/messages`, { text: '$ echo ran-without-asking' });
+      const answer = await live.waitFor((e) => e.type === 'message.created' && e.message.chatId === chat.id && e.message.author === botId);
+      assert.equal(answer.message.kind, 'approval');
+      assert.equal(cloud.db.prepare('SELECT count(*) FROM jobs WHERE computer_id = ?').pluck().get(computer.id), 0);
+    } finally {
+      live.close();
+    }
   });
 });
 

@@ -63,9 +63,9 @@ export function botRoutes(app: App, cloud: Cloud): void {
   app.patch('/api/bots/:id', { schema: { params: ById, body: EditBot.body, response: { 200: EditBot.answer } } }, async (request) => {
     const member = memberOf(request);
     const bot = botOf(db, member, request.params.id);
-    const changes = botChanges(db, member, bot, request.body);
-    if (Object.keys(changes).some((field) => field !== 'pinned' && !turnsAskOff(changes, field))) mayManage(member, bot);
-    if (ASK_SWITCHES.some((field) => turnsAskOff(changes, field))) mayTurnAskOff(db, member, bot, changes);
+    const asked = botChanges(db, member, bot, request.body);
+    if (Object.keys(asked).some((field) => field !== 'pinned' && !turnsAskOff(asked, field))) mayManage(member, bot);
+    const changes = withAskSwitches(db, member, bot, asked);
     db.transaction(() => {
       updateBot(db, bot.id, changes);
       if (changes.name !== undefined) renameDirectChats(db, bot.id, changes.name);
@@ -105,11 +105,20 @@ const ASK_SWITCHES = ['askCommands', 'askWrites'] as const;
 const turnsAskOff = (changes: BotChanges, field: string) => (ASK_SWITCHES as readonly string[]).includes(field) && changes[field as keyof BotChanges] === false;
 
 /**
- * Asking before commands and writes protects the computer, so only the person who connected
- * it, or an admin, lets a bot work there without asking; without a computer the bot's editors do.
+ * Asking before commands and writes protects the computer the bot works on, so only the person
+ * who connected it, or an admin, lets a bot work there without asking; without a computer the
+ * bot's editors decide. A switch turned off for no computer or another one says nothing about
+ * this one: a computer given to the bot brings both on again, unless the same request turns one
+ * off. Answers the changes with the switches as they end up.
  */
-function mayTurnAskOff(db: Db, member: Member, bot: Bot, changes: BotChanges): void {
+function withAskSwitches(db: Db, member: Member, bot: Bot, changes: BotChanges): BotChanges {
   const computerId = changes.computerId ?? bot.computerId;
+  if (ASK_SWITCHES.some((field) => turnsAskOff(changes, field))) mayLetWorkUnasked(db, member, bot, computerId);
+  if (computerId === '' || computerId === bot.computerId) return changes;
+  return { ...changes, askCommands: changes.askCommands ?? true, askWrites: changes.askWrites ?? true };
+}
+
+function mayLetWorkUnasked(db: Db, member: Member, bot: Bot, computerId: string): void {
   if (!computerId) return mayManage(member, bot);
   if (getComputer(db, computerId)?.createdBy !== member.person.id && !isAdmin(member)) {
     throw forbidden("Only the computer's owner or an admin can let a bot work there without asking.");
