@@ -292,7 +292,7 @@ describe("a departed member's numbers no longer answer for the workspace", () =>
 });
 
 describe('smaller holes', () => {
-  test("a user name and password in the browser's address reach no member", async () => {
+  test("a user name and password, and the values of credential parameters, in the browser's address reach no member", async () => {
     const { computer, token } = (await as(ned)('POST', '/api/computers', { name: 'Frame-PC' })).body;
     const live = await openEvents(cloud.url, pia);
     const jpeg = Buffer.from('not really a picture').toString('base64');
@@ -301,6 +301,10 @@ describe('smaller holes', () => {
       ['https://only-user@example.org/', 'https://example.org/'],
       ['https://example.org/plain', 'https://example.org/plain'],
       ['about:blank', 'about:blank'],
+      [
+        'https://app.example/cb?access_token=at_91c2&lang=de&password=hunter2#id_token=eyJhbGciOi.eyJzdWIi.c2ln&state=af0ifjsldkj',
+        'https://app.example/cb?access_token=***&lang=de&password=***#id_token=***&state=af0ifjsldkj',
+      ],
     ];
     for (const [url, shown] of addresses) {
       const from = live.events.length;

@@ -5,6 +5,7 @@ import { getComputer, type Computer } from '../data/computers.ts';
 import { roleIn } from '../data/people.ts';
 import { ApiFailure, forbidden, notFound } from '../http/errors.ts';
 import type { RunnerHub } from './hub.ts';
+import { shownAddress } from './shown-address.ts';
 
 /** A person's hold on a browser ends this long after their last take-over or action. */
 export const HOLD_MS = 120_000;
@@ -28,16 +29,6 @@ interface Browser {
   unread: NodeJS.Timeout | null;
   /** The newest frame, waiting for that read; `frame` stays the one announced, which states show. */
   next: BrowserFrame | null;
-}
-
-/** The address every member sees: a user name and password in it stay with the browser that uses them. */
-function withoutCredentials(address: string): string {
-  if (!URL.canParse(address)) return address;
-  const url = new URL(address);
-  if (!url.username && !url.password) return address;
-  url.username = '';
-  url.password = '';
-  return url.href;
 }
 
 const notInControl = () => new ApiFailure(409, 'not_in_control', 'Your hold on the browser has ended. Take it over again.');
@@ -179,7 +170,7 @@ export class BrowserHub {
     const browser = this.of(computer);
     // `at` names the picture: pages read the picture again whenever it changes.
     const at = jpeg || !browser.jpeg ? this.cloud.stamp() : ((browser.next ?? browser.frame)?.at ?? this.cloud.stamp());
-    browser.next = { ...frame, url: withoutCredentials(frame.url), at };
+    browser.next = { ...frame, url: shownAddress(frame.url), at };
     if (jpeg) browser.jpeg = jpeg;
     if (!browser.unread) this.announce(computer.id, browser);
   }
