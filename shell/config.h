@@ -2,6 +2,8 @@
 // Everything the window is built from, assembled once at start-up.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +12,13 @@
 #include "shell/embedded.h"
 
 namespace marn {
+
+// The webview keeps the page's storage (with the session) in the data folder and its caches in the
+// cache folder.
+struct DataFolders {
+  std::filesystem::path data;
+  std::filesystem::path cache;
+};
 
 struct ShellConfig {
   std::string title;
@@ -22,6 +31,7 @@ struct ShellConfig {
   std::vector<std::string> injected_scripts;
   std::span<const EmbeddedFile> assets;
   std::vector<std::uint8_t> icon_rgba;
+  std::optional<DataFolders> data_folders;  // none: the webview keeps its data in memory only
 };
 
 // Answers the configuration, or a text saying what is broken in the embedded files.

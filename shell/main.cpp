@@ -71,6 +71,12 @@ int main(int argc, char** argv) {
     });
   });
   marn::ShellConfig config = build_config_on_thread();
+  // A folder that cannot be made private receives nothing of the page: the webview then keeps its
+  // data in memory for this run, and the program starts all the same.
+  if (auto folders = marn::private_data_folders())
+    config.data_folders = std::move(*folders);
+  else
+    marn::warn(folders.error() + "; the page's data is kept in memory only");
 
   if (!gtk_init_check(nullptr, nullptr)) marn::fatal("building the application failed: cannot open the display");
   // Being asked to end (a log-out, Ctrl+C in a terminal) ends the loop as closing the window does.

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/private_dir.h"
 #include "base/settings.h"
 
 #include "runner/runner_commands.h"
@@ -16,6 +18,19 @@ namespace marn {
 
 bool apply_webkit_environment() {
   return std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") || ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0) == 0;
+}
+
+Result<DataFolders> private_data_folders() {
+  const std::string name(settings::package_name);
+  DataFolders folders{.data = std::filesystem::path(g_get_user_data_dir()) / name,
+                      .cache = std::filesystem::path(g_get_user_cache_dir()) / name};
+  std::string errors;
+  for (const std::filesystem::path& folder : {folders.data, folders.cache}) {
+    auto closed = make_private_dir(folder);
+    if (!closed) errors += (errors.empty() ? "" : "; ") + closed.error();
+  }
+  if (!errors.empty()) return fail(errors);
+  return folders;
 }
 
 update::UpdaterSettings updater_settings() {
@@ -42,8 +57,10 @@ void restart_into(const std::filesystem::path& program) {
   fatal("cannot restart into " + path + ": " + std::strerror(errno));
 }
 
+void warn(const std::string& message) { std::fprintf(stderr, "ulvarion-marn: %s\n", message.c_str()); }
+
 void fatal(const std::string& message) {
-  std::fprintf(stderr, "ulvarion-marn: %s\n", message.c_str());
+  warn(message);
   std::exit(101);
 }
 

@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 
 #include "base/gobject.h"
 #include "base/settings.h"
@@ -35,7 +36,14 @@ MainWindow::MainWindow(ShellConfig config, std::vector<Command> commands, bool a
     : config_(std::move(config)) {
   bridge_ = std::make_unique<Bridge>(std::move(commands), events_, runtime_, *this, open_with_desktop);
 
-  g_autoptr(WebKitWebContext) context = webkit_web_context_new();
+  // The page's storage holds the session. WebKit is given the folders start-up made private, so that
+  // it writes into no other; without them it keeps everything in memory.
+  const std::optional<DataFolders>& folders = config_.data_folders;
+  g_autoptr(WebKitWebsiteDataManager) data =
+      folders ? webkit_website_data_manager_new("base-data-directory", folders->data.c_str(), "base-cache-directory",
+                                                folders->cache.c_str(), nullptr)
+              : webkit_website_data_manager_new_ephemeral();
+  g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(data);
   webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), serve_asset, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());

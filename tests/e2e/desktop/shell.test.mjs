@@ -1,7 +1,11 @@
 // @ts-check
-// The real window: embedded page and its policy, the bridge, the sign-in listener, link handling.
+// The real window: embedded page and its policy, its data folders, the bridge, the sign-in listener,
+// link handling.
 import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startDesktop } from '../lib/desktop.mjs';
 import { waitFor } from '../lib/net.mjs';
@@ -9,6 +13,9 @@ import { moving, settled } from '../lib/settled.mjs';
 import { standInBrowser } from '../lib/system-browser.mjs';
 
 const browser = standInBrowser();
+const cacheHome = mkdtempSync(join(tmpdir(), 'marn-cache-'));
+// The program's own folders under the XDG data and cache homes.
+const dataFolders = [join(browser.env.XDG_DATA_HOME, 'ulvarion-marn'), join(cacheHome, 'ulvarion-marn')];
 /** @type {import('../lib/desktop.mjs').Desktop} */
 let desktop;
 // Stands in for the dev cloud's address, answering the page's origin as the cloud does.
@@ -28,11 +35,41 @@ const cloud = createServer((req, res) => {
 
 before(async () => {
   await new Promise((/** @type {(value?: void) => void} */ resolve, reject) => cloud.once('error', reject).listen(8787, '127.0.0.1', resolve));
-  desktop = await startDesktop({ env: browser.env });
+  // As an older version left them: open to everyone.
+  for (const folder of dataFolders) {
+    mkdirSync(folder, { recursive: true });
+    chmodSync(folder, 0o755);
+  }
+  desktop = await startDesktop({ env: { ...browser.env, XDG_CACHE_HOME: cacheHome } });
 });
 after(async () => {
   await desktop?.close();
   cloud.close();
+  rmSync(cacheHome, { recursive: true, force: true });
+});
+
+test("the page's storage is kept in the program's folders, closed to others", async () => {
+  await desktop.run("localStorage.setItem('marn.probe', '1')");
+  await waitFor(() => existsSync(join(dataFolders[0], 'localstorage')), 'the local storage on disk');
+  assert.deepEqual(
+    dataFolders.map((folder) => (statSync(folder).mode & 0o777).toString(8)),
+    ['700', '700'],
+  );
+});
+
+test("with a link planted for its data folder, the program starts and keeps the page's storage in memory", async () => {
+  const root = mkdtempSync(join(tmpdir(), 'marn-planted-'));
+  mkdirSync(join(root, 'data'));
+  mkdirSync(join(root, 'elsewhere'));
+  symlinkSync(join(root, 'elsewhere'), join(root, 'data', 'ulvarion-marn'));
+  const planted = await startDesktop({ env: { XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache') } });
+  try {
+    assert.equal(await planted.run("localStorage.setItem('marn.probe', '1'); return localStorage.getItem('marn.probe')"), '1');
+  } finally {
+    await planted.close();
+  }
+  assert.deepEqual([readdirSync(join(root, 'elsewhere')), readdirSync(join(root, 'cache', 'ulvarion-marn'))], [[], []]);
+  rmSync(root, { recursive: true, force: true });
 });
 
 test('a front-end route is answered with the page, under the policy', async () => {
