@@ -31,6 +31,8 @@ export const RunnerJobs = {
     jobs: Type.Array(
       Type.Object({
         id: Type.String(),
+        /** The bot whose command it is: its jobs share a working folder, a home and a temporary folder that other bots' jobs never see. */
+        botId: Type.Optional(Type.String()),
         command: Type.String(),
         timeoutMs: Type.Integer(),
         /** Vault values the command gets in its environment, by name. */

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, chownSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, chownSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, request, type ClientRequest, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -181,15 +181,21 @@ export function runnerCloud() {
     return sent.get(jobId) ?? [];
   }
 
+  /** A bot's working folder on a runner started as root, or as nobody. */
+  const workOf = (bot: string, asNobody = false) => path.join(asNobody ? nobodyData : rootData, 'ulvarion-marn-runner', 'work', botNamed(bot).id);
+
   /**
-   * Starts a command that keeps a vault value in its environment until a later
-   * command touches "release"; answers a wait for its end.
+   * Starts a command that keeps a vault value in its environment, and in its command line, until
+   * a "release" file appears in its bot's working folder; answers what ends it and waits for its end.
    */
-  async function startHolder(bot: string, name: string) {
+  async function startHolder(bot: string, name: string, asNobody = false) {
     const from = live.events.length;
-    await startCommand(bot, `: "$${name}"; echo started; while [ ! -e release ]; do sleep 0.1; done; rm release`);
+    await startCommand(bot, `: "$${name}"; echo started; sh -c 'while [ ! -e release ]; do sleep 0.1; done' "$${name}"; rm release`);
     await live.waitFor((e) => e.type === 'computer.output' && e.stream === 'out' && e.data === 'started', from);
-    return () => ended(bot, from);
+    return () => {
+      writeFileSync(path.join(workOf(bot, asNobody), 'release'), '');
+      return ended(bot, from);
+    };
   }
 
   return {
@@ -203,6 +209,8 @@ export function runnerCloud() {
     runCommand,
     startHolder,
     startCommand,
+    workOf,
+    botId: (name: string) => botNamed(name).id as string,
     ended,
     live: () => live,
     sentOf: (jobId: string) => sent.get(jobId) ?? [],

@@ -4,6 +4,8 @@ import type { Db } from '../db.ts';
 export interface Job {
   id: string;
   computerId: string;
+  /** The bot whose command it is; null for jobs from before jobs named their bot. */
+  botId: string | null;
   command: string;
   timeoutMs: number;
   messageId: string | null;
@@ -13,15 +15,15 @@ export interface Job {
 
 export function insertJob(db: Db, job: Job, at: number): void {
   db.prepare(
-    `INSERT INTO jobs (id, computer_id, command, timeout_ms, state, message_id, vault_grants, created_at)
-     VALUES (?, ?, ?, ?, 'queued', ?, ?, ?)`,
-  ).run(job.id, job.computerId, job.command, job.timeoutMs, job.messageId, JSON.stringify(job.vaultGrants), at);
+    `INSERT INTO jobs (id, computer_id, bot_id, command, timeout_ms, state, message_id, vault_grants, created_at)
+     VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?)`,
+  ).run(job.id, job.computerId, job.botId, job.command, job.timeoutMs, job.messageId, JSON.stringify(job.vaultGrants), at);
 }
 
 export function jobsOf(db: Db, computerId: string, state: 'queued' | 'running'): Job[] {
   const rows = db
     .prepare(
-      `SELECT id, computer_id AS computerId, command, timeout_ms AS timeoutMs, message_id AS messageId, vault_grants AS vaultGrants
+      `SELECT id, computer_id AS computerId, bot_id AS botId, command, timeout_ms AS timeoutMs, message_id AS messageId, vault_grants AS vaultGrants
        FROM jobs WHERE computer_id = ? AND state = ? ORDER BY created_at, rowid`,
     )
     .all(computerId, state) as (Omit<Job, 'vaultGrants'> & { vaultGrants: string })[];

@@ -652,7 +652,7 @@ export class DemoBots {
       text: pair(`Auf ${computer.name}`, `On ${computer.name}`),
       steps: [{ label: pair(`$ ${command}`), state: 'running', tool: 'terminal', sub: false }],
     });
-    this.runners.enqueue(computer.id, command, message.id, granted);
+    this.runners.enqueue(computer.id, bot.id, command, message.id, granted);
   }
 
   /**

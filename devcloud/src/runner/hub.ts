@@ -93,8 +93,8 @@ export class RunnerHub {
   }
 
   /** `vaultGrants`: the asking vault entries whose owners allowed them for this command. */
-  enqueue(computerId: string, command: string, messageId: string | null, vaultGrants: string[]): Job {
-    const job: Job = { id: randomId('j_'), computerId, command, timeoutMs: JOB_TIMEOUT_MS, messageId, vaultGrants };
+  enqueue(computerId: string, botId: string, command: string, messageId: string | null, vaultGrants: string[]): Job {
+    const job: Job = { id: randomId('j_'), computerId, botId, command, timeoutMs: JOB_TIMEOUT_MS, messageId, vaultGrants };
     insertJob(this.cloud.db, job, this.cloud.clock.now());
     this.wake(computerId);
     return job;

@@ -58,7 +58,8 @@ export function runnerRoutes(app: App, cloud: Cloud, hub: RunnerHub, browsers: B
     const believed = request.query.watched === '1';
     const { jobs, browser } = await hub.nextWork(computer, reply.raw, () => browsers.watched(computer.id) !== believed);
     const watched = browsers.watched(computer.id);
-    return { jobs: jobs.map(({ id, command, timeoutMs }) => ({ id, command, timeoutMs, env: hub.envOf(id) })), browser, watched };
+    const handed = jobs.map(({ id, botId, command, timeoutMs }) => ({ id, ...(botId ? { botId } : {}), command, timeoutMs, env: hub.envOf(id) }));
+    return { jobs: handed, browser, watched };
   });
 
   app.post('/runner/jobs/:id/output', { schema: { params: ById, body: RunnerOutput.body } }, async (request, reply) => {

@@ -2,8 +2,7 @@
 // Runs the bots' commands: each in its working folder under a time limit, isolated as the runner
 // was started, its output blacked out and sent up line by line, its end reported to the cloud.
 import { spawn } from 'node:child_process';
-import { JOB_GROUP } from './job-users.mjs';
-import { sandboxed } from './isolation.mjs';
+import { jobEnvironment, sandboxed } from './isolation.mjs';
 import { lineSplitter } from './lines.mjs';
 import { Redactor } from './redaction.mjs';
 
@@ -52,10 +51,16 @@ export class Jobs {
    * @param {number | undefined} user
    */
   async runAs(job, user) {
-    const { cloud, upload, values } = this.context;
+    const { upload, values } = this.context;
     const limit = Math.min(Number(job.timeoutMs) || MAX_JOB_MS, MAX_JOB_MS);
     console.log(`runner: job ${job.id} started`);
-    const child = this.start(job, user);
+    let child;
+    try {
+      child = this.start(job, user);
+    } catch (error) {
+      upload.add(job.id, 'err', `could not start: ${error.message}`);
+      return this.report(job, null, 'not started');
+    }
     this.children.add(child);
     const lines = Object.fromEntries(STREAMS.map((stream) => [stream, lineSplitter((text) => upload.add(job.id, stream, text))]));
     const redactor = new Redactor(values, (stream, bytes) => lines[stream].write(bytes));
@@ -93,40 +98,43 @@ export class Jobs {
     redactor.end();
     for (const stream of STREAMS) lines[stream].end();
     if (timedOut) upload.add(job.id, 'err', `stopped after ${Math.round(limit / 1000)} s`);
-    await upload.delivered(job.id);
-    await cloud
-      .call('POST', `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode: timedOut ? null : exitCode })
-      .catch((error) => console.error(`runner: result of ${job.id} lost: ${error.message}`));
-    console.log(`runner: job ${job.id} ended (${timedOut ? 'timeout' : `exit ${exitCode}`})`);
+    await this.report(job, timedOut ? null : exitCode, timedOut ? 'timeout' : `exit ${exitCode}`);
   }
 
   /**
-   * Starts a job's shell: as a user of its own, under bubblewrap, or as it is.
+   * Tells the cloud how a job ended, once every line of its output is there.
+   * @param {Job} job
+   * @param {number | null} exitCode null when it was killed or never ran
+   * @param {string} how
+   */
+  async report(job, exitCode, how) {
+    const { cloud, upload } = this.context;
+    await upload.delivered(job.id);
+    await cloud
+      .call('POST', `/runner/jobs/${encodeURIComponent(job.id)}/done`, { exitCode })
+      .catch((error) => console.error(`runner: result of ${job.id} lost: ${error.message}`));
+    console.log(`runner: job ${job.id} ended (${how})`);
+  }
+
+  /**
+   * Starts a job's shell in its bot's folders: in the sandbox, as a user of its own, or as it is.
    * @param {Job} job
    * @param {number | undefined} user
    */
   start(job, user) {
     const { isolation, folders } = this.context;
+    const bot = folders.forBot(job.botId);
+    const ids = user === undefined ? { uid: Number(process.getuid?.()), gid: Number(process.getgid?.()) } : { uid: user, gid: Number(bot.gid) };
     const shell = ['/bin/sh', '-c', job.command];
-    const [file, ...args] =
-      isolation.kind === 'bwrap' ? sandboxed(isolation, { workDir: folders.workDir, writable: [folders.workDir, folders.jobHome] }, shell) : shell;
+    const [file, ...args] = isolation.sandbox ? sandboxed(isolation.sandbox, bot, ids, folders.resolvConf, shell) : shell;
     return spawn(file, args, {
-      cwd: folders.workDir,
+      cwd: bot.work,
       // The vault values the cloud gives this command; its output is blacked out here and by the cloud.
-      env: { ...process.env, ...this.environment(), ...job.env },
+      env: jobEnvironment(process.env, bot, job.env ?? {}),
       detached: true,
       stdio: ['ignore', 'pipe', 'pipe'],
-      ...(user === undefined ? {} : { uid: user, gid: JOB_GROUP }),
+      ...(user === undefined ? {} : ids),
     });
-  }
-
-  /** The environment of every job besides the runner's own, which no longer holds the key. */
-  environment() {
-    const { isolation, folders } = this.context;
-    if (isolation.kind === 'none') return {};
-    if (isolation.kind === 'bwrap') return { HOME: folders.jobHome };
-    // Files in the working folder belong to the users of earlier jobs; git must still work on them.
-    return { HOME: folders.jobHome, USER: 'marn', LOGNAME: 'marn', GIT_CONFIG_COUNT: '1', GIT_CONFIG_KEY_0: 'safe.directory', GIT_CONFIG_VALUE_0: '*' };
   }
 }
 

@@ -29,8 +29,8 @@
 import { browserDriver, startBrowser } from './browser-driver.mjs';
 import { cloudClient, KeyRefused } from './cloud.mjs';
 import { prepareFolders } from './folders.mjs';
-import { chooseIsolation } from './isolation.mjs';
-import { UserPool } from './job-users.mjs';
+import { chooseIsolation, sandboxWorks } from './isolation.mjs';
+import { BOT_GROUPS, checkPoolUnused, JOB_USERS, UserPool } from './job-users.mjs';
 import { Jobs } from './jobs.mjs';
 import { machineReport } from './machine.mjs';
 import { VaultValues } from './redaction.mjs';
@@ -48,12 +48,32 @@ function run(settings) {
   // with keeps a copy, which jobs cannot reach: they run as other users or in a
   // process namespace of their own.
   delete process.env.MARN_RUNNER_TOKEN;
-  const isolation = chooseIsolation({ isRoot: process.getuid?.() === 0, noIsolation: settings.noIsolation });
-  const folders = prepareFolders(isolation, settings.inContainer);
+  const isRoot = process.getuid?.() === 0;
+  if (isRoot) {
+    // What a job makes is its bot's group's, and nobody else's.
+    process.umask(0o007);
+    if (!settings.inContainer) checkPoolUnused();
+  }
+  const folders = prepareFolders(isRoot, settings.inContainer);
+  // Started as root, the sandbox is tried as a job's user would make it.
+  const probeIds = isRoot ? { uid: JOB_USERS[0], gid: BOT_GROUPS[0] } : { uid: Number(process.getuid?.()), gid: Number(process.getgid?.()) };
+  const isolation = chooseIsolation({
+    isRoot,
+    noIsolation: settings.noIsolation,
+    shareNetwork: settings.shareNetwork,
+    probe: (sandbox) => sandboxWorks(sandbox, folders.roots, probeIds, folders.resolvConf, isRoot),
+  });
   const cloud = cloudClient(settings.baseUrl, settings.key);
   let stopping = false;
   const upload = new Upload(cloud, { running: () => !stopping, onKeyRefused: keyRefused });
-  const jobs = new Jobs({ isolation, folders, cloud, upload, values: new VaultValues(), users: isolation.kind === 'users' ? new UserPool() : null });
+  const jobs = new Jobs({
+    isolation,
+    folders,
+    cloud,
+    upload,
+    values: new VaultValues(),
+    users: isolation.kind === 'users' ? new UserPool(isolation.sandbox === null) : null,
+  });
 
   /** @type {import('./browser.mjs').Browser | null} */
   let browser = null;
@@ -79,7 +99,7 @@ function run(settings) {
   async function serve(onConnected) {
     const hello = await cloud.call('POST', '/runner/hello', machineReport(settings.inContainer));
     onConnected();
-    console.log(`runner: connected to ${settings.baseUrl} as ${hello.computerId}, working in ${folders.workDir}`);
+    console.log(`runner: connected to ${settings.baseUrl} as ${hello.computerId}, working in ${folders.roots.work}`);
     // Opened once the cloud knows the machine; it keeps itself open from then on.
     upload.keepOpen();
     // The browser may still be starting; the cloud hears about it once it is ready.

@@ -11,6 +11,7 @@ const LOCAL_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]', 'host.docker.int
  * @property {string} baseUrl the cloud, without a trailing slash
  * @property {string} key the computer's runner key
  * @property {boolean} noIsolation jobs may run without a sandbox
+ * @property {boolean} shareNetwork jobs may use this machine's network, loopback included
  * @property {string | undefined} browser the browser named with --browser=, "none" for none
  * @property {boolean} inContainer the runner runs in its image
  */
@@ -28,6 +29,7 @@ export function readSettings(args, env) {
     baseUrl,
     key,
     noIsolation: args.includes('--no-isolation'),
+    shareNetwork: args.includes('--share-network'),
     browser: args.find((arg) => arg.startsWith('--browser='))?.slice('--browser='.length),
     inContainer: env.MARN_RUNNER_IN_CONTAINER === '1',
   };
