@@ -12,7 +12,7 @@ packages=(
   libsoup-3.0-dev glib-networking librsvg2-bin dpkg-dev lintian desktop-file-utils appstream x11-utils
   rpm rpmlint  # the .rpm beside the .deb (CPack runs rpmbuild), its check, and the updater's tests
   fonts-dejavu-core
-  bubblewrap  # the runner's jobs, when it runs as an ordinary user
+  bubblewrap passt  # the runner's jobs: their sandbox, and their network of its own
 )
 
 missing=()
@@ -26,4 +26,12 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# pasta opens /dev/net/tun as the jobs' user. Desktops leave it open to every user (udev's rule);
+# some build machines keep it root's.
+if [ -c /dev/net/tun ] && [ "$(stat -c %a /dev/net/tun)" != 666 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo chmod 0666 /dev/net/tun
 fi

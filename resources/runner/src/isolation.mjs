@@ -126,6 +126,7 @@ const PASSED_ON = /^(PATH|LANG|LANGUAGE|LC_[A-Z]+|TZ|(http|https|no|all)_proxy|(
  * @param {NodeJS.ProcessEnv} runnerEnv
  * @param {BotFolders} bot
  * @param {Record<string, string>} values
+ * @returns {Record<string, string>}
  */
 export function jobEnvironment(runnerEnv, bot, values) {
   const passed = Object.entries(runnerEnv).filter(([name]) => PASSED_ON.test(name));

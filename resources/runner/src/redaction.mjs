@@ -3,7 +3,30 @@
 // anything splits or cuts lines.
 import { vaultMarker } from '../../../contract/limits.ts';
 
-/** @typedef {{ core: Buffer, marker: Buffer }} Needle A value as the redaction looks for it: without line breaks. */
+/** @typedef {{ core: Buffer, marker: Buffer }} Needle A value, or a line of one, as the redaction looks for it: without blanks. */
+
+/**
+ * What matching skips, in the output and in the values: line breaks, tabs and spaces. A command
+ * may print a value folded over lines, with its line breaks turned into spaces or tabs (`echo $KEY`
+ * unquoted, column output), or split by a tab.
+ */
+const BLANKS = /[\r\n\t ]+/g;
+/** Each line of a value with several is looked for on its own too, when it is at least this long. */
+const LINE_MIN = 8;
+/** Shorter values, once without blanks, would black out ordinary output. */
+const CORE_MIN = 4;
+
+/**
+ * @param {string} name
+ * @param {string} value
+ * @returns {Needle[]}
+ */
+function needlesOf(name, value) {
+  const marker = Buffer.from(vaultMarker(name));
+  const lines = value.split(/\r?\n/);
+  const lineCores = lines.length > 1 ? lines.map((line) => line.replace(BLANKS, '')).filter((core) => core.length >= LINE_MIN) : [];
+  return [value.replace(BLANKS, ''), ...lineCores].filter((core) => core.length >= CORE_MIN).map((core) => ({ core: Buffer.from(core), marker }));
+}
 /** @typedef {{ stream: string, end: number }} StreamRun */
 
 /**
@@ -27,17 +50,16 @@ export class VaultValues {
     else this.byJob.delete(jobId);
     this.needles = [...this.byJob.values()]
       .flatMap((values) => Object.entries(values))
-      .map(([name, value]) => ({ core: Buffer.from(value.replace(/[\r\n]/g, '')), marker: Buffer.from(vaultMarker(name)) }))
-      .filter(({ core }) => core.length > 0)
+      .flatMap(([name, value]) => needlesOf(name, value))
       .sort((a, b) => b.core.length - a.core.length);
   }
 }
 
 /**
  * Blacks out vault values in one job's raw output, stdout and stderr together in
- * the order their bytes arrive, before anything splits or cuts lines. Line
- * breaks in the output are skipped while matching, so a value that holds line
- * breaks, or that a command folded over lines, is still caught whole; a marker
+ * the order their bytes arrive, before anything splits or cuts lines. Blanks in
+ * the output are skipped while matching, so a value that holds line breaks, or
+ * that a command folded over lines or split by a tab, is still caught whole; a marker
  * goes to the stream the value began in. The tail that may still grow into a
  * value waits for the next read. Encoded forms of a value are not looked for.
  */
@@ -76,7 +98,7 @@ export class Redactor {
    */
   scan(data, runs, final) {
     const { needles } = this.values;
-    const { flat, toData } = withoutLineBreaks(data);
+    const { flat, toData } = withoutBlanks(data);
     const next = needles.map(() => -1);
     let from = 0;
     let search = 0;
@@ -138,10 +160,10 @@ function partialStart(needles, flat, from) {
 }
 
 /**
- * `data` without its line breaks, and where a byte of that sits in `data`.
+ * `data` without its blanks, and where a byte of that sits in `data`.
  * @param {Buffer} data
  */
-function withoutLineBreaks(data) {
+function withoutBlanks(data) {
   /** @type {{ dataStart: number, flatStart: number, length: number }[]} */
   const pieces = [];
   let flatLength = 0;
@@ -153,7 +175,7 @@ function withoutLineBreaks(data) {
     flatLength += stop - at;
   };
   // Latin-1 keeps one character per byte, so the indexes are those of `data`.
-  for (const found of data.toString('latin1').matchAll(/[\r\n]+/g)) {
+  for (const found of data.toString('latin1').matchAll(BLANKS)) {
     piece(found.index);
     at = found.index + found[0].length;
   }

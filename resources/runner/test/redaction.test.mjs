@@ -52,6 +52,10 @@ test('values are blacked out in every shape a command writes them', () => {
     ['folded over lines', [['out', `${TOKEN.slice(0, 7)}\n${TOKEN.slice(7, 14)}\r\n${TOKEN.slice(14)}\n`]], { out: '[TRESOR:GITHUB_TOKEN]\n', err: '' }],
     ['with its own line breaks', [['err', `key:\n${PEM}\nend`]], { out: '', err: 'key:\n[TRESOR:TLS_KEY]\nend' }],
     ['its line breaks dropped', [['out', PEM.replaceAll('\n', '')]], { out: '[TRESOR:TLS_KEY]', err: '' }],
+    ['its line breaks as spaces', [['out', `${PEM.replaceAll('\n', ' ')}\n`]], { out: '[TRESOR:TLS_KEY]\n', err: '' }],
+    ['its line breaks as tabs, in columns', [['out', `key\t${PEM.replaceAll('\n', '\t')}\tok`]], { out: 'key\t[TRESOR:TLS_KEY]\tok', err: '' }],
+    ['one of its lines alone', [['out', 'line: MIIBOgIBAAJBAKj34\n']], { out: 'line: [TRESOR:TLS_KEY]\n', err: '' }],
+    ['split by a tab', [['out', `${TOKEN.slice(0, 8)}\t${TOKEN.slice(8)}`]], { out: '[TRESOR:GITHUB_TOKEN]', err: '' }],
     ['only a start, at the end', [['out', `x ${TOKEN.slice(0, 10)}`]], { out: `x ${TOKEN.slice(0, 10)}`, err: '' }],
   ];
   for (const [name, writes, expected] of cases) assert.deepEqual(redacted(env, writes), expected, name);
