@@ -8,14 +8,12 @@
 // for good when the cloud refuses the key (the computer was removed or got a new
 // key).
 //
-// No job can reach the key or another job's vault values. Started as root (as in
-// the container), the runner runs each job as a user of its own from a pool,
-// all in one group that owns the working folder, so files stay shared while
-// processes do not. Started as an ordinary user, it runs each job under
-// bubblewrap in a process namespace of its own, where neither the runner nor
-// other jobs are visible; without bubblewrap it refuses to start unless told
-// --no-isolation. Vault values are blacked out of the output here already, on
-// the raw bytes, before lines are split or cut.
+// No job can reach the key, another bot's values or files, or the person's files
+// and session: each bot's jobs get their own working folder, home and temporary
+// folder, and run in a sandbox where the machine allows one (see isolation.mjs);
+// started as root, each job also runs as a user of its own from a pool. Vault
+// values are blacked out of the output here already, on the raw bytes, before
+// lines are split or cut.
 //
 // It also drives a headless Chromium for the bots and for people who take it
 // over: the browser found on PATH, or the one named with --browser=PATH
