@@ -7,13 +7,14 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { call, openEvents, signIn, startCloud, until, type Session, type TestCloud } from './helpers.ts';
-import { runnerNode, runnerScript } from './runner-script.ts';
+import { runnerNode, runnerNodeForEveryone, runnerScript } from './runner-script.ts';
 
 // The runner as a real child process against the real dev cloud, seen through a
 // small relay that keeps every output line exactly as the runner sent it, before
 // the cloud blacks anything out again.
 
 const RUNNER = await runnerScript();
+const NODE_FOR_EVERYONE = await runnerNodeForEveryone();
 export const NOBODY = 65534;
 
 export type SentLine = { stream: string; data: string };
@@ -128,7 +129,7 @@ export function runnerCloud() {
   /** Starts a runner process and collects what it prints. */
   function spawnRunner(env: Record<string, string>, options: { asNobody?: boolean; args?: string[] } = {}) {
     const data = options.asNobody ? nobodyData : rootData;
-    const child = spawn(runnerNode, [RUNNER, ...(options.args ?? [])], {
+    const child = spawn(options.asNobody ? NODE_FOR_EVERYONE : runnerNode, [RUNNER, ...(options.args ?? [])], {
       env: { PATH: process.env.PATH!, HOME: data, XDG_DATA_HOME: data, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
       ...(options.asNobody ? { uid: NOBODY, gid: NOBODY } : {}),

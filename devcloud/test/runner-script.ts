@@ -1,5 +1,5 @@
 // The runner as the program ships it, built once per test process from its modules.
-import { chmodSync, mkdtempSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, linkSync, mkdtempSync, realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildRunner } from '../../resources/runner/build.mjs';
@@ -19,4 +19,21 @@ export function runnerScript(): Promise<string> {
     return file;
   })();
   return built;
+}
+
+/**
+ * `runnerNode` where every user reaches it, for runners started as another user: beside the built
+ * runner, as the checkout may lie in a folder closed to others.
+ */
+export async function runnerNodeForEveryone(): Promise<string> {
+  const shared = path.join(path.dirname(await runnerScript()), 'node');
+  if (existsSync(shared)) return shared;
+  const binary = realpathSync(runnerNode);
+  try {
+    linkSync(binary, shared);
+  } catch {
+    copyFileSync(binary, shared);
+  }
+  chmodSync(shared, 0o755);
+  return shared;
 }
