@@ -142,8 +142,7 @@ test-web:
 # the connect sheet asks for; the dev cloud's tests run their runners under Node.js 22.
 RUNNER_NODE22 := $(abspath resources/runner/test/node_modules/.bin/node)
 test-runner: resources/runner/test/node_modules/.package-lock.json
-	cd resources/runner/test && node --import tsx --test *.test.mjs
-	cd resources/runner/test && $(RUNNER_NODE22) --import tsx --test *.test.mjs
+	cd resources/runner/test && for node in node $(RUNNER_NODE22); do $$node --import tsx --test *.test.mjs || exit 1; done
 
 # The test layers install their packages again when a lock file changed.
 test-cloud: contract/node_modules/.package-lock.json devcloud/node_modules/.package-lock.json resources/runner/test/node_modules/.package-lock.json

@@ -1,3 +1,5 @@
+// The address of a computer's browser page as the workspace's members see it, its credentials masked.
+
 /** What stands in for a credential's value. */
 const MASK = '***';
 

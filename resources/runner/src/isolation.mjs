@@ -104,6 +104,9 @@ export function sandboxed({ bwrap, pasta }, bot, ids, resolvConf, command) {
   ];
 }
 
+/** The user and group this runner runs as. */
+export const ownIds = () => ({ uid: Number(process.getuid?.()), gid: Number(process.getgid?.()) });
+
 /**
  * Whether the sandbox works here: runs a command in it as the jobs would, as user `ids`.
  * @param {Sandbox} sandbox

@@ -95,7 +95,8 @@ function killProcessesOf(uid) {
 }
 
 /**
- * Removes everything under `dir` that belongs to `uid`, never following a link.
+ * Removes everything under `dir` that belongs to `uid`, never following a link. Only folders that
+ * every user may write to are looked into: nowhere else can a job's user have left anything.
  * @param {number} uid
  * @param {string} dir
  */
@@ -111,7 +112,7 @@ function removeFilesOf(uid, dir) {
     try {
       const stat = lstatSync(file);
       if (stat.uid === uid) rmSync(file, { recursive: true, force: true });
-      else if (stat.isDirectory()) removeFilesOf(uid, file);
+      else if (stat.isDirectory() && (stat.mode & 0o002) !== 0) removeFilesOf(uid, file);
     } catch {
       // Gone meanwhile, or not ours to look into.
     }

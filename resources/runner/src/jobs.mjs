@@ -2,7 +2,7 @@
 // Runs the bots' commands: each in its working folder under a time limit, isolated as the runner
 // was started, its output blacked out and sent up line by line, its end reported to the cloud.
 import { spawn } from 'node:child_process';
-import { jobEnvironment, sandboxed } from './isolation.mjs';
+import { jobEnvironment, ownIds, sandboxed } from './isolation.mjs';
 import { lineSplitter } from './lines.mjs';
 import { Redactor } from './redaction.mjs';
 
@@ -124,7 +124,7 @@ export class Jobs {
   start(job, user) {
     const { isolation, folders } = this.context;
     const bot = folders.forBot(job.botId);
-    const ids = user === undefined ? { uid: Number(process.getuid?.()), gid: Number(process.getgid?.()) } : { uid: user, gid: Number(bot.gid) };
+    const ids = user === undefined ? ownIds() : { uid: user, gid: Number(bot.gid) };
     const shell = ['/bin/sh', '-c', job.command];
     const [file, ...args] = isolation.sandbox ? sandboxed(isolation.sandbox, bot, ids, folders.resolvConf, shell) : shell;
     return spawn(file, args, {

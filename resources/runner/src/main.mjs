@@ -27,7 +27,7 @@
 import { browserDriver, startBrowser } from './browser-driver.mjs';
 import { cloudClient, KeyRefused } from './cloud.mjs';
 import { prepareFolders } from './folders.mjs';
-import { chooseIsolation, sandboxWorks } from './isolation.mjs';
+import { chooseIsolation, ownIds, sandboxWorks } from './isolation.mjs';
 import { BOT_GROUPS, checkPoolUnused, JOB_USERS, UserPool } from './job-users.mjs';
 import { Jobs } from './jobs.mjs';
 import { machineReport } from './machine.mjs';
@@ -54,7 +54,7 @@ function run(settings) {
   }
   const folders = prepareFolders(isRoot, settings.inContainer);
   // Started as root, the sandbox is tried as a job's user would make it.
-  const probeIds = isRoot ? { uid: JOB_USERS[0], gid: BOT_GROUPS[0] } : { uid: Number(process.getuid?.()), gid: Number(process.getgid?.()) };
+  const probeIds = isRoot ? { uid: JOB_USERS[0], gid: BOT_GROUPS[0] } : ownIds();
   const isolation = chooseIsolation({
     isRoot,
     noIsolation: settings.noIsolation,
