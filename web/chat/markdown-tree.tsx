@@ -4,12 +4,12 @@
 // only for http(s) and mailto addresses. Loaded on demand, with the parser.
 import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
-import type { Definition, Nodes, Parents, Root } from 'mdast';
-import { fromMarkdown } from 'mdast-util-from-markdown';
+import { openExternal } from '../core/bridge';
 import { showToast } from '../core/toast';
 import type { Bot } from '../core/types';
-import { openExternal } from '../core/bridge';
 import { CopyButton } from '../ui/copy-button';
+import { parseMarkdown } from './markdown-blocks';
+import type { Block, Inline } from './markdown-nodes';
 import { Mentions } from './mentions';
 import type { RowContext } from './row-context';
 
@@ -29,7 +29,6 @@ export function safeHref(url: string): string | null {
 interface Drawing {
   bots: Bot[];
   t: Translate;
-  definitions: Map<string, Definition>;
 }
 
 function openLink(href: string): void {
@@ -54,11 +53,11 @@ function ExternalLink({ url, children }: { url: string; children: ComponentChild
   );
 }
 
-function CodeBlock({ value, lang, d }: { value: string; lang?: string | null; d: Drawing }) {
+function CodeBlock({ value, lang, d }: { value: string; lang: string; d: Drawing }) {
   return (
     <div class="md-code">
       <div class="md-code-head">
-        <span>{lang ?? ''}</span>
+        <span>{lang}</span>
         <CopyButton text={() => value} label={d.t({ de: 'Kopieren', en: 'Copy' })} done={d.t({ de: 'Kopiert', en: 'Copied' })} />
       </div>
       {/* biome-ignore lint/a11y/noNoninteractiveTabindex: a wide block scrolls sideways by keyboard too */}
@@ -69,83 +68,98 @@ function CodeBlock({ value, lang, d }: { value: string; lang?: string | null; d:
   );
 }
 
-function children(node: Parents, d: Drawing): ComponentChildren {
-  return node.children.map((child, i) => <Node key={i} node={child} d={d} />);
+function inlines(nodes: Inline[], d: Drawing): ComponentChildren {
+  return nodes.map((node, i) => inline(node, i, d));
 }
 
-function Node({ node, d }: { node: Nodes; d: Drawing }): ComponentChildren {
+function inline(node: Inline, key: number, d: Drawing): ComponentChildren {
+  if (node.type === 'text') return <Mentions key={key} text={node.value} bots={d.bots} />;
   switch (node.type) {
-    case 'root':
-      return children(node, d);
-    case 'paragraph':
-      return <p>{children(node, d)}</p>;
-    case 'heading':
-      return (
-        <p class="md-heading">
-          <strong>{children(node, d)}</strong>
-        </p>
-      );
-    case 'thematicBreak':
-      return <hr />;
-    case 'blockquote':
-      return <blockquote>{children(node, d)}</blockquote>;
-    case 'list': {
-      // In a tight list an item's paragraphs are its lines, without a paragraph's spacing.
-      const items = node.children.map((item, i) => (
-        <li key={i}>
-          {item.children.map((child, j) => (child.type === 'paragraph' && !node.spread ? children(child, d) : <Node key={j} node={child} d={d} />))}
-        </li>
-      ));
-      return node.ordered ? <ol start={node.start ?? undefined}>{items}</ol> : <ul>{items}</ul>;
-    }
     case 'code':
-      return <CodeBlock value={node.value} lang={node.lang} d={d} />;
-    case 'html':
-      return node.value;
-    case 'text':
-      return <Mentions text={node.value} bots={d.bots} />;
-    case 'emphasis':
-      return <em>{children(node, d)}</em>;
-    case 'strong':
-      return <strong>{children(node, d)}</strong>;
-    case 'inlineCode':
-      return <code>{node.value}</code>;
+      return <code key={key}>{node.value}</code>;
     case 'break':
-      return <br />;
+      return <br key={key} />;
+    case 'emphasis':
+      return <em key={key}>{inlines(node.children, d)}</em>;
+    case 'strong':
+      return <strong key={key}>{inlines(node.children, d)}</strong>;
+    // A link without text shows its address.
     case 'link':
-      return <ExternalLink url={node.url}>{children(node, d)}</ExternalLink>;
-    case 'linkReference': {
-      const target = d.definitions.get(node.identifier);
-      return target ? <ExternalLink url={target.url}>{children(node, d)}</ExternalLink> : children(node, d);
-    }
+      return (
+        <ExternalLink key={key} url={node.url}>
+          {node.children.length ? inlines(node.children, d) : node.url}
+        </ExternalLink>
+      );
     // Pictures are not fetched: a message never makes the app load an address by itself.
     case 'image':
-      return <ExternalLink url={node.url}>{node.alt || node.url}</ExternalLink>;
-    case 'imageReference': {
-      const target = d.definitions.get(node.identifier);
-      return target ? <ExternalLink url={target.url}>{node.alt || target.url}</ExternalLink> : node.alt;
-    }
-    default:
-      return null; // definitions, and anything a later parser adds
+      return (
+        <ExternalLink key={key} url={node.url}>
+          {node.alt || node.url}
+        </ExternalLink>
+      );
   }
 }
 
-function definitionsOf(root: Root): Map<string, Definition> {
-  const found = new Map<string, Definition>();
-  const visit = (node: Nodes) => {
-    if (node.type === 'definition' && !found.has(node.identifier)) found.set(node.identifier, node);
-    if ('children' in node) for (const child of node.children) visit(child);
-  };
-  visit(root);
-  return found;
+function blocks(nodes: Block[], d: Drawing): ComponentChildren {
+  return nodes.map((node, i) => block(node, i, d));
 }
 
-/** The text drawn from its Markdown. */
+function block(node: Block, key: number, d: Drawing): ComponentChildren {
+  switch (node.type) {
+    case 'paragraph':
+      return <p key={key}>{inlines(node.children, d)}</p>;
+    case 'heading':
+      return (
+        <p key={key} class="md-heading">
+          <strong>{inlines(node.children, d)}</strong>
+        </p>
+      );
+    case 'rule':
+      return <hr key={key} />;
+    case 'quote':
+      return <blockquote key={key}>{blocks(node.children, d)}</blockquote>;
+    case 'list': {
+      // In a tight list an item's paragraphs are its lines, without a paragraph's spacing.
+      const items = node.items.map((item, i) => (
+        <li key={i}>{item.map((child, j) => (child.type === 'paragraph' && !node.loose ? inlines(child.children, d) : block(child, j, d)))}</li>
+      ));
+      return node.ordered ? (
+        <ol key={key} start={node.start}>
+          {items}
+        </ol>
+      ) : (
+        <ul key={key}>{items}</ul>
+      );
+    }
+    case 'codeBlock':
+      return <CodeBlock key={key} value={node.value} lang={node.lang} d={d} />;
+  }
+}
+
+/** Whether the blocks show anything: a text of marks alone (an empty quote, a lone definition) shows nothing. */
+function showsSomething(nodes: Block[]): boolean {
+  const visible = (node: Inline): boolean =>
+    node.type === 'text' ? node.value.trim() !== '' : node.type === 'emphasis' || node.type === 'strong' ? node.children.some(visible) : node.type !== 'break';
+  return nodes.some((node) => {
+    switch (node.type) {
+      case 'paragraph':
+      case 'heading':
+        return node.children.some(visible);
+      case 'quote':
+        return showsSomething(node.children);
+      case 'list':
+        return node.items.some(showsSomething);
+      default:
+        return true;
+    }
+  });
+}
+
+/** The text drawn from its Markdown; a text whose Markdown shows nothing is drawn as it is written. */
 export function MarkdownTree({ text, bots, t }: { text: string; bots: Bot[]; t: Translate }) {
-  const tree = useMemo(() => fromMarkdown(text), [text]);
-  return (
-    <div class="message-text">
-      <Node node={tree} d={{ bots, t, definitions: definitionsOf(tree) }} />
-    </div>
-  );
+  const parsed = useMemo(() => {
+    const found = parseMarkdown(text);
+    return showsSomething(found) ? found : [{ type: 'paragraph', children: [{ type: 'text', value: text }] } satisfies Block];
+  }, [text]);
+  return <div class="message-text">{blocks(parsed, { bots, t })}</div>;
 }

@@ -1,9 +1,11 @@
 import type { TextPair } from '@marn/contract';
+import { MESSAGE_TEXT_MAX } from '@marn/contract/limits';
 import { cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { withStatusText } from '../core/records';
 import { bot } from '../core/test-fixtures';
 import { loadMarkdown, RichText } from './markdown';
+import { NESTING_MAX } from './markdown-nodes';
 import { safeHref } from './markdown-tree';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
@@ -21,6 +23,21 @@ function shape(node: Node): string {
   if (el.classList.contains('md-code-head')) return '';
   return `<${el.tagName.toLowerCase()}>${[...el.childNodes].map(shape).join('')}</>`;
 }
+
+/** How many elements deep the drawing under `top` goes; walked without recursion, as a drawing may be thousands deep. */
+function depth(top: Element): number {
+  let deepest = 0;
+  const open: [Element, number][] = [[top, 0]];
+  for (let next = open.pop(); next; next = open.pop()) {
+    const [el, level] = next;
+    deepest = Math.max(deepest, level);
+    for (const child of el.children) open.push([child, level + 1]);
+  }
+  return deepest;
+}
+
+/** `open` and `close` around `inner`, `times` deep. */
+const nest = (open: string, inner: string, close: string, times: number) => `${open.repeat(times)}${inner}${close.repeat(times)}`;
 
 beforeAll(async () => {
   await loadMarkdown();
@@ -43,10 +60,52 @@ describe('a message drawn as Markdown', () => {
     // A reply still being written: the open fence runs to the end and draws as code.
     ['Here:\n```sh\nnpm ci\nnpm te', '<p>Here:</><div><pre><code>npm ci\nnpm te</></></>'],
     ['---', '<hr></>'],
+    // Quotes, lists and marks nest so deep and no deeper: further markers stay text, further marks are dropped.
+    [`${'>'.repeat(NESTING_MAX + 2)} deep`, nest('<blockquote>', '<p>>> deep</>', '</>', NESTING_MAX)],
+    [`${'- '.repeat(NESTING_MAX + 2)}deep`, nest('<ul><li>', '- - deep', '</></>', NESTING_MAX)],
+    [nest('*x ', 'deep', ' x*', NESTING_MAX + 2), `<p>x x ${nest('<em>x ', 'deep', ' x</>', NESTING_MAX)} x x</>`],
+    // A text whose Markdown shows nothing is drawn as it is written.
+    ['[docs]: https://docs.example/start', '<p>[docs]: https://docs.example/start</>'],
+    ['>', '<p>></>'],
   ])('%j', (input, drawn) => {
     // A text without markup skips the parser: its one paragraph is the block itself.
     const block = draw(input).firstElementChild!;
     expect(block.tagName === 'P' ? shape(block) : [...block.childNodes].map(shape).join('')).toBe(drawn);
+  });
+
+  // Messages of the allowed length built to nest or to pile up brackets and links: each draws
+  // its text to the end, a few dozen elements deep at most where unbounded they reach thousands.
+  const FULL = MESSAGE_TEXT_MAX - 'deep'.length;
+  it.each([
+    ['nested quotes', `${'>'.repeat(FULL)}deep`],
+    [
+      'nested quotes a line each',
+      Array.from({ length: 120 }, (_, i) => `${'>'.repeat(i + 1)} ${i}`)
+        .join('\n')
+        .concat('\ndeep'),
+    ],
+    ['nested lists', `${'- '.repeat(FULL / 2)}deep`],
+    ['nested numbered lists', `${'1. '.repeat(FULL / 3)}deep`],
+    [
+      'indented lists',
+      Array.from({ length: 85 }, (_, i) => `${'  '.repeat(i)}- ${i}`)
+        .join('\n')
+        .concat(' deep'),
+    ],
+    ['nested marks', `${nest('*x ', '', ' x*', Math.floor((FULL - 1) / 6))} deep`],
+    ['open brackets', `${'['.repeat(FULL)}deep`],
+    ['links in brackets', `${'['.repeat(FULL / 2 - 3)}${'](x)'.repeat(FULL / 8)}deep`],
+  ])('draws a message of %s to its end, nested a bounded depth', (_, text) => {
+    expect(text.length).toBeLessThanOrEqual(MESSAGE_TEXT_MAX);
+    const root = draw(text);
+    expect(root.textContent).toMatch(/deep$/);
+    expect(depth(root)).toBeLessThanOrEqual(40);
+  });
+
+  it('draws every link of a message made of links', () => {
+    const links = Math.floor(MESSAGE_TEXT_MAX / '[a](https://a.example/) '.length);
+    const root = draw('[a](https://a.example/) '.repeat(links));
+    expect(root.querySelectorAll('a')).toHaveLength(links);
   });
 
   it('keeps a heading a bold line and a code block scrollable with a copy button', async () => {
