@@ -65,8 +65,8 @@ export function unescapeText(text: string): string {
   );
 }
 
-/** The text an image shows in place of the picture. */
-function plainText(nodes: Inline[]): string {
+/** The text of inline nodes without their marks, as an image shows it in place of the picture. */
+export function plainText(nodes: Inline[]): string {
   return nodes
     .map((node) => {
       switch (node.type) {

@@ -9,6 +9,7 @@ import { showToast } from '../core/toast';
 import type { Bot } from '../core/types';
 import { CopyButton } from '../ui/copy-button';
 import { parseMarkdown } from './markdown-blocks';
+import { plainText } from './markdown-inline';
 import type { Block, Inline } from './markdown-nodes';
 import { Mentions } from './mentions';
 import type { RowContext } from './row-context';
@@ -26,9 +27,19 @@ export function safeHref(url: string): string | null {
   }
 }
 
+// Elements a message draws at most; the rest of the message is drawn as text, so that a message
+// of thousands of marks, list items or code blocks draws as fast as an ordinary one. A heading and
+// a code block draw several (a code block its head, button and icon), and a list item costs as much
+// as four to lay out, with its marker.
+export const ELEMENTS_MAX = 1500;
+const BLOCK_ELEMENTS: Partial<Record<Block['type'], number>> = { heading: 2, codeBlock: 10 };
+const ITEM_ELEMENTS = 4;
+
 interface Drawing {
   bots: Bot[];
   t: Translate;
+  /** The elements the message may still draw. */
+  left: number;
 }
 
 function openLink(href: string): void {
@@ -68,12 +79,40 @@ function CodeBlock({ value, lang, d }: { value: string; lang: string; d: Drawing
   );
 }
 
+/** Draws `nodes` with `one` while the message may draw more elements, and what is left of them with `rest`. */
+function drawWhileLeft<T>(
+  nodes: T[],
+  d: Drawing,
+  one: (node: T, key: number) => ComponentChildren,
+  rest: (left: T[], key: number) => ComponentChildren,
+): ComponentChildren[] {
+  const drawn: ComponentChildren[] = [];
+  for (const [i, node] of nodes.entries()) {
+    if (d.left <= 0) {
+      drawn.push(rest(nodes.slice(i), i));
+      break;
+    }
+    drawn.push(one(node, i));
+  }
+  return drawn;
+}
+
+function plain(text: string, d: Drawing, key?: number): ComponentChildren {
+  return <Mentions key={key} text={text} bots={d.bots} />;
+}
+
 function inlines(nodes: Inline[], d: Drawing): ComponentChildren {
-  return nodes.map((node, i) => inline(node, i, d));
+  return drawWhileLeft(
+    nodes,
+    d,
+    (node, key) => inline(node, key, d),
+    (left, key) => plain(plainText(left), d, key),
+  );
 }
 
 function inline(node: Inline, key: number, d: Drawing): ComponentChildren {
-  if (node.type === 'text') return <Mentions key={key} text={node.value} bots={d.bots} />;
+  if (node.type === 'text') return plain(node.value, d, key);
+  d.left--;
   switch (node.type) {
     case 'code':
       return <code key={key}>{node.value}</code>;
@@ -100,11 +139,39 @@ function inline(node: Inline, key: number, d: Drawing): ComponentChildren {
   }
 }
 
+/** The text of a block without its marks. */
+function blockText(node: Block): string {
+  switch (node.type) {
+    case 'paragraph':
+    case 'heading':
+      return plainText(node.children);
+    case 'codeBlock':
+      return node.value;
+    case 'quote':
+      return blocksText(node.children);
+    case 'list':
+      return node.items.map(blocksText).join('\n');
+    case 'rule':
+      return '';
+  }
+}
+
+/** The text of blocks without their marks, a line each. */
+function blocksText(nodes: Block[]): string {
+  return nodes.map(blockText).join('\n');
+}
+
 function blocks(nodes: Block[], d: Drawing): ComponentChildren {
-  return nodes.map((node, i) => block(node, i, d));
+  return drawWhileLeft(
+    nodes,
+    d,
+    (node, key) => block(node, key, d),
+    (left, key) => <p key={key}>{plain(blocksText(left), d)}</p>,
+  );
 }
 
 function block(node: Block, key: number, d: Drawing): ComponentChildren {
+  d.left -= BLOCK_ELEMENTS[node.type] ?? 1;
   switch (node.type) {
     case 'paragraph':
       return <p key={key}>{inlines(node.children, d)}</p>;
@@ -119,10 +186,16 @@ function block(node: Block, key: number, d: Drawing): ComponentChildren {
     case 'quote':
       return <blockquote key={key}>{blocks(node.children, d)}</blockquote>;
     case 'list': {
-      // In a tight list an item's paragraphs are its lines, without a paragraph's spacing.
-      const items = node.items.map((item, i) => (
-        <li key={i}>{item.map((child, j) => (child.type === 'paragraph' && !node.loose ? inlines(child.children, d) : block(child, j, d)))}</li>
-      ));
+      const items = drawWhileLeft(
+        node.items,
+        d,
+        (item, i) => {
+          d.left -= ITEM_ELEMENTS;
+          // In a tight list an item's paragraphs are its lines, without a paragraph's spacing.
+          return <li key={i}>{item.map((child, j) => (child.type === 'paragraph' && !node.loose ? inlines(child.children, d) : block(child, j, d)))}</li>;
+        },
+        (left, i) => <li key={i}>{plain(blocksText(left.flat()), d)}</li>,
+      );
       return node.ordered ? (
         <ol key={key} start={node.start}>
           {items}
@@ -161,5 +234,5 @@ export function MarkdownTree({ text, bots, t }: { text: string; bots: Bot[]; t: 
     const found = parseMarkdown(text);
     return showsSomething(found) ? found : [{ type: 'paragraph', children: [{ type: 'text', value: text }] } satisfies Block];
   }, [text]);
-  return <div class="message-text">{blocks(parsed, { bots, t })}</div>;
+  return <div class="message-text">{blocks(parsed, { bots, t, left: ELEMENTS_MAX })}</div>;
 }

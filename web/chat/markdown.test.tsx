@@ -6,7 +6,7 @@ import { withStatusText } from '../core/records';
 import { bot } from '../core/test-fixtures';
 import { loadMarkdown, RichText } from './markdown';
 import { NESTING_MAX } from './markdown-nodes';
-import { safeHref } from './markdown-tree';
+import { ELEMENTS_MAX, safeHref } from './markdown-tree';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
 const t = (value: TextPair | string) => (typeof value === 'string' ? value : value.en);
@@ -100,6 +100,21 @@ describe('a message drawn as Markdown', () => {
     const root = draw(text);
     expect(root.textContent).toMatch(/deep$/);
     expect(depth(root)).toBeLessThanOrEqual(40);
+  });
+
+  // Thousands of blocks or marks: the first are drawn as such, the rest as text, so the drawing stays small.
+  /** `unit` repeated to the allowed length, then `deep`. */
+  const fill = (unit: string) => `${unit.repeat(Math.floor(FULL / unit.length))}deep`;
+  it.each([
+    ['list items', fill('- item\n')],
+    ['numbered items in quotes', fill('> 1. item\n')],
+    ['code blocks', fill('```\nx\n```\n')],
+    ['headings', fill('# x\n')],
+    ['marks', fill('*x* `y` ')],
+  ])('draws a message of %s to its end, in a bounded number of elements', (_, text) => {
+    const root = draw(text);
+    expect(root.textContent).toMatch(/deep$/);
+    expect(root.querySelectorAll('*').length).toBeLessThanOrEqual(ELEMENTS_MAX + 20);
   });
 
   it('draws every link of a message made of links', () => {
