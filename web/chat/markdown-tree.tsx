@@ -19,6 +19,8 @@ import './markdown.css';
 
 /** The address a link may open, or null: only http, https and mailto. */
 export function safeHref(url: string): string | null {
+  // Any other address is refused before parsing: a failed parse throws, which costs much more in a message of many links.
+  if (!/^\s*(?:https?|mailto):/i.test(url)) return null;
   try {
     const parsed = new URL(url);
     return ['http:', 'https:', 'mailto:'].includes(parsed.protocol) ? parsed.href : null;
