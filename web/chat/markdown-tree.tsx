@@ -39,6 +39,8 @@ const ITEM_ELEMENTS = 4;
 
 interface Drawing {
   bots: Bot[];
+  /** Whether mentions show the bot's face. */
+  faces: boolean;
   t: Translate;
   /** The elements the message may still draw. */
   left: number;
@@ -100,7 +102,7 @@ function drawWhileLeft<T>(
 }
 
 function plain(text: string, d: Drawing, key?: number): ComponentChildren {
-  return <Mentions key={key} text={text} bots={d.bots} />;
+  return <Mentions key={key} text={text} bots={d.bots} faces={d.faces} />;
 }
 
 function inlines(nodes: Inline[], d: Drawing): ComponentChildren {
@@ -231,10 +233,10 @@ function showsSomething(nodes: Block[]): boolean {
 }
 
 /** The text drawn from its Markdown; a text whose Markdown shows nothing is drawn as it is written. */
-export function MarkdownTree({ text, bots, t }: { text: string; bots: Bot[]; t: Translate }) {
+export function MarkdownTree({ text, bots, faces, t }: { text: string; bots: Bot[]; faces: boolean; t: Translate }) {
   const parsed = useMemo(() => {
     const found = parseMarkdown(text);
     return showsSomething(found) ? found : [{ type: 'paragraph', children: [{ type: 'text', value: text }] } satisfies Block];
   }, [text]);
-  return <div class="message-text">{blocks(parsed, { bots, t, left: ELEMENTS_MAX })}</div>;
+  return <div class="message-text">{blocks(parsed, { bots, faces, t, left: ELEMENTS_MAX })}</div>;
 }

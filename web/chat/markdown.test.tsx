@@ -7,6 +7,7 @@ import { bot } from '../core/test-fixtures';
 import { loadMarkdown, RichText } from './markdown';
 import { NESTING_MAX } from './markdown-nodes';
 import { ELEMENTS_MAX, safeHref } from './markdown-tree';
+import { MENTION_FACES_MAX } from './mentions';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
 const t = (value: TextPair | string) => (typeof value === 'string' ? value : value.en);
@@ -121,6 +122,20 @@ describe('a message drawn as Markdown', () => {
     const links = Math.floor(MESSAGE_TEXT_MAX / '[a](https://a.example/) '.length);
     const root = draw('[a](https://a.example/) '.repeat(links));
     expect(root.querySelectorAll('a')).toHaveLength(links);
+  });
+
+  // A face costs far more to draw than a name: a message of many mentions draws names alone.
+  it.each([
+    [1, 1],
+    [MENTION_FACES_MAX, MENTION_FACES_MAX],
+    [MENTION_FACES_MAX + 1, 0],
+  ])('draws %i mentions with %i faces, in plain text and in Markdown', (mentions, faces) => {
+    for (const text of ['@ada '.repeat(mentions), `**hi** ${'@ada '.repeat(mentions)}`]) {
+      const root = draw(text);
+      expect(root.querySelectorAll('.mention')).toHaveLength(mentions);
+      expect(root.querySelectorAll('.mention .bot-avatar')).toHaveLength(faces);
+      cleanup();
+    }
   });
 
   it('keeps a heading a bold line and a code block scrollable with a copy button', async () => {

@@ -2,7 +2,7 @@
 // (with line breaks and mentions) until it is there and for texts without any markup.
 import type { Bot } from '../core/types';
 import { onDemand } from '../ui/on-demand';
-import { Mentions } from './mentions';
+import { countMentions, MENTION_FACES_MAX, Mentions } from './mentions';
 import type { RowContext } from './row-context';
 
 type Translate = RowContext['t'];
@@ -14,20 +14,27 @@ export const loadMarkdown = tree.load;
 // Texts without any of these characters read the same plain, and skip the parser.
 const MARKUP = /[*_`#>[\]<&\\~=|]|^ {0,3}(?:[-+]|\d{1,9}[.)])(?:\s|$)|^ {0,3}-{3,}|^ {4}/m;
 
-function Plain({ text, bots }: { text: string; bots: Bot[] }) {
+interface Drawn {
+  text: string;
+  bots: Bot[];
+  faces: boolean;
+}
+
+function Plain({ text, bots, faces }: Drawn) {
   return (
     <p class="message-text">
-      <Mentions text={text} bots={bots} />
+      <Mentions text={text} bots={bots} faces={faces} />
     </p>
   );
 }
 
-function Markdown({ text, bots, t }: { text: string; bots: Bot[]; t: Translate }) {
+function Markdown({ t, ...drawn }: Drawn & { t: Translate }) {
   const Tree = tree.use();
-  return Tree ? <Tree text={text} bots={bots} t={t} /> : <Plain text={text} bots={bots} />;
+  return Tree ? <Tree {...drawn} t={t} /> : <Plain {...drawn} />;
 }
 
 /** A message's text: Markdown with mentions, keeping the text's line breaks. */
 export function RichText({ text, bots, t }: { text: string; bots: Bot[]; t: Translate }) {
-  return MARKUP.test(text) ? <Markdown text={text} bots={bots} t={t} /> : <Plain text={text} bots={bots} />;
+  const faces = countMentions(text, bots) <= MENTION_FACES_MAX;
+  return MARKUP.test(text) ? <Markdown text={text} bots={bots} faces={faces} t={t} /> : <Plain text={text} bots={bots} faces={faces} />;
 }

@@ -26,8 +26,16 @@ export function splitMentions(text: string, bots: Bot[]): TextPiece[] {
   return pieces;
 }
 
-/** A text with each mention drawn as a chip with the bot's small avatar. */
-export function Mentions({ text, bots }: { text: string; bots: Bot[] }) {
+/** Mentions in one message drawn with the bot's face at most; a face costs far more to draw than its name. */
+export const MENTION_FACES_MAX = 20;
+
+/** How many mentions of bots a text holds. */
+export function countMentions(text: string, bots: Bot[]): number {
+  return splitMentions(text, bots).filter((piece) => typeof piece !== 'string').length;
+}
+
+/** A text with each mention drawn as a chip with the bot's name, and its small avatar when `faces`. */
+export function Mentions({ text, bots, faces }: { text: string; bots: Bot[]; faces: boolean }) {
   return (
     <>
       {splitMentions(text, bots).map((piece, i) =>
@@ -35,7 +43,7 @@ export function Mentions({ text, bots }: { text: string; bots: Bot[] }) {
           piece
         ) : (
           <span key={i} class="mention">
-            <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />
+            {faces && <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />}
             {piece.bot.name}
           </span>
         ),
