@@ -7,7 +7,8 @@ import { type Definitions, type Inline, NESTING_MAX, normalizeLabel } from './ma
 
 /** A node in the line of nodes being built; delimiter runs and brackets stay text until they match. */
 interface Piece {
-  node: Inline;
+  /** The node, or the pieces inside marks dropped past the nesting bound: kept together, they are read once more at the end only. */
+  node: Inline | Piece[];
   /** How many marks deep the node is. */
   depth: number;
   /** Whether following plain text may be added to this text node. */
@@ -17,7 +18,7 @@ interface Piece {
 }
 
 interface Delimiter {
-  piece: Piece & { node: { type: 'text' } };
+  piece: Piece & { node: Extract<Inline, { type: 'text' }> };
   char: '*' | '_';
   /** Characters left in the run, and the run's length as written. */
   count: number;
@@ -157,7 +158,7 @@ class InlineParser {
   private literal(value: string, advance: number): void {
     this.pos += advance;
     const tail = this.tail;
-    if (tail?.open && tail.node.type === 'text') tail.node.value += value;
+    if (tail?.open && !Array.isArray(tail.node) && tail.node.type === 'text') tail.node.value += value;
     else this.append({ node: { type: 'text', value }, depth: 0, open: true, prev: null, next: null });
   }
 
@@ -169,9 +170,18 @@ class InlineParser {
   }
 
   /** The nodes from `first` up to `stop`, neighbouring texts joined. */
-  private nodesFrom(first: Piece | null, stop: Piece | null, into: Inline[] = []): Inline[] {
-    for (let piece = first; piece && piece !== stop; piece = piece.next) {
+  private nodesFrom(first: Piece | null, stop: Piece | null): Inline[] {
+    const into: Inline[] = [];
+    // Pieces still to read, the next one last; a group's pieces take its place, so nesting costs no recursion.
+    const todo: Piece[] = [];
+    for (let piece = first; piece && piece !== stop; piece = piece.next) todo.push(piece);
+    todo.reverse();
+    for (let piece = todo.pop(); piece; piece = todo.pop()) {
       const node = piece.node;
+      if (Array.isArray(node)) {
+        for (let i = node.length - 1; i >= 0; i--) todo.push(node[i]);
+        continue;
+      }
       const last = into[into.length - 1];
       if (node.type === 'text' && !node.value) continue;
       if (node.type === 'text' && last?.type === 'text') into[into.length - 1] = { type: 'text', value: last.value + node.value };
@@ -192,7 +202,7 @@ class InlineParser {
     // Spaces and tabs at a line's end are dropped; two spaces or more make the line end a break.
     const tail = this.tail;
     let spaces = 0;
-    if (tail?.open && tail.node.type === 'text') {
+    if (tail?.open && !Array.isArray(tail.node) && tail.node.type === 'text') {
       const value = tail.node.value;
       let end = value.length;
       while (value[end - 1] === ' ') end--;
@@ -354,11 +364,15 @@ class InlineParser {
     return opener.char === closer.char && opener.canOpen && !odd;
   }
 
-  /** Puts the pieces between two into one mark; past the nesting bound they stay as they are, without it. */
+  /** Puts the pieces between two into one mark; past the nesting bound into one group without the mark. */
   private wrap(opener: Piece, closer: Piece, type: 'emphasis' | 'strong'): void {
-    const depth = this.depthFrom(opener.next, closer) + 1;
-    if (depth > NESTING_MAX) return;
-    const piece: Piece = { node: { type, children: this.nodesFrom(opener.next, closer) }, depth, open: false, prev: opener, next: closer };
+    const inner = this.depthFrom(opener.next, closer);
+    const group: Piece[] = [];
+    for (let piece = opener.next; piece && piece !== closer; piece = piece.next) group.push(piece);
+    const piece: Piece =
+      inner < NESTING_MAX
+        ? { node: { type, children: this.nodesFrom(opener.next, closer) }, depth: inner + 1, open: false, prev: opener, next: closer }
+        : { node: group, depth: inner, open: false, prev: opener, next: closer };
     opener.next = piece;
     closer.prev = piece;
   }
