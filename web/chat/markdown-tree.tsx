@@ -11,7 +11,7 @@ import { CopyButton } from '../ui/copy-button';
 import { parseMarkdown } from './markdown-blocks';
 import { plainText } from './markdown-inline';
 import type { Block, Inline } from './markdown-nodes';
-import { Mentions } from './mentions';
+import { type MentionLook, Mentions } from './mentions';
 import type { RowContext } from './row-context';
 
 type Translate = RowContext['t'];
@@ -39,8 +39,8 @@ const ITEM_ELEMENTS = 4;
 
 interface Drawing {
   bots: Bot[];
-  /** Whether mentions show the bot's face. */
-  faces: boolean;
+  /** How mentions are drawn. */
+  look: MentionLook;
   t: Translate;
   /** The elements the message may still draw. */
   left: number;
@@ -102,7 +102,7 @@ function drawWhileLeft<T>(
 }
 
 function plain(text: string, d: Drawing, key?: number): ComponentChildren {
-  return <Mentions key={key} text={text} bots={d.bots} faces={d.faces} />;
+  return <Mentions key={key} text={text} bots={d.bots} look={d.look} />;
 }
 
 function inlines(nodes: Inline[], d: Drawing): ComponentChildren {
@@ -233,10 +233,10 @@ function showsSomething(nodes: Block[]): boolean {
 }
 
 /** The text drawn from its Markdown; a text whose Markdown shows nothing is drawn as it is written. */
-export function MarkdownTree({ text, bots, faces, t }: { text: string; bots: Bot[]; faces: boolean; t: Translate }) {
+export function MarkdownTree({ text, bots, look, t }: { text: string; bots: Bot[]; look: MentionLook; t: Translate }) {
   const parsed = useMemo(() => {
     const found = parseMarkdown(text);
     return showsSomething(found) ? found : [{ type: 'paragraph', children: [{ type: 'text', value: text }] } satisfies Block];
   }, [text]);
-  return <div class="message-text">{blocks(parsed, { bots, faces, t, left: ELEMENTS_MAX })}</div>;
+  return <div class="message-text">{blocks(parsed, { bots, look, t, left: ELEMENTS_MAX })}</div>;
 }

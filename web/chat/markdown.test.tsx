@@ -7,7 +7,7 @@ import { bot } from '../core/test-fixtures';
 import { loadMarkdown, RichText } from './markdown';
 import { NESTING_MAX } from './markdown-nodes';
 import { ELEMENTS_MAX, safeHref } from './markdown-tree';
-import { MENTION_FACES_MAX } from './mentions';
+import { MENTION_CHIPS_MAX, MENTION_FACES_MAX } from './mentions';
 
 const ada = withStatusText(bot('b1', { name: 'Ada' }));
 const t = (value: TextPair | string) => (typeof value === 'string' ? value : value.en);
@@ -124,16 +124,20 @@ describe('a message drawn as Markdown', () => {
     expect(root.querySelectorAll('a')).toHaveLength(links);
   });
 
-  // A face costs far more to draw than a name: a message of many mentions draws names alone.
+  // A face costs far more to draw than a chip, and a chip than its text: a message of many mentions draws them plainer.
   it.each([
-    [1, 1],
-    [MENTION_FACES_MAX, MENTION_FACES_MAX],
-    [MENTION_FACES_MAX + 1, 0],
-  ])('draws %i mentions with %i faces, in plain text and in Markdown', (mentions, faces) => {
+    [1, 1, 1],
+    [MENTION_FACES_MAX, MENTION_FACES_MAX, MENTION_FACES_MAX],
+    [MENTION_FACES_MAX + 1, MENTION_FACES_MAX + 1, 0],
+    [MENTION_CHIPS_MAX, MENTION_CHIPS_MAX, 0],
+    [MENTION_CHIPS_MAX + 1, 0, 0],
+  ])('draws %i mentions as %i chips with %i faces, in plain text and in Markdown', (mentions, chips, faces) => {
     for (const text of ['@ada '.repeat(mentions), `**hi** ${'@ada '.repeat(mentions)}`]) {
       const root = draw(text);
-      expect(root.querySelectorAll('.mention')).toHaveLength(mentions);
+      expect(root.querySelectorAll('.mention')).toHaveLength(chips);
       expect(root.querySelectorAll('.mention .bot-avatar')).toHaveLength(faces);
+      // Without chips the mentions read as they were written.
+      if (!chips) expect(root.textContent).toContain('@ada @ada');
       cleanup();
     }
   });

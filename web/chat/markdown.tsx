@@ -2,7 +2,7 @@
 // (with line breaks and mentions) until it is there and for texts without any markup.
 import type { Bot } from '../core/types';
 import { onDemand } from '../ui/on-demand';
-import { countMentions, MENTION_FACES_MAX, Mentions } from './mentions';
+import { type MentionLook, Mentions, mentionLook } from './mentions';
 import type { RowContext } from './row-context';
 
 type Translate = RowContext['t'];
@@ -17,13 +17,13 @@ const MARKUP = /[*_`#>[\]<&\\~=|]|^ {0,3}(?:[-+]|\d{1,9}[.)])(?:\s|$)|^ {0,3}-{3
 interface Drawn {
   text: string;
   bots: Bot[];
-  faces: boolean;
+  look: MentionLook;
 }
 
-function Plain({ text, bots, faces }: Drawn) {
+function Plain({ text, bots, look }: Drawn) {
   return (
     <p class="message-text">
-      <Mentions text={text} bots={bots} faces={faces} />
+      <Mentions text={text} bots={bots} look={look} />
     </p>
   );
 }
@@ -35,6 +35,6 @@ function Markdown({ t, ...drawn }: Drawn & { t: Translate }) {
 
 /** A message's text: Markdown with mentions, keeping the text's line breaks. */
 export function RichText({ text, bots, t }: { text: string; bots: Bot[]; t: Translate }) {
-  const faces = countMentions(text, bots) <= MENTION_FACES_MAX;
-  return MARKUP.test(text) ? <Markdown text={text} bots={bots} faces={faces} t={t} /> : <Plain text={text} bots={bots} faces={faces} />;
+  const look = mentionLook(text, bots);
+  return MARKUP.test(text) ? <Markdown text={text} bots={bots} look={look} t={t} /> : <Plain text={text} bots={bots} look={look} />;
 }

@@ -26,16 +26,22 @@ export function splitMentions(text: string, bots: Bot[]): TextPiece[] {
   return pieces;
 }
 
-/** Mentions in one message drawn with the bot's face at most; a face costs far more to draw than its name. */
+// How a message's mentions are drawn: as chips with the bot's face and name, as chips with its
+// name, or as the text they are. A face costs about ten times a chip to draw, and a chip several
+// plain words, so a message of many mentions draws them plainer, all alike.
+export type MentionLook = 'face' | 'chip' | 'text';
 export const MENTION_FACES_MAX = 20;
+export const MENTION_CHIPS_MAX = 200;
 
-/** How many mentions of bots a text holds. */
-export function countMentions(text: string, bots: Bot[]): number {
-  return splitMentions(text, bots).filter((piece) => typeof piece !== 'string').length;
+/** How the mentions in a message's text are drawn, by how many it holds. */
+export function mentionLook(text: string, bots: Bot[]): MentionLook {
+  const count = splitMentions(text, bots).filter((piece) => typeof piece !== 'string').length;
+  return count <= MENTION_FACES_MAX ? 'face' : count <= MENTION_CHIPS_MAX ? 'chip' : 'text';
 }
 
-/** A text with each mention drawn as a chip with the bot's name, and its small avatar when `faces`. */
-export function Mentions({ text, bots, faces }: { text: string; bots: Bot[]; faces: boolean }) {
+/** A text with each mention drawn as `look` says. */
+export function Mentions({ text, bots, look }: { text: string; bots: Bot[]; look: MentionLook }) {
+  if (look === 'text') return <>{text}</>;
   return (
     <>
       {splitMentions(text, bots).map((piece, i) =>
@@ -43,7 +49,7 @@ export function Mentions({ text, bots, faces }: { text: string; bots: Bot[]; fac
           piece
         ) : (
           <span key={i} class="mention">
-            {faces && <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />}
+            {look === 'face' && <BotAvatar bot={{ ...piece.bot, status: 'idle' }} size={16} />}
             {piece.bot.name}
           </span>
         ),
