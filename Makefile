@@ -162,6 +162,7 @@ bench: build
 	@echo "== events" && npm --prefix devcloud run --silent bench
 	@echo "== store" && node bench/store/run.mjs
 	@echo "== chat" && node bench/chat/run.mjs
+	@echo "== markdown" && node bench/markdown/run.mjs
 	@echo "== bots page" && node bench/bots/run.mjs
 	@echo "== live terminal" && node bench/computers/terminal.mjs
 	@echo "== remote browser" && node bench/computers/browser.mjs
