@@ -11,7 +11,8 @@ type Leaf =
   | { type: 'heading'; text: string }
   | { type: 'rule' }
   | { type: 'fence'; char: string; length: number; indent: number; lang: string; lines: string[] }
-  | { type: 'indented'; lines: string[] };
+  | { type: 'indented'; lines: string[] }
+  | { type: 'html'; end: RegExp | null; lines: string[] };
 interface Root {
   type: 'root';
   children: Child[];
@@ -45,6 +46,27 @@ const FENCE = /`{3,}(?=[^`]*$)|~{3,}/y;
 const FENCE_CLOSE = /(`{3,}|~{3,})[ \t]*$/y;
 const SETEXT = /(?:=+|-+)[ \t]*$/y;
 const RULE = /(?:\*[ \t]*){3,}$|(?:-[ \t]*){3,}$|(?:_[ \t]*){3,}$/y;
+// Lines that open with HTML: the kinds of start, each with the text that ends the block (null: a
+// blank line) and whether it may end a paragraph. Their text is shown as it is, Markdown and all.
+const HTML_BLOCKS: { start: RegExp; end: RegExp | null; interrupts: boolean }[] = [
+  { start: /<(?:script|pre|style|textarea)(?:[ \t>]|$)/iy, end: /<\/(?:script|pre|style|textarea)>/i, interrupts: true },
+  { start: /<!--/y, end: /-->/, interrupts: true },
+  { start: /<\?/y, end: /\?>/, interrupts: true },
+  { start: /<![A-Za-z]/y, end: />/, interrupts: true },
+  { start: /<!\[CDATA\[/y, end: /\]\]>/, interrupts: true },
+  {
+    start:
+      /<\/?(?:address|article|aside|base|basefont|blockquote|body|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|nav|noframes|ol|optgroup|option|p|param|search|section|summary|table|tbody|td|tfoot|th|thead|title|tr|track|ul)(?:[ \t]|\/?>|$)/iy,
+    end: null,
+    interrupts: true,
+  },
+  {
+    start:
+      /(?:<[A-Za-z][A-Za-z0-9-]*(?:[ \t]+[A-Za-z_:][\w.:-]*(?:[ \t]*=[ \t]*(?:[^ \t"'=<>`]+|'[^']*'|"[^"]*"))?)*[ \t]*\/?>|<\/[A-Za-z][A-Za-z0-9-]*[ \t]*>)[ \t]*$/y,
+    end: null,
+    interrupts: false,
+  },
+];
 const BULLET = /[-+*](?=[ \t]|$)/y;
 const ORDERED = /(\d{1,9})([.)])(?=[ \t]|$)/y;
 // `[label]: address "title"` on one line; an address holds parentheses only in pairs.
@@ -167,6 +189,7 @@ class BlockParser {
     const allMatched = matched === this.open.length;
     const leaf = this.leaf;
     if (allMatched && leaf?.type === 'fence') return this.fenceLine(leaf, line);
+    if (allMatched && leaf?.type === 'html' && !(leaf.end === null && line.blank)) return this.htmlLine(leaf, line);
     if (allMatched && leaf?.type === 'indented' && (line.blank || line.indent >= TAB)) {
       line.advance(Math.min(TAB, line.indent));
       leaf.lines.push(line.rest());
@@ -212,7 +235,14 @@ class BlockParser {
         return this.addLeaf({ type: 'fence', char: fence[0][0], length: fence[0].length, indent: line.indent, lang, lines: [] }, afterBlank);
       }
       // The paragraph above an underline is a heading, unless it was only link definitions.
-      if (paragraph && this.leaf === paragraph && line.match(SETEXT) && this.takeDefinitions(paragraph)) {
+      const interrupting = !started && paragraph !== null && this.leaf === paragraph;
+      const html = HTML_BLOCKS.find((kind) => (kind.interrupts || !interrupting) && line.match(kind.start));
+      if (html) {
+        this.closeFrom(matched);
+        this.addLeaf({ type: 'html', end: html.end, lines: [] }, afterBlank);
+        return this.htmlLine(this.leaf as Leaf & { type: 'html' }, line);
+      }
+      if (interrupting && line.match(SETEXT) && this.takeDefinitions(paragraph)) {
         // The paragraph is its container's last child.
         const top = this.open[this.open.length - 1] as Root | Quote | Item;
         top.children[top.children.length - 1] = { type: 'heading', text: paragraph.lines.join('\n').trim() };
@@ -223,7 +253,7 @@ class BlockParser {
         this.closeFrom(matched);
         return this.addLeaf({ type: 'rule' }, afterBlank);
       }
-      if (depth < NESTING_MAX && this.startItem(line, matched, !started && this.leaf === paragraph && paragraph !== null, afterBlank)) {
+      if (depth < NESTING_MAX && this.startItem(line, matched, interrupting, afterBlank)) {
         matched = this.open.length;
         depth++;
         started = true;
@@ -238,7 +268,7 @@ class BlockParser {
     }
     this.closeFrom(matched);
     if (line.blank) {
-      if (this.leaf?.type === 'paragraph') this.closeLeaf();
+      this.closeLeaf();
       // A marker with nothing after it is no blank line between blocks.
       this.previousBlank = !started;
     } else if (this.leaf?.type === 'paragraph') this.leaf.lines.push(line.text.slice(line.next));
@@ -316,6 +346,13 @@ class BlockParser {
     fence.lines.push(line.rest());
   }
 
+  /** A line of an HTML block, which ends the block when it holds the block's end. */
+  private htmlLine(html: Leaf & { type: 'html' }, line: Line): void {
+    const text = line.rest();
+    html.lines.push(text);
+    if (html.end?.test(text)) this.leaf = null;
+  }
+
   /** Closes the open leaf and the containers from `depth` on. */
   private closeFrom(depth: number): void {
     if (depth >= this.open.length) return;
@@ -378,6 +415,9 @@ class BlockParser {
         case 'fence':
         case 'indented':
           blocks.push({ type: 'codeBlock', value: child.lines.join('\n'), lang: child.type === 'fence' ? child.lang : '' });
+          break;
+        case 'html':
+          blocks.push({ type: 'html', value: child.lines.join('\n') });
           break;
         case 'quote':
           blocks.push({ type: 'quote', children: this.blocks(child.children) });

@@ -15,6 +15,8 @@ export type Block =
   | { type: 'paragraph' | 'heading'; children: Inline[] }
   | { type: 'rule' }
   | { type: 'codeBlock'; value: string; lang: string }
+  /** Lines of HTML, drawn as the text they are. */
+  | { type: 'html'; value: string }
   | { type: 'quote'; children: Block[] }
   | { type: 'list'; ordered: boolean; start: number; loose: boolean; items: Block[][] };
 

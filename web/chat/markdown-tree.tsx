@@ -150,6 +150,7 @@ function blockText(node: Block): string {
     case 'heading':
       return plainText(node.children);
     case 'codeBlock':
+    case 'html':
       return node.value;
     case 'quote':
       return blocksText(node.children);
@@ -187,6 +188,8 @@ function block(node: Block, key: number, d: Drawing): ComponentChildren {
       );
     case 'rule':
       return <hr key={key} />;
+    case 'html':
+      return <p key={key}>{plain(node.value, d)}</p>;
     case 'quote':
       return <blockquote key={key}>{blocks(node.children, d)}</blockquote>;
     case 'list': {

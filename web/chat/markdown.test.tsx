@@ -61,6 +61,8 @@ describe('a message drawn as Markdown', () => {
     // A reply still being written: the open fence runs to the end and draws as code.
     ['Here:\n```sh\nnpm ci\nnpm te', '<p>Here:</><div><pre><code>npm ci\nnpm te</></></>'],
     ['---', '<hr></>'],
+    // Lines that open with HTML show as they are written, Markdown and all, up to a blank line.
+    ['<div>\n*not marked*\n</div>\n\n*marked*', '<p><div>\n*not marked*\n</div></><p><em>marked</></>'],
     // Quotes, lists and marks nest so deep and no deeper: further markers stay text, further marks are dropped.
     [`${'>'.repeat(NESTING_MAX + 2)} deep`, nest('<blockquote>', '<p>>> deep</>', '</>', NESTING_MAX)],
     [`${'- '.repeat(NESTING_MAX + 2)}deep`, nest('<ul><li>', '- - deep', '</></>', NESTING_MAX)],
