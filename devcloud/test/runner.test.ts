@@ -153,6 +153,24 @@ describe('computers and the runner', () => {
     }
   });
 
+  test('started on a terminal without the key in its environment, a runner asks for it and never shows it', async () => {
+    const { computer, token } = (await api('POST', '/api/computers', { name: 'Terminal' })).body;
+    const from = live.events.length;
+    // `script` gives the runner a terminal, as a person's shell does; what is typed there is the key.
+    const child = spawn('script', ['-qfec', `${runnerNode} ${RUNNER} --browser=none`, '/dev/null'], {
+      env: { PATH: process.env.PATH!, XDG_DATA_HOME: dataHome, MARN_URL: cloud.url },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    runners.push(child);
+    let screen = '';
+    child.stdout!.on('data', (chunk) => (screen += chunk));
+    await until(() => screen.includes('Runner key (not shown):'), 10_000, 'the runner asks for its key');
+    child.stdin!.write(`${token}\r`);
+    await live.waitFor((e) => e.type === 'computer.updated' && e.computer.id === computer.id && e.computer.status === 'online', from);
+    assert.ok(!screen.includes(token), 'the key is shown on the terminal');
+    child.kill('SIGTERM');
+  });
+
   test('a runner that cannot reach the cloud keeps trying', async () => {
     const { computer, token } = (await api('POST', '/api/computers', { name: 'Später' })).body;
     const runner = startRunner({ MARN_URL: 'http://127.0.0.1:9', MARN_RUNNER_TOKEN: token });

@@ -22,10 +22,12 @@
 // does, it takes no pictures and only tells the cloud the address after each
 // action and page load. Started as root, the browser runs as a user of its own.
 //
-// Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key).
+// Environment: MARN_URL (the cloud), MARN_RUNNER_TOKEN (the key; asked for on the terminal when
+// unset).
 // No dependencies; runs on Node.js 20 and 22, in the runner container or directly.
 import { browserDriver, startBrowser } from './browser-driver.mjs';
 import { cloudClient, KeyRefused } from './cloud.mjs';
+import { askForKey } from './key-prompt.mjs';
 import { prepareFolders } from './folders.mjs';
 import { chooseIsolation, ownIds, sandboxWorks } from './isolation.mjs';
 import { BOT_GROUPS, checkPoolUnused, JOB_USERS, UserPool } from './job-users.mjs';
@@ -149,7 +151,9 @@ function run(settings) {
 }
 
 try {
-  run(readSettings(process.argv.slice(2), process.env));
+  // Without the key in its environment, the runner asks for it on the terminal it was started in.
+  const askKey = async () => (process.stdin.isTTY ? askForKey(process.stdin, process.stderr) : '');
+  run(await readSettings(process.argv.slice(2), process.env, askKey));
 } catch (error) {
   if (!(error instanceof StartError)) throw error;
   console.error(`runner: ${error.message}`);

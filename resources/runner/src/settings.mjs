@@ -19,11 +19,12 @@ const LOCAL_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]', 'host.docker.int
 /**
  * @param {string[]} args the command line's arguments
  * @param {NodeJS.ProcessEnv} env
- * @returns {Settings}
+ * @param {() => Promise<string>} askKey the key when the environment has none
+ * @returns {Promise<Settings>}
  */
-export function readSettings(args, env) {
+export async function readSettings(args, env, askKey) {
   const baseUrl = cloudUrl(env.MARN_URL ?? '');
-  const key = env.MARN_RUNNER_TOKEN ?? '';
+  const key = env.MARN_RUNNER_TOKEN ?? (await askKey());
   if (!KEY_PATTERN.test(key)) throw new StartError("MARN_RUNNER_TOKEN must hold the computer's runner key.");
   return {
     baseUrl,
