@@ -193,9 +193,14 @@ describe('the stream of the browser', () => {
 
   /** Waits until the page is still and every announced picture was read; answers the latest picture. */
   async function settled(view: { reading: () => boolean }) {
-    await quiet(GLIDE_GAP_MS);
-    await until(() => !view.reading(), 5000, 'the reads are answered');
-    return (await readFrame(cloud.url, ada, computerId)).bytes;
+    for (;;) {
+      await quiet(GLIDE_GAP_MS);
+      const still = live.events.length;
+      await until(() => !view.reading(), 5000, 'the reads are answered');
+      const latest = (await readFrame(cloud.url, ada, computerId)).bytes;
+      // A picture announced meanwhile: on a busy machine the page had not come to rest yet.
+      if (frames(still).length === 0) return latest;
+    }
   }
 
   test('every scroll of a person ends with its picture shown, however its pictures and the answer cross, and when the connection of a picture drops', async () => {
